@@ -1,0 +1,110 @@
+// TBorderPanel: a panel that paints its own graded three-dimensional border, concentric
+// one-pixel rings each one colour step further from the face colour, and that behaves as a plain
+// panel, a push button or a two-state indicator lamp, as its Mode selects. LightenColor and
+// DarkenColor are the two colour steps the border is graded with.
+#pragma once
+
+#include <cstdint>
+
+#include "framework/panels.h"
+
+enum TComponentMode : int32_t { MPanel = 0, MButton = 1, MLed = 2 };
+enum TBorderDirection : int32_t { bdUp = 0, bdDown = 1 };
+using TBorderWidth = int32_t;  // 0 .. 2147483647
+
+const TTypeInfo& ComponentModeType();
+const TTypeInfo& BorderDirectionType();
+const TTypeInfo& BorderWidthType();
+
+// One step lighter: every channel of the resolved colour raised by 3, at most 255. The amount is
+// accepted and ignored: the lighter step is fixed.
+TGraphicsColor LightenColor(TGraphicsColor color, int32_t amount);
+
+// One step darker: every channel of the resolved colour lowered by the step, at least 0. The step
+// is the larger (signed) of amount and width / amount, the quotient taken of both as unsigned
+// 32-bit numbers, so a negative amount gives step 0. An amount of 0 has no quotient; it darkens
+// by nothing (step 0), as a negative amount does, so every caller still gets a colour back.
+TGraphicsColor DarkenColor(TGraphicsColor color, int32_t amount, int32_t width);
+
+class TBorderPanel : public TPanel {
+  DECLARE_CLASS_INFO()
+ public:
+  explicit TBorderPanel(TComponent* owner);
+
+  TComponentMode Mode() const { return FMode; }
+  // Choosing MButton resets the direction to bdUp and repaints (still in the old mode); any mode
+  // is then stored, with no repaint of its own.
+  void SetMode(TComponentMode value);
+  TGraphicsColor LEDOnColor() const { return FLEDOnColor; }
+  void SetLEDOnColor(TGraphicsColor value) { FLEDOnColor = value; }
+  TGraphicsColor LEDOffColor() const { return FLEDOffColor; }
+  void SetLEDOffColor(TGraphicsColor value) { FLEDOffColor = value; }
+  bool LEDstatus() const { return FLEDstatus; }
+  // Dropped unless Mode is MLed; then stored, and the lamp colour it selects written to Color.
+  // The lamp colour is applied only here.
+  void SetLEDstatus(bool value);
+  TGraphicsColor ColFontHighlight() const { return FColFontHighlight; }
+  void SetColFontHighlight(TGraphicsColor value) { FColFontHighlight = value; }
+  TGraphicsColor ColBorderFrame() const { return FColBorderFrame; }
+  void SetColBorderFrame(TGraphicsColor value);
+  TBorderWidth BorderWidthNew() const { return GetBorderWidthNew(); }
+  TBorderWidth GetBorderWidthNew() const { return FBorderWidthNew; }
+  // Limited to half the smaller side at the time of the write, then passed on to BorderWidth,
+  // which invalidates when it changes; no repaint of its own.
+  void SetBorderWidthNew(TBorderWidth value);
+  bool BorderFrameShow() const { return FBorderFrameShow; }
+  void SetBorderFrameShow(bool value);
+  bool BorderInnerFrameShow() const { return FBorderInnerFrameShow; }
+  void SetBorderInnerFrameShow(bool value);
+  bool ShowFocusFrame() const { return FShowFocusFrame; }
+  void SetShowFocusFrame(bool value) { FShowFocusFrame = value; }
+  int32_t BorderLight() const { return FBorderLight; }
+  void SetBorderLight(int32_t value);
+  int32_t BorderDark() const { return FBorderDark; }
+  void SetBorderDark(int32_t value);
+  TBorderDirection BorderDirection() const { return FBorderDirection; }
+  // Ignored while Mode is MButton: the direction then belongs to the pointer handling.
+  void SetBorderDirection(TBorderDirection value);
+  const TNotifyEvent& OnMouseEnter() const { return FOnMouseEnter; }
+  void SetOnMouseEnter(const TNotifyEvent& value) { FOnMouseEnter = value; }
+  const TNotifyEvent& OnMouseLeave() const { return FOnMouseLeave; }
+  void SetOnMouseLeave(const TNotifyEvent& value) { FOnMouseLeave = value; }
+  TGraphicsColor ColInnerFrame() const { return FColInnerFrame; }
+  void SetColInnerFrame(TGraphicsColor value);
+  TGraphicsColor ColHighlight() const { return FColHighlight; }
+  void SetColHighlight(TGraphicsColor value) { FColHighlight = value; }
+  TGraphicsColor ColFocusFrame() const { return FColFocusFrame; }
+  void SetColFocusFrame(TGraphicsColor value) { FColFocusFrame = value; }
+
+ protected:
+  // The inherited panel painting (caption over the filled background), then the optional outer
+  // frame, the optional inner frame and the graded rings, innermost first, from the current
+  // properties alone.
+  void Paint() override;
+
+ private:
+  TGraphicsColor FColBorderFrame = clBlack;
+  TGraphicsColor FColInnerFrame = clBlack;
+  TGraphicsColor FColorBeforePress = clBlack;
+  TGraphicsColor FColFontHighlight = clBlack;
+  TGraphicsColor FFontColorBeforeHover = clBlack;
+  TGraphicsColor FColHighlight = clBlack;
+  TGraphicsColor FColorBeforeHover = clBlack;
+  TGraphicsColor FLEDOnColor = clBlack;
+  TGraphicsColor FLEDOffColor = clBlack;
+  TGraphicsColor FColFocusFrame = clBlack;
+  TComponentMode FMode = MPanel;
+  TNotifyEvent FOnMouseEnter;
+  TNotifyEvent FOnMouseLeave;
+  TBorderDirection FBorderDirection = bdUp;
+  TBorderWidth FBorderWidthNew = 0;
+  int32_t FBorderLight = 0;
+  int32_t FBorderDark = 0;
+  bool FLEDstatus = false;
+  bool FMouseInside = false;
+  // Consulted by painting and key handling; nothing sets it yet.
+  bool FFocused = false;
+  bool FShowFocusFrame = false;
+  bool FBorderFrameShow = false;
+  bool FBorderInnerFrameShow = false;
+};

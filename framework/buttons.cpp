@@ -1,0 +1,199 @@
+#include "framework/buttons.h"
+
+#include <array>
+
+#include "framework/forms.h"
+
+void TButtonPainter::Paint(TCanvas& canvas, const TRect& bounds, const TButtonLook& look,
+                           std::string_view caption) {
+  TRect r = bounds;
+  const bool sunken = look.Pressed;
+  if (look.Focused) {
+    // The focused button carries a dark outer frame, as the default button of a dialog does.
+    canvas.Frame3D(r, cl3DDkShadow, cl3DDkShadow, 1);
+  }
+  if (sunken) {
+    canvas.Frame3D(r, clBtnShadow, clBtnShadow, 1);
+  } else {
+    canvas.Frame3D(r, clBtnHighlight, cl3DDkShadow, 1);
+    canvas.Frame3D(r, look.Hot ? clBtnHighlight : cl3DLight, clBtnShadow, 1);
+  }
+  if (look.Hot && look.Enabled && !sunken) {
+    canvas.Brush().SetColor(0xFBF1E5);  // a light blue tint while hovered
+    canvas.FillRect(r);
+  }
+
+  const TSize extent = canvas.TextExtent(caption);
+  int x = bounds.Left + (bounds.Width() - extent.Width) / 2;
+  int y = bounds.Top + (bounds.Height() - extent.Height) / 2;
+  if (sunken) {
+    ++x;
+    ++y;
+  }
+  if (look.Enabled) {
+    canvas.TextOut(x, y, caption);
+  } else {
+    const TGraphicsColor fontColor = canvas.Font().Color();
+    canvas.Font().SetColor(clBtnHighlight);
+    canvas.TextOut(x + 1, y + 1, caption);
+    canvas.Font().SetColor(clBtnShadow);
+    canvas.TextOut(x, y, caption);
+    canvas.Font().SetColor(fontColor);
+  }
+
+  if (look.Focused && look.Enabled) {
+    // Dotted focus rectangle inside the frame.
+    TRect f = bounds.Inflate(-4);
+    canvas.Pen().SetColor(clBlack);
+    for (int i = f.Left; i < f.Right; i += 2) {
+      canvas.SetPixel(i, f.Top, clBlack);
+      canvas.SetPixel(i, f.Bottom - 1, clBlack);
+    }
+    for (int j = f.Top; j < f.Bottom; j += 2) {
+      canvas.SetPixel(f.Left, j, clBlack);
+      canvas.SetPixel(f.Right - 1, j, clBlack);
+    }
+  }
+}
+
+const TClassInfo& TCustomButton::StaticClassInfo() {
+  static const TClassInfo info = [] {
+    TClassInfo c{.Name = "TCustomButton", .Parent = &TCustomControl::StaticClassInfo()};
+    c.Messages = {
+        MessageEntry<LM_LBUTTONDOWN, &TCustomButton::WMLButtonDown>(),
+        MessageEntry<LM_LBUTTONUP, &TCustomButton::WMLButtonUp>(),
+        MessageEntry<CM_MOUSEENTER, &TCustomButton::CMMouseEnter>(),
+        MessageEntry<CM_MOUSELEAVE, &TCustomButton::CMMouseLeave>(),
+    };
+    return c;
+  }();
+  return info;
+}
+
+TCustomButton::TCustomButton(TComponent* owner) : TCustomControl(owner) {
+  FControlStyle = csCaptureMouse | csClickEvents | csSetCaption | csOpaque;
+  SetColor(clBtnFace);
+  SetParentColor(false);
+  SetTabStop(true);
+  SetBounds(0, 0, 75, 25);
+}
+
+TButtonLook TCustomButton::Look() const {
+  TButtonLook look;
+  look.Enabled = IsEnabled();
+  look.Hot = FHot && look.Enabled;
+  look.Pressed = (FMouseDown && MouseEntered()) || FKeyDown;
+  look.Focused = Focused();
+  return look;
+}
+
+void TCustomButton::Paint() {
+  TButtonPainter::Paint(FCanvas, ClientRect(), Look(), Caption());
+  TCustomControl::Paint();
+}
+
+void TCustomButton::WMLButtonDown(TLMMouse& m) {
+  if (TabStop() && CanFocus()) SetFocus();
+  FMouseDown = true;
+  Inherited<TCustomControl>(m);
+  Invalidate();
+}
+
+void TCustomButton::WMLButtonUp(TLMMouse& m) {
+  FMouseDown = false;
+  Invalidate();
+  Inherited<TCustomControl>(m);
+}
+
+void TCustomButton::CMMouseEnter(TLMessage& m) {
+  Inherited<TCustomControl>(m);
+  if (m.LParam == 0) {
+    FHot = true;
+    Invalidate();
+  }
+}
+
+void TCustomButton::CMMouseLeave(TLMessage& m) {
+  Inherited<TCustomControl>(m);
+  if (m.LParam == 0) {
+    FHot = false;
+    Invalidate();
+  }
+}
+
+void TCustomButton::KeyDown(uint16_t& key, TShiftState shift) {
+  if (!shift.Empty() && !(shift.Bits() == ssShift)) return;
+  if (key == VK_SPACE) {
+    if (!FKeyDown) {
+      FKeyDown = true;
+      Invalidate();
+    }
+  } else if (key == VK_RETURN) {
+    Click();
+  }
+}
+
+void TCustomButton::KeyUp(uint16_t& key, TShiftState) {
+  if (key == VK_SPACE && FKeyDown) {
+    FKeyDown = false;
+    Invalidate();
+    Click();
+  }
+}
+
+void TCustomButton::VisibleOrEnabledChanged() {
+  TCustomControl::VisibleOrEnabledChanged();
+  if (!Visible() || !Enabled()) FHot = FMouseDown = FKeyDown = false;
+}
+
+void TCustomButton::DoExit() { FKeyDown = false; }
+
+const TClassInfo& TButton::StaticClassInfo() {
+  static const TClassInfo info = [] {
+    namespace cp = control_props;
+    TClassInfo c{.Name = "TButton", .Parent = &TCustomButton::StaticClassInfo()};
+    c.Create = [](TComponent* owner) -> TComponent* { return new TButton(owner); };
+    const TTypeInfo& events = EventType<TNotifyEvent>();
+    static constexpr std::array<std::string_view, 11> results{
+        "mrNone", "mrOk",  "mrCancel", "mrAbort", "mrRetry", "mrIgnore",
+        "mrYes",  "mrNo",  "mrAll",    "mrNoToAll", "mrYesToAll"};
+    static const TTypeInfo modalResultType{"TModalResult", TTypeKind::tkInteger, -2147483647 - 1,
+                                           2147483647};
+    (void)results;
+    static const TTypeInfo popupType{"TPopupMenu", TTypeKind::tkComponent};
+    c.Properties = {
+        cp::Align(),
+        cp::Anchors(),
+        cp::AutoSize(),
+        cp::BorderSpacing(),
+        props::StoredOrd("Cancel", BooleanType(), 0),
+        cp::Caption(),
+        cp::Color([](const TPersistent& o) {
+          const auto& b = static_cast<const TControl&>(o);
+          return !b.ParentColor() && b.Color() != clBtnFace;
+        }),
+        cp::Constraints(),
+        props::StoredOrd("Default", BooleanType(), 0),
+        cp::Enabled(),
+        cp::Font(),
+        props::StoredOrd("ModalResult", modalResultType, 0),
+        cp::OnClick(),
+        cp::OnDblClick(),
+        props::StoredEvent("OnEnter", events),
+        props::StoredEvent("OnExit", events),
+        cp::OnMouseDown(),
+        cp::OnMouseMove(),
+        cp::OnMouseUp(),
+        cp::OnResize(),
+        cp::ParentFont(),
+        props::StoredOrd("ParentShowHint", BooleanType(), 1),
+        props::StoredComponentRef("PopupMenu", popupType),
+        props::StoredOrd("ShowHint", BooleanType(), 0),
+        cp::TabOrder(),
+        cp::TabStop(true),
+        cp::Visible(),
+    };
+    return c;
+  }();
+  return info;
+}

@@ -1,0 +1,61 @@
+// The push button: a focusable control that clicks when the left button is released over it,
+// or when Space is released or Enter is pressed while it has the focus. The state machine lives
+// here; TButtonPainter draws a given state.
+#pragma once
+
+#include "framework/controls.h"
+
+// The look the painter draws.
+struct TButtonLook {
+  bool Hot = false;      // pointer over it
+  bool Pressed = false;  // held down (by the pointer inside it, or by Space)
+  bool Focused = false;
+  bool Enabled = true;
+};
+
+class TButtonPainter {
+ public:
+  static void Paint(TCanvas& canvas, const TRect& r, const TButtonLook& look,
+                    std::string_view caption);
+};
+
+class TCustomButton : public TCustomControl {
+  DECLARE_CLASS_INFO()
+ public:
+  explicit TCustomButton(TComponent* owner);
+  TButtonLook Look() const;
+
+ protected:
+  // State transitions (rows are tested as a table of cases):
+  //   from        | notification           | to           | effect
+  //   normal      | enter                  | hot          |
+  //   hot         | leave                  | normal       |
+  //   hot         | left press             | pressed      | focus, capture
+  //   pressed     | leave (held)           | pressed-out  | drawn raised
+  //   pressed-out | enter (held)           | pressed      |
+  //   pressed     | release inside         | hot          | Click
+  //   pressed-out | release outside        | normal       | no click
+  //   focused     | Space down / up        | pressed/idle | Click on the release
+  //   focused     | Enter down             | unchanged    | Click
+  void Paint() override;
+  void KeyDown(uint16_t& key, TShiftState shift) override;
+  void KeyUp(uint16_t& key, TShiftState shift) override;
+  void VisibleOrEnabledChanged() override;
+  void DoExit() override;
+
+ private:
+  void WMLButtonDown(TLMMouse& m);
+  void WMLButtonUp(TLMMouse& m);
+  void CMMouseEnter(TLMessage& m);
+  void CMMouseLeave(TLMessage& m);
+
+  bool FHot = false;
+  bool FMouseDown = false;
+  bool FKeyDown = false;
+};
+
+class TButton : public TCustomButton {
+  DECLARE_CLASS_INFO()
+ public:
+  using TCustomButton::TCustomButton;
+};

@@ -1,0 +1,200 @@
+#include "framework/canvas.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "framework/textrender.h"
+
+namespace {
+TFontSpec RequestFor(const TFont& font) {
+  TFontSpec request;
+  request.Name = font.Name();
+  request.PixelHeight = font.PixelHeight();
+  request.Bold = (font.Style() & fsBold) != 0;
+  request.Italic = (font.Style() & fsItalic) != 0;
+  return request;
+}
+
+__extension__ typedef __int128 TWide;
+
+// Far-off coordinates only need to stay far off; clamping keeps rectangle arithmetic in range.
+int ClampCoord(int64_t v) {
+  return static_cast<int>(std::clamp<int64_t>(v, INT32_MIN / 4, INT32_MAX / 4));
+}
+TRect WideRect(int64_t l, int64_t t, int64_t r, int64_t b) {
+  return {ClampCoord(l), ClampCoord(t), ClampCoord(r), ClampCoord(b)};
+}
+}  // namespace
+
+TCanvas::TCanvas() = default;
+TCanvas::~TCanvas() = default;
+
+void TCanvas::Bind(const TPixelBuffer& buffer, TPoint origin, const TRect& clip) {
+  FBuffer = buffer;
+  FOrigin = origin;
+  FClip = clip.Intersect(TRect{0, 0, buffer.Width, buffer.Height});
+}
+
+void TCanvas::Unbind() {
+  FBuffer = {};
+  FClip = {};
+}
+
+void TCanvas::Plot(int x, int y, uint32_t pixel) {
+  if (FClip.Contains(x, y)) FBuffer.At(x, y) = pixel;
+}
+
+void TCanvas::HLine(int x0, int x1, int y, uint32_t pixel) {
+  if (y < FClip.Top || y >= FClip.Bottom) return;
+  x0 = std::max(x0, FClip.Left);
+  x1 = std::min(x1, FClip.Right);
+  if (x0 >= x1) return;
+  uint32_t* row = FBuffer.Row(y);
+  std::fill(row + x0, row + x1, pixel);
+}
+
+void TCanvas::VLine(int x, int y0, int y1, uint32_t pixel) {
+  if (x < FClip.Left || x >= FClip.Right) return;
+  y0 = std::max(y0, FClip.Top);
+  y1 = std::min(y1, FClip.Bottom);
+  for (int y = y0; y < y1; ++y)
+    FBuffer.At(x, y) = pixel;
+}
+
+void TCanvas::FillBuffer(const TRect& r, uint32_t pixel) {
+  const TRect c = r.Intersect(FClip);
+  if (c.IsEmpty()) return;
+  for (int y = c.Top; y < c.Bottom; ++y) {
+    uint32_t* row = FBuffer.Row(y);
+    std::fill(row + c.Left, row + c.Right, pixel);
+  }
+}
+
+void TCanvas::LineTo(int x, int y) {
+  const TPoint from = FPenPos;
+  FPenPos = {x, y};
+  if (!Bound() || FPen.Style() == psClear || FClip.IsEmpty()) return;
+  if (from.X == x && from.Y == y) return;
+
+  const uint32_t pixel = FPen.Pixel();
+  const int w = FPen.Width();
+  // A wide pen paints a w x w square around every point of the thin line.
+  const int lo = -(w / 2);
+  const int hi = w - 1 - (w / 2);
+
+  // 64-bit from here on: control coordinates plus the origin may leave the int range.
+  const int64_t x0 = int64_t{from.X} + FOrigin.X, y0 = int64_t{from.Y} + FOrigin.Y;
+  const int64_t x1 = int64_t{x} + FOrigin.X, y1 = int64_t{y} + FOrigin.Y;
+
+  if (y0 == y1 || x0 == x1) {
+    // Axis-aligned: the points form one run [a, b), the squares one rectangle.
+    const bool horizontal = y0 == y1;
+    const int64_t first = horizontal ? x0 : y0, end = horizontal ? x1 : y1;
+    const int64_t a = end > first ? first : end + 1;
+    const int64_t b = end > first ? end : first + 1;
+    const int64_t across = horizontal ? y0 : x0;
+    if (w == 1) {
+      if (horizontal)
+        HLine(ClampCoord(a), ClampCoord(b), ClampCoord(across), pixel);
+      else
+        VLine(ClampCoord(across), ClampCoord(a), ClampCoord(b), pixel);
+    } else if (horizontal) {
+      FillBuffer(WideRect(a + lo, across + lo, b + hi, across + hi + 1), pixel);
+    } else {
+      FillBuffer(WideRect(across + lo, a + lo, across + hi + 1, b + hi), pixel);
+    }
+    return;
+  }
+
+  // Bresenham along the major axis. Point i (0 <= i < n) lies at major = m0 + sm * i and
+  // minor = n0 + sn * round(i * dn / n), a tie staying on the earlier row. The points are
+  // computed from the first one whose square can reach the clip, so a long line mostly outside
+  // costs only its visible part.
+  const bool xMajor = std::abs(x1 - x0) >= std::abs(y1 - y0);
+  const int64_t m0 = xMajor ? x0 : y0, n0 = xMajor ? y0 : x0;
+  const int64_t dm = xMajor ? x1 - x0 : y1 - y0, dnSigned = xMajor ? y1 - y0 : x1 - x0;
+  const int64_t sm = dm > 0 ? 1 : -1, sn = dnSigned > 0 ? 1 : -1;
+  const int64_t n = dm * sm, dn = dnSigned * sn;
+  const int64_t clipLo = xMajor ? FClip.Left : FClip.Top;
+  const int64_t clipHi = (xMajor ? FClip.Right : FClip.Bottom) - 1;
+
+  // Steps whose major coordinate, widened by the pen, overlaps [clipLo, clipHi].
+  int64_t iBegin, iEnd;  // iEnd exclusive
+  if (sm > 0) {
+    iBegin = clipLo - hi - m0;
+    iEnd = clipHi - lo - m0 + 1;
+  } else {
+    iBegin = m0 + lo - clipHi;
+    iEnd = m0 + hi - clipLo + 1;
+  }
+  iBegin = std::max<int64_t>(iBegin, 0);
+  iEnd = std::min<int64_t>(iEnd, n);
+  if (iBegin >= iEnd) return;
+
+  // minor offset q = floor((2 i dn + n - 1) / (2 n)), kept with its remainder r.
+  const int64_t den = 2 * n;
+  const TWide num = TWide{2} * iBegin * dn + n - 1;
+  int64_t q = static_cast<int64_t>(num / den);
+  int64_t r = static_cast<int64_t>(num % den);
+  const int64_t step = 2 * dn;
+
+  for (int64_t i = iBegin; i < iEnd; ++i) {
+    const int64_t major = m0 + sm * i, minor = n0 + sn * q;
+    const int64_t px = xMajor ? major : minor, py = xMajor ? minor : major;
+    if (w == 1) {
+      if (px >= FClip.Left && px < FClip.Right && py >= FClip.Top && py < FClip.Bottom)
+        FBuffer.At(static_cast<int>(px), static_cast<int>(py)) = pixel;
+    } else {
+      FillBuffer(WideRect(px + lo, py + lo, px + hi + 1, py + hi + 1), pixel);
+    }
+    r += step;
+    if (r >= den) {
+      r -= den;
+      ++q;
+    }
+  }
+}
+
+void TCanvas::FillRect(const TRect& r) {
+  if (!Bound() || FBrush.Style() == bsClear) return;
+  FillBuffer(r.Offset(FOrigin.X, FOrigin.Y), FBrush.Pixel());
+}
+
+void TCanvas::Frame3D(TRect& r, TGraphicsColor topLeft, TGraphicsColor bottomRight, int width) {
+  if (width <= 0) return;
+  const uint32_t tl = ColorToPixel(ColorToRGB(topLeft));
+  const uint32_t br = ColorToPixel(ColorToRGB(bottomRight));
+  for (int i = 0; i < width; ++i) {
+    if (Bound() && !r.IsEmpty()) {
+      const TRect b = r.Offset(FOrigin.X, FOrigin.Y);
+      // The top-right and bottom-left corner pixels belong to the bottom-right colour.
+      HLine(b.Left, b.Right - 1, b.Top, tl);
+      VLine(b.Left, b.Top, b.Bottom - 1, tl);
+      VLine(b.Right - 1, b.Top, b.Bottom, br);
+      HLine(b.Left, b.Right, b.Bottom - 1, br);
+    }
+    r = {r.Left + 1, r.Top + 1, r.Right - 1, r.Bottom - 1};
+  }
+}
+
+void TCanvas::SetPixel(int x, int y, TGraphicsColor c) {
+  if (!Bound()) return;
+  Plot(x + FOrigin.X, y + FOrigin.Y, ColorToPixel(ColorToRGB(c)));
+}
+
+TGraphicsColor TCanvas::GetPixel(int x, int y) const {
+  if (!Bound()) return clBlack;
+  const int bx = x + FOrigin.X, by = y + FOrigin.Y;
+  if (bx < 0 || by < 0 || bx >= FBuffer.Width || by >= FBuffer.Height) return clBlack;
+  return PixelToColor(FBuffer.At(bx, by));
+}
+
+void TCanvas::TextOut(int x, int y, std::string_view text) {
+  if (!Bound() || text.empty() || FClip.IsEmpty()) return;
+  TextRenderer().Draw(FBuffer, FClip, x + FOrigin.X, y + FOrigin.Y, RequestFor(FFont), text,
+                      ColorToPixel(ColorToRGB(FFont.Color())));
+}
+
+TSize TCanvas::TextExtent(std::string_view text) {
+  return TextRenderer().Extent(RequestFor(FFont), text);
+}

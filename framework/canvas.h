@@ -1,0 +1,63 @@
+// TCanvas draws into a 32-bit pixel buffer: one canvas per custom-drawn control, bound to its
+// form's buffer while the control paints, with the control's top-left as origin and the visible
+// part of the control as clip. Lines follow the classic raster rule: the start pixel is drawn,
+// the end pixel is not. Nothing is ever drawn outside the clip.
+#pragma once
+
+#include <string_view>
+
+#include "framework/graphics.h"
+#include "framework/platform.h"
+#include "framework/types.h"
+
+class TCanvas {
+ public:
+  TCanvas();
+  ~TCanvas();
+  TCanvas(const TCanvas&) = delete;
+  TCanvas& operator=(const TCanvas&) = delete;
+
+  // origin: where the control's (0, 0) lies in the buffer; clip: buffer coordinates.
+  void Bind(const TPixelBuffer& buffer, TPoint origin, const TRect& clip);
+  void Unbind();
+  bool Bound() const { return FBuffer.Data != nullptr; }
+
+  TPen& Pen() { return FPen; }
+  TBrush& Brush() { return FBrush; }
+  TFont& Font() { return FFont; }
+
+  TPoint PenPos() const { return FPenPos; }
+  void MoveTo(int x, int y) { FPenPos = {x, y}; }
+  // Draws from the pen position to (x, y), (x, y) itself excluded, in the pen's colour and
+  // width; the pen position becomes (x, y).
+  void LineTo(int x, int y);
+  void FillRect(const TRect& r);  // in the brush colour
+  // Two-colour 3-D frame, width pixels wide: top and left in topLeft, bottom and right in
+  // bottomRight; r shrinks by width.
+  void Frame3D(TRect& r, TGraphicsColor topLeft, TGraphicsColor bottomRight, int width);
+  void SetPixel(int x, int y, TGraphicsColor c);
+  TGraphicsColor GetPixel(int x, int y) const;  // clBlack outside the buffer
+
+  // Text in the font's colour with the top-left of its line box at (x, y); nothing behind it.
+  void TextOut(int x, int y, std::string_view text);
+  TSize TextExtent(std::string_view text);
+  int TextWidth(std::string_view text) { return TextExtent(text).Width; }
+  int TextHeight(std::string_view text) { return TextExtent(text).Height; }
+
+  // The clip in the control's own coordinates.
+  TRect ClipRect() const { return FClip.Offset(-FOrigin.X, -FOrigin.Y); }
+
+ private:
+  void Plot(int x, int y, uint32_t pixel);
+  void HLine(int x0, int x1, int y, uint32_t pixel);  // buffer coordinates, x1 exclusive
+  void VLine(int x, int y0, int y1, uint32_t pixel);  // y1 exclusive
+  void FillBuffer(const TRect& r, uint32_t pixel);    // buffer coordinates, clipped
+
+  TPixelBuffer FBuffer;
+  TPoint FOrigin;
+  TRect FClip;
+  TPoint FPenPos;
+  TPen FPen;
+  TBrush FBrush;
+  TFont FFont;
+};

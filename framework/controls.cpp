@@ -1,0 +1,748 @@
+#include "framework/controls.h"
+
+#include <algorithm>
+#include <array>
+
+#include "framework/forms.h"
+
+// ---- Types of the property tables ------------------------------------------------------------
+
+const TTypeInfo& AlignType() {
+  static constexpr std::array<std::string_view, 7> names{
+      "alNone", "alTop", "alBottom", "alLeft", "alRight", "alClient", "alCustom"};
+  static const TTypeInfo t{"TAlign", TTypeKind::tkEnumeration, 0, names.size() - 1, names};
+  return t;
+}
+
+const TTypeInfo& AlignmentType() {
+  static constexpr std::array<std::string_view, 3> names{"taLeftJustify", "taRightJustify",
+                                                         "taCenter"};
+  static const TTypeInfo t{"TAlignment", TTypeKind::tkEnumeration, 0, names.size() - 1, names};
+  return t;
+}
+
+const TTypeInfo& AnchorsType() {
+  static constexpr std::array<std::string_view, 4> names{"akLeft", "akTop", "akRight",
+                                                         "akBottom"};
+  static const TTypeInfo t{"TAnchors", TTypeKind::tkSet, 0, 15, names};
+  return t;
+}
+
+const TTypeInfo& CursorType() {
+  static constexpr std::array<TIdentMapEntry, 8> idents{{{0, "crDefault"},
+                                                         {-1, "crNone"},
+                                                         {-2, "crArrow"},
+                                                         {-3, "crCross"},
+                                                         {-4, "crIBeam"},
+                                                         {-11, "crHourGlass"},
+                                                         {-18, "crHandPoint"},
+                                                         {-21, "crHelp"}}};
+  static const TTypeInfo t{"TCursor", TTypeKind::tkInteger, -32768, 32767, {}, idents};
+  return t;
+}
+
+namespace {
+const TTypeInfo& ComponentRefType() {
+  static const TTypeInfo t{"TControl", TTypeKind::tkComponent, 0, 0, {}, {},
+                           &TControl::StaticClassInfo};
+  return t;
+}
+const TTypeInfo& AnchorSideRefType() {
+  static constexpr std::array<std::string_view, 3> names{"asrTop", "asrBottom", "asrCenter"};
+  static const TTypeInfo t{"TAnchorSideReference", TTypeKind::tkEnumeration, 0, 2, names};
+  return t;
+}
+const TTypeInfo& HelpTypeType() {
+  static constexpr std::array<std::string_view, 2> names{"htKeyword", "htContext"};
+  static const TTypeInfo t{"THelpType", TTypeKind::tkEnumeration, 0, 1, names};
+  return t;
+}
+template <class T>
+const TTypeInfo& ObjectType() {
+  static const TTypeInfo t{T::StaticClassInfo().Name, TTypeKind::tkClass, 0, 0, {}, {},
+                           &T::StaticClassInfo};
+  return t;
+}
+}  // namespace
+
+const TClassInfo& TControlBorderSpacing::StaticClassInfo() {
+  static const TClassInfo info = [] {
+    TClassInfo c{.Name = "TControlBorderSpacing", .Parent = &TPersistent::StaticClassInfo()};
+    c.Properties = {
+        props::StoredOrd("Left", IntegerType(), 0),
+        props::StoredOrd("Top", IntegerType(), 0),
+        props::StoredOrd("Right", IntegerType(), 0),
+        props::StoredOrd("Bottom", IntegerType(), 0),
+        props::StoredOrd("Around", IntegerType(), 0),
+        props::StoredOrd("InnerBorder", IntegerType(), 0),
+    };
+    return c;
+  }();
+  return info;
+}
+
+const TClassInfo& TSizeConstraints::StaticClassInfo() {
+  static const TClassInfo info = [] {
+    TClassInfo c{.Name = "TSizeConstraints", .Parent = &TPersistent::StaticClassInfo()};
+    c.Properties = {
+        props::StoredOrd("MaxHeight", IntegerType(), 0),
+        props::StoredOrd("MaxWidth", IntegerType(), 0),
+        props::StoredOrd("MinHeight", IntegerType(), 0),
+        props::StoredOrd("MinWidth", IntegerType(), 0),
+    };
+    return c;
+  }();
+  return info;
+}
+
+const TClassInfo& TAnchorSide::StaticClassInfo() {
+  static const TClassInfo info = [] {
+    TClassInfo c{.Name = "TAnchorSide", .Parent = &TPersistent::StaticClassInfo()};
+    c.Properties = {
+        props::StoredComponentRef("Control", ComponentRefType()),
+        props::StoredOrd("Side", AnchorSideRefType(), 0),
+    };
+    return c;
+  }();
+  return info;
+}
+
+const TClassInfo& TControlChildSizing::StaticClassInfo() {
+  static const TClassInfo info = [] {
+    TClassInfo c{.Name = "TControlChildSizing", .Parent = &TPersistent::StaticClassInfo()};
+    c.Properties = {
+        props::StoredOrd("LeftRightSpacing", IntegerType(), 0),
+        props::StoredOrd("TopBottomSpacing", IntegerType(), 0),
+        props::StoredOrd("HorizontalSpacing", IntegerType(), 0),
+        props::StoredOrd("VerticalSpacing", IntegerType(), 0),
+    };
+    return c;
+  }();
+  return info;
+}
+
+// ---- Shared property entries ----------------------------------------------------------------
+
+namespace control_props {
+TPropInfo Left() { return props::Ord<&TControl::Left, &TControl::SetLeft>("Left", IntegerType()); }
+TPropInfo Top() { return props::Ord<&TControl::Top, &TControl::SetTop>("Top", IntegerType()); }
+TPropInfo Width() {
+  return props::Ord<&TControl::Width, &TControl::SetWidth>("Width", IntegerType());
+}
+TPropInfo Height() {
+  return props::Ord<&TControl::Height, &TControl::SetHeight>("Height", IntegerType());
+}
+TPropInfo Caption() { return props::Str<&TControl::Caption, &TControl::SetCaption>("Caption"); }
+TPropInfo Color(TStoredFunc stored, std::optional<int64_t> def) {
+  if (!stored)
+    stored = [](const TPersistent& o) { return !static_cast<const TControl&>(o).ParentColor(); };
+  return props::Color<static_cast<TGraphicsColor (TControl::*)() const>(&TControl::Color),
+                      &TControl::SetColor>("Color", ColorType(), def, stored);
+}
+TPropInfo Font() {
+  using FontGetter = const TFont& (TControl::*)() const;
+  return props::Object<static_cast<FontGetter>(&TControl::Font)>(
+      "Font", ObjectType<TFont>(),
+      [](const TPersistent& o) { return !static_cast<const TControl&>(o).ParentFont(); });
+}
+TPropInfo ParentColor() {
+  return props::Ord<&TControl::ParentColor, &TControl::SetParentColor>("ParentColor",
+                                                                       BooleanType(), 1);
+}
+TPropInfo ParentFont() {
+  return props::Ord<&TControl::ParentFont, &TControl::SetParentFont>("ParentFont", BooleanType(),
+                                                                     1);
+}
+TPropInfo Enabled() {
+  return props::Ord<&TControl::Enabled, &TControl::SetEnabled>("Enabled", BooleanType(), 1);
+}
+TPropInfo Visible() {
+  return props::Ord<&TControl::Visible, &TControl::SetVisible>("Visible", BooleanType(), 1);
+}
+TPropInfo ClientWidth() {
+  return props::Ord<&TControl::ClientWidth, &TControl::SetClientWidth>("ClientWidth",
+                                                                       IntegerType());
+}
+TPropInfo ClientHeight() {
+  return props::Ord<&TControl::ClientHeight, &TControl::SetClientHeight>("ClientHeight",
+                                                                         IntegerType());
+}
+TPropInfo BorderWidth() {
+  static const TTypeInfo borderWidthType{"TBorderWidth", TTypeKind::tkInteger, 0, 2147483647};
+  return props::Ord<&TWinControl::BorderWidth, &TWinControl::SetBorderWidth>(
+      "BorderWidth", borderWidthType, 0);
+}
+TPropInfo TabOrder() {
+  static const TTypeInfo tabOrderType{"TTabOrder", TTypeKind::tkInteger, -1, 32767};
+  return props::Ord<&TWinControl::TabOrder, &TWinControl::SetTabOrder>("TabOrder", tabOrderType,
+                                                                       -1);
+}
+TPropInfo TabStop(bool def) {
+  return props::Ord<&TWinControl::TabStop, &TWinControl::SetTabStop>("TabStop", BooleanType(),
+                                                                     def ? 1 : 0);
+}
+TPropInfo Align() { return props::StoredOrd("Align", AlignType(), alNone); }
+TPropInfo Anchors() { return props::StoredOrd("Anchors", AnchorsType(), akLeft | akTop); }
+TPropInfo AutoSize() { return props::StoredOrd("AutoSize", BooleanType(), 0); }
+TPropInfo BorderSpacing() {
+  return props::Object<&TControl::BorderSpacing>("BorderSpacing",
+                                                  ObjectType<TControlBorderSpacing>());
+}
+TPropInfo Constraints() {
+  return props::Object<&TControl::Constraints>("Constraints", ObjectType<TSizeConstraints>());
+}
+TPropInfo ChildSizing() {
+  return props::Object<&TWinControl::ChildSizing>("ChildSizing",
+                                                   ObjectType<TControlChildSizing>());
+}
+TPropInfo OnClick() { return props::Event<&TControl::OnClick>("OnClick"); }
+TPropInfo OnDblClick() { return props::Event<&TControl::OnDblClick>("OnDblClick"); }
+TPropInfo OnResize() { return props::Event<&TControl::OnResize>("OnResize"); }
+TPropInfo OnMouseDown() { return props::Event<&TControl::OnMouseDown>("OnMouseDown"); }
+TPropInfo OnMouseUp() { return props::Event<&TControl::OnMouseUp>("OnMouseUp"); }
+TPropInfo OnMouseMove() { return props::Event<&TControl::OnMouseMove>("OnMouseMove"); }
+}  // namespace control_props
+
+// ---- TControl --------------------------------------------------------------------------------
+
+const TClassInfo& TControl::StaticClassInfo() {
+  static const TClassInfo info = [] {
+    TClassInfo c{.Name = "TControl", .Parent = &TComponent::StaticClassInfo()};
+    auto side = [](std::string_view name, int i) {
+      TPropInfo p{name, &ObjectType<TAnchorSide>()};
+      // The four anchor sides are one array; the index picks the element.
+      static TObjectGetter getters[4] = {
+          [](TPersistent& o, const TPropInfo&) -> TPersistent* {
+            return &static_cast<TControl&>(o).FAnchorSides[0];
+          },
+          [](TPersistent& o, const TPropInfo&) -> TPersistent* {
+            return &static_cast<TControl&>(o).FAnchorSides[1];
+          },
+          [](TPersistent& o, const TPropInfo&) -> TPersistent* {
+            return &static_cast<TControl&>(o).FAnchorSides[2];
+          },
+          [](TPersistent& o, const TPropInfo&) -> TPersistent* {
+            return &static_cast<TControl&>(o).FAnchorSides[3];
+          }};
+      p.GetObject = getters[i];
+      return p;
+    };
+    c.Properties = {
+        side("AnchorSideLeft", 0),
+        side("AnchorSideTop", 1),
+        side("AnchorSideRight", 2),
+        side("AnchorSideBottom", 3),
+        props::StoredOrd("Cursor", CursorType(), 0),
+        control_props::Left(),
+        control_props::Height(),
+        props::StoredStr("Hint"),
+        control_props::Top(),
+        control_props::Width(),
+        props::StoredOrd("HelpType", HelpTypeType(), 1),
+        props::StoredStr("HelpKeyword"),
+        props::StoredOrd("HelpContext", IntegerType(), 0),
+    };
+    c.Messages = {
+        MessageEntry<LM_MOUSEMOVE, &TControl::WMMouseMove>(),
+        MessageEntry<LM_LBUTTONDOWN, &TControl::WMLButtonDown>(),
+        MessageEntry<LM_LBUTTONUP, &TControl::WMLButtonUp>(),
+        MessageEntry<LM_LBUTTONDBLCLK, &TControl::WMLButtonDblClk>(),
+        MessageEntry<LM_LBUTTONTRIPLECLK, &TControl::WMLButtonMultiClk>(),
+        MessageEntry<LM_LBUTTONQUADCLK, &TControl::WMLButtonMultiClk>(),
+        MessageEntry<LM_RBUTTONDOWN, &TControl::WMRButtonDown>(),
+        MessageEntry<LM_RBUTTONUP, &TControl::WMRButtonUp>(),
+        MessageEntry<LM_MBUTTONDOWN, &TControl::WMMButtonDown>(),
+        MessageEntry<LM_MBUTTONUP, &TControl::WMMButtonUp>(),
+        MessageEntry<CM_MOUSEENTER, &TControl::CMMouseEnter>(),
+        MessageEntry<CM_MOUSELEAVE, &TControl::CMMouseLeave>(),
+        MessageEntry<CM_PARENTCOLORCHANGED, &TControl::CMParentColorChanged>(),
+        MessageEntry<CM_PARENTFONTCHANGED, &TControl::CMParentFontChanged>(),
+    };
+    return c;
+  }();
+  return info;
+}
+
+TControl::TControl(TComponent* owner) : TComponent(owner) {
+  FFont.SetOwner(this);
+  FFont.OnChange = TNotifyEvent::Bind<&TControl::FontChanged>(this);
+}
+
+TControl::~TControl() {
+  if (FParent) {
+    if (TCustomForm* form = ParentForm()) form->ControlRemoved(*this);
+    FParent->RemoveControl(this);
+  }
+}
+
+void TControl::BeforeDestruction() {
+  TComponent::BeforeDestruction();
+  if (FParent) SetParent(nullptr);
+}
+
+TComponent* TControl::GetParentComponent() const { return FParent; }
+
+void TControl::SetParentComponent(TComponent* value) {
+  if (value && !value->InheritsFrom(TWinControl::StaticClassInfo()))
+    throw EComponentError("'" + std::string(value->Name()) + "' cannot hold controls");
+  SetParent(static_cast<TWinControl*>(value));
+}
+
+TCustomForm* TControl::ParentForm() const { return GetParentForm(this); }
+
+TCustomForm* GetParentForm(const TControl* control) {
+  const TControl* top = control;
+  while (top->Parent()) top = top->Parent();
+  if (top->InheritsFrom(TCustomForm::StaticClassInfo()))
+    return const_cast<TCustomForm*>(static_cast<const TCustomForm*>(top));
+  return nullptr;
+}
+
+void TControl::SetParent(TWinControl* parent) {
+  if (parent == FParent) return;
+  if (parent == this) throw EComponentError("a control cannot be its own parent");
+  if (FParent) {
+    InvalidateArea();
+    if (TCustomForm* form = ParentForm()) form->ControlRemoved(*this);
+    FParent->RemoveControl(this);
+  }
+  if (parent) {
+    parent->InsertControl(this);
+    if (FParentColor) FColor = parent->Color();
+    if (FParentFont) FFont.Assign(parent->Font());
+    Invalidate();
+  }
+}
+
+TPoint TControl::FormOrigin() const {
+  TPoint p;
+  for (const TControl* c = this; c->FParent; c = c->FParent) {
+    p.X += c->FLeft;
+    p.Y += c->FTop;
+  }
+  return p;
+}
+
+TRect TControl::FormRect() const {
+  TPoint o = FormOrigin();
+  TRect r = TRect::FromBounds(o.X, o.Y, FWidth, FHeight);
+  for (const TControl* p = FParent; p; p = p->FParent) {
+    TPoint po = p->FormOrigin();
+    r = r.Intersect(TRect::FromBounds(po.X, po.Y, p->FWidth, p->FHeight));
+  }
+  return r;
+}
+
+void TControl::SetBounds(int left, int top, int width, int height) {
+  width = std::max(width, 0);
+  height = std::max(height, 0);
+  if (left == FLeft && top == FTop && width == FWidth && height == FHeight) return;
+  InvalidateArea();
+  FLeft = left;
+  FTop = top;
+  FWidth = width;
+  FHeight = height;
+  InvalidateArea();
+  BoundsChanged();
+  if (OnResize) OnResize(this);
+}
+
+void TControl::SetCaption(std::string_view value) {
+  if (value == FCaption) return;
+  FCaption = std::string(value);
+  TextChanged();
+}
+
+void TControl::SetColor(TGraphicsColor value) {
+  if (value == FColor) return;
+  FColor = value;
+  FParentColor = false;
+  if (auto* self = dynamic_cast<TWinControl*>(this))
+    for (TControl* c : self->Controls()) c->Perform(CM_PARENTCOLORCHANGED);
+  Invalidate();
+}
+
+void TControl::SetParentColor(bool value) {
+  if (value == FParentColor) return;
+  FParentColor = value;
+  if (value && FParent) {
+    FColor = FParent->Color();
+    ParentColorChanged();
+  }
+}
+
+void TControl::ParentColorChanged() {
+  if (auto* self = dynamic_cast<TWinControl*>(this))
+    for (TControl* c : self->Controls()) c->Perform(CM_PARENTCOLORCHANGED);
+  Invalidate();
+}
+
+void TControl::CMParentColorChanged(TLMessage&) {
+  if (!FParentColor || !FParent || FParent->Color() == FColor) return;
+  FColor = FParent->Color();
+  ParentColorChanged();
+}
+
+void TControl::SetParentFont(bool value) {
+  if (value == FParentFont) return;
+  FParentFont = value;
+  if (value && FParent) {
+    FFont.Assign(FParent->Font());
+    ParentFontChanged();
+  }
+}
+
+void TControl::FontChanged(TObject*) {
+  FParentFont = false;
+  ParentFontChanged();
+}
+
+void TControl::ParentFontChanged() {
+  if (auto* self = dynamic_cast<TWinControl*>(this))
+    for (TControl* c : self->Controls()) c->Perform(CM_PARENTFONTCHANGED);
+  Invalidate();
+}
+
+void TControl::CMParentFontChanged(TLMessage&) {
+  if (!FParentFont || !FParent) return;
+  FFont.Assign(FParent->Font());
+  ParentFontChanged();
+}
+
+void TControl::SetVisible(bool value) {
+  if (value == FVisible) return;
+  InvalidateArea();
+  FVisible = value;
+  VisibleOrEnabledChanged();
+  InvalidateArea();
+}
+
+void TControl::SetEnabled(bool value) {
+  if (value == FEnabled) return;
+  FEnabled = value;
+  VisibleOrEnabledChanged();
+  Invalidate();
+}
+
+void TControl::VisibleOrEnabledChanged() {
+  if (FVisible && FEnabled) return;
+  TCustomForm* form = ParentForm();
+  if (form && form != this) form->ControlRemoved(*this);
+}
+
+bool TControl::IsVisible() const {
+  for (const TControl* c = this; c; c = c->FParent)
+    if (!c->FVisible && !(c->FParent == nullptr && c->InheritsFrom(TCustomForm::StaticClassInfo())))
+      return false;
+  return true;
+}
+
+bool TControl::IsEnabled() const {
+  for (const TControl* c = this; c; c = c->FParent)
+    if (!c->FEnabled) return false;
+  return true;
+}
+
+bool TControl::HandleAllocated() const {
+  TCustomForm* form = ParentForm();
+  return form && form->Window() && !form->IsDestroying();
+}
+
+void TControl::Invalidate() {
+  if (IsDestroying() || !HandleAllocated() || !IsVisible()) return;
+  ParentForm()->InvalidateRect(FormRect());
+}
+
+void TControl::InvalidateArea() {
+  if (!FParent || !FVisible) return;
+  Invalidate();
+}
+
+void TControl::Repaint() {
+  if (IsDestroying() || !HandleAllocated() || !IsVisible()) return;
+  ParentForm()->PaintNow(*this);
+}
+
+void TControl::PaintTree(const TRect&) {}
+
+void TControl::Click() {
+  if (OnClick) OnClick(this);
+}
+
+void TControl::DblClick() {
+  if (OnDblClick) OnDblClick(this);
+}
+
+bool TControl::MouseCapture() const {
+  TCustomForm* form = ParentForm();
+  return form && form->CaptureControl() == this;
+}
+
+void TControl::SetMouseCapture(bool value) {
+  TCustomForm* form = ParentForm();
+  if (!form) return;
+  if (value)
+    form->SetCaptureControl(this);
+  else if (form->CaptureControl() == this)
+    form->SetCaptureControl(nullptr);
+}
+
+intptr_t TControl::Perform(uint32_t msg, uintptr_t wparam, intptr_t lparam) {
+  TLMessage m{msg, wparam, lparam, 0};
+  WindowProc(&m);
+  return m.Result;
+}
+
+void TControl::TrackPointer() {
+  if (TCustomForm* form = ParentForm()) form->UpdatePointerTracking();
+}
+
+void TControl::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
+  if (OnMouseDown) OnMouseDown(this, button, shift, x, y);
+}
+
+void TControl::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
+  if (OnMouseUp) OnMouseUp(this, button, shift, x, y);
+}
+
+void TControl::MouseMove(TShiftState shift, int x, int y) {
+  if (OnMouseMove) OnMouseMove(this, shift, x, y);
+}
+
+void TControl::WMMouseMove(TLMMouse& m) {
+  TrackPointer();
+  MouseMove(TShiftState(static_cast<uint32_t>(m.Keys)), m.XPos, m.YPos);
+}
+
+void TControl::WMLButtonDown(TLMMouse& m) {
+  TrackPointer();
+  if (FControlStyle & csCaptureMouse) SetMouseCapture(true);
+  if (FControlStyle & csClickEvents) FControlState |= csClicked;
+  FControlState |= csLButtonDown;
+  MouseDown(mbLeft, TShiftState(static_cast<uint32_t>(m.Keys)), m.XPos, m.YPos);
+}
+
+void TControl::WMLButtonDblClk(TLMMouse& m) {
+  TrackPointer();
+  if (FControlStyle & csCaptureMouse) SetMouseCapture(true);
+  FControlState |= csLButtonDown;
+  MouseDown(mbLeft, TShiftState(static_cast<uint32_t>(m.Keys)) | ssDouble, m.XPos, m.YPos);
+  if (FControlStyle & csDoubleClicks) DblClick();
+}
+
+void TControl::WMLButtonMultiClk(TLMMouse& m) {
+  TrackPointer();
+  if (FControlStyle & csCaptureMouse) SetMouseCapture(true);
+  FControlState |= csLButtonDown;
+  MouseDown(mbLeft, TShiftState(static_cast<uint32_t>(m.Keys)), m.XPos, m.YPos);
+}
+
+void TControl::WMLButtonUp(TLMMouse& m) {
+  TrackPointer();
+  SetMouseCapture(false);
+  FControlState &= ~csLButtonDown;
+  if (FControlState & csClicked) {
+    FControlState &= ~csClicked;
+    if (ClientRect().Contains(m.XPos, m.YPos)) Click();
+  }
+  MouseUp(mbLeft, TShiftState(static_cast<uint32_t>(m.Keys)), m.XPos, m.YPos);
+}
+
+void TControl::WMRButtonDown(TLMMouse& m) {
+  TrackPointer();
+  MouseDown(mbRight, TShiftState(static_cast<uint32_t>(m.Keys)), m.XPos, m.YPos);
+}
+
+void TControl::WMRButtonUp(TLMMouse& m) {
+  TrackPointer();
+  MouseUp(mbRight, TShiftState(static_cast<uint32_t>(m.Keys)), m.XPos, m.YPos);
+}
+
+void TControl::WMMButtonDown(TLMMouse& m) {
+  TrackPointer();
+  MouseDown(mbMiddle, TShiftState(static_cast<uint32_t>(m.Keys)), m.XPos, m.YPos);
+}
+
+void TControl::WMMButtonUp(TLMMouse& m) {
+  TrackPointer();
+  MouseUp(mbMiddle, TShiftState(static_cast<uint32_t>(m.Keys)), m.XPos, m.YPos);
+}
+
+void TControl::CMMouseEnter(TLMessage& m) {
+  if (m.LParam != 0 || FMouseEntered) return;
+  FMouseEntered = true;
+  if (OnPointerEnter) OnPointerEnter(this);
+  if (FParent) FParent->Perform(CM_MOUSEENTER, 0, reinterpret_cast<intptr_t>(this));
+}
+
+void TControl::CMMouseLeave(TLMessage& m) {
+  if (m.LParam != 0 || !FMouseEntered) return;
+  FMouseEntered = false;
+  if (OnPointerLeave) OnPointerLeave(this);
+  if (FParent) FParent->Perform(CM_MOUSELEAVE, 0, reinterpret_cast<intptr_t>(this));
+}
+
+// ---- TWinControl -----------------------------------------------------------------------------
+
+const TClassInfo& TWinControl::StaticClassInfo() {
+  static const TClassInfo info = [] {
+    TClassInfo c{.Name = "TWinControl", .Parent = &TControl::StaticClassInfo()};
+    c.Messages = {
+        MessageEntry<LM_SETFOCUS, &TWinControl::WMSetFocus>(),
+        MessageEntry<LM_KILLFOCUS, &TWinControl::WMKillFocus>(),
+        MessageEntry<LM_KEYDOWN, &TWinControl::WMKeyDown>(),
+        MessageEntry<LM_KEYUP, &TWinControl::WMKeyUp>(),
+    };
+    return c;
+  }();
+  return info;
+}
+
+TWinControl::TWinControl(TComponent* owner) : TControl(owner) {}
+
+TWinControl::~TWinControl() {
+  if (TCustomForm* form = ParentForm(); form && form != this) form->ControlRemoved(*this);
+  for (TControl* c : FControls) c->FParent = nullptr;
+  FControls.clear();
+}
+
+void TWinControl::InsertControl(TControl* c) {
+  FControls.push_back(c);
+  c->FParent = this;
+  if (auto* w = dynamic_cast<TWinControl*>(c); w && w->FTabOrder < 0) {
+    int n = 0;
+    for (TControl* other : FControls)
+      if (other != c && dynamic_cast<TWinControl*>(other)) ++n;
+    w->FTabOrder = n;
+  }
+}
+
+void TWinControl::RemoveControl(TControl* c) {
+  auto it = std::find(FControls.begin(), FControls.end(), c);
+  if (it != FControls.end()) FControls.erase(it);
+  if (c->FParent == this) c->FParent = nullptr;
+}
+
+TControl* TWinControl::ControlAtPos(int x, int y) const {
+  for (auto it = FControls.rbegin(); it != FControls.rend(); ++it) {
+    TControl* c = *it;
+    if (!c->Visible() || !c->BoundsRect().Contains(x, y)) continue;
+    if (!c->Enabled()) return nullptr;
+    if (auto* w = dynamic_cast<TWinControl*>(c))
+      if (TControl* inner = w->ControlAtPos(x - c->Left(), y - c->Top())) return inner;
+    return c;
+  }
+  return nullptr;
+}
+
+void TWinControl::SetBorderWidth(int value) {
+  if (value == FBorderWidth) return;
+  FBorderWidth = value;
+  Invalidate();
+}
+
+TRect TWinControl::AdjustClientRect() const {
+  TRect r = ClientRect();
+  return r.Inflate(-FBorderWidth);
+}
+
+bool TWinControl::CanFocus() const {
+  TCustomForm* form = ParentForm();
+  if (!form) return false;
+  for (const TControl* c = this; c && c != form; c = c->Parent())
+    if (!c->Visible() || !c->Enabled()) return false;
+  return true;
+}
+
+bool TWinControl::Focused() const {
+  TCustomForm* form = ParentForm();
+  return form && form->ActiveControl() == this;
+}
+
+void TWinControl::SetFocus() {
+  if (TCustomForm* form = ParentForm(); form && CanFocus()) form->SetActiveControl(this);
+}
+
+void TWinControl::WMSetFocus(TLMessage&) {
+  DoEnter();
+  Invalidate();
+}
+
+void TWinControl::WMKillFocus(TLMessage&) {
+  DoExit();
+  Invalidate();
+}
+
+void TWinControl::KeyDown(uint16_t&, TShiftState) {}
+void TWinControl::KeyUp(uint16_t&, TShiftState) {}
+
+void TWinControl::WMKeyDown(TLMKey& m) {
+  uint16_t key = m.CharCode;
+  KeyDown(key, KeyDataToShiftState(m.KeyData));
+}
+
+void TWinControl::WMKeyUp(TLMKey& m) {
+  uint16_t key = m.CharCode;
+  KeyUp(key, KeyDataToShiftState(m.KeyData));
+}
+
+TShiftState TWinControl::KeyDataToShiftState(int32_t keyData) {
+  uint32_t bits = 0;
+  if (Application->HasPlatform()) bits = Application->Platform().KeyboardState().Bits();
+  bits &= ssShift | ssCtrl | ssMeta;
+  if (keyData & KF_ALTDOWN_BIT) bits |= ssAlt;
+  return TShiftState(bits);
+}
+
+void TWinControl::GetChildren(const std::function<void(TComponent*)>& proc, TComponent* root) {
+  for (TControl* c : FControls)
+    if (c->Owner() == root) proc(c);
+}
+
+void TWinControl::EraseBackground(TCanvas& canvas) {
+  canvas.Brush().SetColor(Color());
+  canvas.Brush().SetStyle(bsSolid);
+  canvas.FillRect(ClientRect());
+}
+
+void TWinControl::PaintWindow(const TRect& clip) {
+  TCustomForm* form = ParentForm();
+  FCanvas.Bind(form->Window()->Surface(), FormOrigin(), clip);
+  EraseBackground(FCanvas);
+  FCanvas.Unbind();
+}
+
+void TWinControl::PaintTree(const TRect& clip) {
+  if (!Visible()) return;
+  TRect r = FormRect().Intersect(clip);
+  if (r.IsEmpty()) return;
+  PaintWindow(r);
+  for (TControl* c : FControls)
+    if (c->Visible()) c->PaintTree(r);
+}
+
+// ---- TCustomControl --------------------------------------------------------------------------
+
+const TClassInfo& TCustomControl::StaticClassInfo() {
+  static const TClassInfo info{.Name = "TCustomControl", .Parent = &TWinControl::StaticClassInfo()};
+  return info;
+}
+
+TCustomControl::TCustomControl(TComponent* owner) : TWinControl(owner) {}
+
+void TCustomControl::Paint() {
+  if (OnPaint) OnPaint(this);
+}
+
+void TCustomControl::PaintWindow(const TRect& clip) {
+  TCustomForm* form = ParentForm();
+  FCanvas.Bind(form->Window()->Surface(), FormOrigin(), clip);
+  EraseBackground(FCanvas);
+  FCanvas.Font().Assign(Font());
+  // Unbinding even when Paint raises keeps the canvas from pointing into a stale buffer.
+  struct TUnbind {
+    TCanvas& C;
+    ~TUnbind() { C.Unbind(); }
+  } unbind{FCanvas};
+  Paint();
+}

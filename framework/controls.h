@@ -1,0 +1,312 @@
+// Controls: TControl (bounds, parent, caption, colour and font with their parent-following, the
+// pointer messages with capture, the click mark and click reporting, painting requests),
+// TWinControl (child controls, the inset client area, focus) and TCustomControl (a canvas and a
+// Paint to override). Every control draws into the pixel buffer of its form; the form holds the
+// native window, the pointer tracking and the capture.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "framework/canvas.h"
+#include "framework/components.h"
+#include "framework/graphics.h"
+#include "framework/messages.h"
+#include "framework/types.h"
+
+class TWinControl;
+class TCustomForm;
+
+enum TControlStyleEnum : uint32_t {
+  csAcceptsControls = 1u << 0,
+  csCaptureMouse = 1u << 1,
+  csClickEvents = 1u << 2,
+  csSetCaption = 1u << 3,
+  csOpaque = 1u << 4,
+  csDoubleClicks = 1u << 5,
+  csNoFocus = 1u << 6,
+};
+
+enum TControlStateEnum : uint32_t {
+  csLButtonDown = 1u << 0,
+  csClicked = 1u << 1,
+};
+
+enum TAlign : uint8_t { alNone, alTop, alBottom, alLeft, alRight, alClient, alCustom };
+enum TAlignment : uint8_t { taLeftJustify, taRightJustify, taCenter };
+enum TAnchorKind : uint32_t { akLeft = 1, akTop = 2, akRight = 4, akBottom = 8 };
+
+// Types shared by the published property tables of the control classes.
+const TTypeInfo& AlignType();
+const TTypeInfo& AlignmentType();
+const TTypeInfo& AnchorsType();
+const TTypeInfo& CursorType();
+
+// Sub-objects that are kept and written but carry no behaviour here.
+class TControlBorderSpacing : public TPersistent {
+  DECLARE_CLASS_INFO()
+};
+class TSizeConstraints : public TPersistent {
+  DECLARE_CLASS_INFO()
+};
+class TAnchorSide : public TPersistent {
+  DECLARE_CLASS_INFO()
+};
+class TControlChildSizing : public TPersistent {
+  DECLARE_CLASS_INFO()
+};
+
+class TControl : public TComponent {
+  DECLARE_CLASS_INFO()
+ public:
+  explicit TControl(TComponent* owner);
+  ~TControl() override;
+
+  // Bounds, relative to the parent's client area.
+  int Left() const { return FLeft; }
+  int Top() const { return FTop; }
+  int Width() const { return FWidth; }
+  int Height() const { return FHeight; }
+  void SetLeft(int v) { SetBounds(v, FTop, FWidth, FHeight); }
+  void SetTop(int v) { SetBounds(FLeft, v, FWidth, FHeight); }
+  void SetWidth(int v) { SetBounds(FLeft, FTop, v, FHeight); }
+  void SetHeight(int v) { SetBounds(FLeft, FTop, FWidth, v); }
+  // Negative sizes are limited to 0.
+  virtual void SetBounds(int left, int top, int width, int height);
+  TRect BoundsRect() const { return TRect::FromBounds(FLeft, FTop, FWidth, FHeight); }
+  TRect ClientRect() const { return {0, 0, ClientWidth(), ClientHeight()}; }
+  virtual int ClientWidth() const { return FWidth; }
+  virtual int ClientHeight() const { return FHeight; }
+  virtual void SetClientWidth(int v) { SetWidth(v); }
+  virtual void SetClientHeight(int v) { SetHeight(v); }
+  // Position of the control's top-left in its form's client area.
+  TPoint FormOrigin() const;
+  TRect FormRect() const;  // FormRect clipped by every parent on the way up
+
+  TWinControl* Parent() const { return FParent; }
+  // Appends the control after the parent's existing controls; a control that follows its
+  // parent's colour or font takes them on.
+  virtual void SetParent(TWinControl* parent);
+  TCustomForm* ParentForm() const;  // the form at the top of the parent chain, if any
+
+  const std::string& Caption() const { return FCaption; }
+  void SetCaption(std::string_view value);
+
+  TGraphicsColor Color() const { return FColor; }
+  // An equal value does nothing; otherwise the colour is stored, ParentColor goes off, children
+  // following the colour are told and the control is invalidated (painted later).
+  virtual void SetColor(TGraphicsColor value);
+  bool ParentColor() const { return FParentColor; }
+  void SetParentColor(bool value);
+  TFont& Font() { return FFont; }
+  const TFont& Font() const { return FFont; }
+  bool ParentFont() const { return FParentFont; }
+  void SetParentFont(bool value);
+
+  bool Visible() const { return FVisible; }
+  void SetVisible(bool value);
+  bool Enabled() const { return FEnabled; }
+  void SetEnabled(bool value);
+  // Visible itself and every parent up to the form.
+  bool IsVisible() const;
+  bool IsEnabled() const;
+
+  uint32_t ControlStyle() const { return FControlStyle; }
+  void SetControlStyle(uint32_t v) { FControlStyle = v; }
+  uint32_t ControlState() const { return FControlState; }
+
+  // Painting. Invalidate records the control's area as damaged: the message loop paints it
+  // later. Repaint paints the control before it returns and puts it on screen; without a native
+  // window, or while the control is destroyed, it does nothing.
+  bool HandleAllocated() const;
+  virtual void Invalidate();
+  virtual void Repaint();
+  // Paints the control and its children into the form's buffer, within clip (form coordinates).
+  virtual void PaintTree(const TRect& clip);
+
+  // Input.
+  virtual void Click();
+  virtual void DblClick();
+  bool MouseCapture() const;
+  void SetMouseCapture(bool value);
+  bool MouseEntered() const { return FMouseEntered; }
+  intptr_t Perform(uint32_t msg, uintptr_t wparam = 0, intptr_t lparam = 0);
+  // Every message to the control passes here; the default dispatches by number.
+  virtual void WindowProc(void* message) { Dispatch(message); }
+
+  TNotifyEvent OnClick;
+  TNotifyEvent OnDblClick;
+  TNotifyEvent OnResize;
+  TMouseEvent OnMouseDown;
+  TMouseEvent OnMouseUp;
+  TMouseMoveEvent OnMouseMove;
+  // The framework-level pointer enter and leave events.
+  TNotifyEvent OnPointerEnter;
+  TNotifyEvent OnPointerLeave;
+
+  TComponent* GetParentComponent() const override;
+  void SetParentComponent(TComponent* value) override;
+  bool HasParent() const override { return true; }
+
+  // Kept for form descriptions; no behaviour of their own.
+  const TControlBorderSpacing& BorderSpacing() const { return FBorderSpacing; }
+  const TSizeConstraints& Constraints() const { return FConstraints; }
+
+ protected:
+  void BeforeDestruction() override;
+  virtual void TextChanged() { Invalidate(); }
+  virtual void BoundsChanged() {}
+  virtual void ParentColorChanged();
+  virtual void ParentFontChanged();
+  virtual void VisibleOrEnabledChanged();
+  virtual void MouseDown(TMouseButton button, TShiftState shift, int x, int y);
+  virtual void MouseUp(TMouseButton button, TShiftState shift, int x, int y);
+  virtual void MouseMove(TShiftState shift, int x, int y);
+  // Finds the control under the pointer and sends leave and enter notifications where it changed.
+  void TrackPointer();
+
+  void WMMouseMove(TLMMouse& m);
+  void WMLButtonDown(TLMMouse& m);
+  void WMLButtonUp(TLMMouse& m);
+  void WMLButtonDblClk(TLMMouse& m);
+  void WMLButtonMultiClk(TLMMouse& m);  // triple and quadruple
+  void WMRButtonDown(TLMMouse& m);
+  void WMRButtonUp(TLMMouse& m);
+  void WMMButtonDown(TLMMouse& m);
+  void WMMButtonUp(TLMMouse& m);
+  void CMMouseEnter(TLMessage& m);
+  void CMMouseLeave(TLMessage& m);
+  void CMParentColorChanged(TLMessage& m);
+  void CMParentFontChanged(TLMessage& m);
+
+  uint32_t FControlStyle = csCaptureMouse | csClickEvents | csSetCaption | csDoubleClicks;
+  uint32_t FControlState = 0;
+
+ private:
+  friend class TWinControl;
+  void FontChanged(TObject* sender);
+  void InvalidateArea();
+
+  TWinControl* FParent = nullptr;
+  int FLeft = 0;
+  int FTop = 0;
+  int FWidth = 0;
+  int FHeight = 0;
+  std::string FCaption;
+  TGraphicsColor FColor = clWindow;
+  bool FParentColor = true;
+  TFont FFont;
+  bool FParentFont = true;
+  bool FVisible = true;
+  bool FEnabled = true;
+  bool FMouseEntered = false;
+  TControlBorderSpacing FBorderSpacing;
+  TSizeConstraints FConstraints;
+  TAnchorSide FAnchorSides[4];
+};
+
+class TWinControl : public TControl {
+  DECLARE_CLASS_INFO()
+ public:
+  explicit TWinControl(TComponent* owner);
+  ~TWinControl() override;
+
+  const std::vector<TControl*>& Controls() const { return FControls; }
+  int ControlCount() const { return static_cast<int>(FControls.size()); }
+  void InsertControl(TControl* c);
+  void RemoveControl(TControl* c);
+  // The deepest visible, enabled child at a point in client coordinates, or nullptr.
+  TControl* ControlAtPos(int x, int y) const;
+
+  int BorderWidth() const { return FBorderWidth; }
+  // An equal value does nothing; otherwise the area children are aligned in is inset by it and
+  // the control is invalidated.
+  void SetBorderWidth(int value);
+  // The area children are aligned in.
+  virtual TRect AdjustClientRect() const;
+
+  int TabOrder() const { return FTabOrder; }
+  void SetTabOrder(int v) { FTabOrder = v; }
+  bool TabStop() const { return FTabStop; }
+  void SetTabStop(bool v) { FTabStop = v; }
+  // True when the top-level parent is a form and every control from this one up to (not
+  // including) the form is visible and enabled.
+  virtual bool CanFocus() const;
+  bool Focused() const;
+  void SetFocus();
+
+  void GetChildren(const std::function<void(TComponent*)>& proc, TComponent* root) override;
+  void PaintTree(const TRect& clip) override;
+  // The modifier keys as the keyboard holds them now, and Alt from a key message's data.
+  static TShiftState KeyDataToShiftState(int32_t keyData);
+  const TControlChildSizing& ChildSizing() const { return FChildSizing; }
+
+ protected:
+  virtual void EraseBackground(TCanvas& canvas);
+  virtual void PaintWindow(const TRect& clip);
+  virtual void DoEnter() {}
+  virtual void DoExit() {}
+  void WMSetFocus(TLMessage& m);
+  void WMKillFocus(TLMessage& m);
+  virtual void KeyDown(uint16_t& key, TShiftState shift);
+  virtual void KeyUp(uint16_t& key, TShiftState shift);
+  void WMKeyDown(TLMKey& m);
+  void WMKeyUp(TLMKey& m);
+
+  TCanvas FCanvas;
+
+ private:
+  std::vector<TControl*> FControls;
+  int FBorderWidth = 0;
+  int FTabOrder = -1;
+  bool FTabStop = false;
+  TControlChildSizing FChildSizing;
+};
+
+class TCustomControl : public TWinControl {
+  DECLARE_CLASS_INFO()
+ public:
+  explicit TCustomControl(TComponent* owner);
+  TCanvas& Canvas() { return FCanvas; }
+  TNotifyEvent OnPaint;
+
+ protected:
+  // Draws the control; the background is already filled with its colour.
+  virtual void Paint();
+  void PaintWindow(const TRect& clip) override;
+};
+
+// Helpers for the property tables of control classes: one entry per published property, shared
+// by the classes that publish it.
+namespace control_props {
+TPropInfo Left();
+TPropInfo Top();
+TPropInfo Width();
+TPropInfo Height();
+TPropInfo Caption();
+TPropInfo Color(TStoredFunc stored = nullptr, std::optional<int64_t> def = std::nullopt);
+TPropInfo Font();
+TPropInfo ParentColor();
+TPropInfo ParentFont();
+TPropInfo Enabled();
+TPropInfo Visible();
+TPropInfo ClientWidth();
+TPropInfo ClientHeight();
+TPropInfo BorderWidth();
+TPropInfo TabOrder();
+TPropInfo TabStop(bool def);
+TPropInfo Align();
+TPropInfo Anchors();
+TPropInfo AutoSize();
+TPropInfo BorderSpacing();
+TPropInfo Constraints();
+TPropInfo ChildSizing();
+TPropInfo OnClick();
+TPropInfo OnDblClick();
+TPropInfo OnResize();
+TPropInfo OnMouseDown();
+TPropInfo OnMouseUp();
+TPropInfo OnMouseMove();
+}  // namespace control_props

@@ -1,0 +1,471 @@
+#include "framework/forms.h"
+
+#include <cxxabi.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <iostream>
+#include <typeinfo>
+
+#include "framework/icons.h"
+#include "framework/resources.h"
+#include "framework/streaming.h"
+#include "framework/textrender.h"
+
+// ---- TCustomForm -----------------------------------------------------------------------------
+
+namespace {
+const TTypeInfo& PositionType() {
+  static constexpr std::array<std::string_view, 8> names{
+      "poDesigned",     "poDefault",       "poDefaultPosOnly", "poDefaultSizeOnly",
+      "poScreenCenter", "poDesktopCenter", "poMainFormCenter", "poOwnerFormCenter"};
+  static const TTypeInfo t{"TPosition", TTypeKind::tkEnumeration, 0, names.size() - 1, names};
+  return t;
+}
+}  // namespace
+
+const TClassInfo& TCustomForm::StaticClassInfo() {
+  static const TClassInfo info{.Name = "TCustomForm", .Parent = &TWinControl::StaticClassInfo()};
+  return info;
+}
+
+const TClassInfo& TForm::StaticClassInfo() {
+  static const TClassInfo info = [] {
+    namespace cp = control_props;
+    TClassInfo c{.Name = "TForm", .Parent = &TCustomForm::StaticClassInfo()};
+    c.Create = [](TComponent* owner) -> TComponent* { return new TForm(owner); };
+    const TTypeInfo& events = EventType<TNotifyEvent>();
+    c.Properties = {
+        cp::Align(),
+        cp::Anchors(),
+        cp::AutoSize(),
+        cp::BorderWidth(),
+        cp::Caption(),
+        cp::ChildSizing(),
+        cp::ClientHeight(),
+        cp::ClientWidth(),
+        cp::Color([](const TPersistent& o) {
+          return static_cast<const TControl&>(o).Color() != clBtnFace;
+        }),
+        cp::Constraints(),
+        cp::Enabled(),
+        cp::Font(),
+        props::StoredOrd("KeyPreview", BooleanType(), 0),
+        props::StoredEvent("OnActivate", events),
+        cp::OnClick(),
+        props::StoredEvent("OnClose", events),
+        props::Event<&TCustomForm::OnCreate>("OnCreate"),
+        cp::OnDblClick(),
+        props::Event<&TCustomForm::OnDestroy>("OnDestroy"),
+        cp::OnMouseDown(),
+        cp::OnMouseMove(),
+        cp::OnMouseUp(),
+        props::Event<&TCustomForm::OnPaint>("OnPaint"),
+        cp::OnResize(),
+        props::Event<&TCustomForm::OnShow>("OnShow"),
+        cp::ParentFont(),
+        props::Ord<&TCustomForm::Position, &TCustomForm::SetPosition>("Position", PositionType(),
+                                                                      poDesigned),
+        props::StoredOrd("ShowHint", BooleanType(), 0),
+        props::StoredStr("LCLVersion"),
+        props::StoredOrd("Visible", BooleanType(), 0),
+    };
+    return c;
+  }();
+  return info;
+}
+
+TCustomForm::TCustomForm(TComponent* owner) : TWinControl(owner) {
+  FControlStyle = csAcceptsControls | csCaptureMouse | csClickEvents | csSetCaption | csOpaque |
+                  csDoubleClicks;
+  SetColor(clBtnFace);
+  SetParentColor(false);
+  SetParentFont(false);
+  SetBounds(0, 0, 320, 240);
+}
+
+TCustomForm::~TCustomForm() {
+  // The window goes before the controls it shows.
+  FWindow.reset();
+}
+
+void TCustomForm::BeforeDestruction() {
+  if (OnDestroy) {
+    try {
+      OnDestroy(this);
+    } catch (...) {
+      Application->HandleException(this);
+    }
+  }
+  TWinControl::BeforeDestruction();
+  FWindow.reset();
+}
+
+void TCustomForm::InitializeForm() {
+  if (const TLResource* r = GlobalResources().Find(ClassName())) {
+    ReadRootComponent(*this, r->Value);
+  }
+  if (OnCreate) {
+    try {
+      OnCreate(this);
+    } catch (...) {
+      Application->HandleException(this);
+    }
+  }
+}
+
+void TCustomForm::HandleNeeded() {
+  if (FWindow) return;
+  FWindow = Application->Platform().CreateWindow(*this, BoundsRect());
+  FWindow->SetTitle(Caption());
+  if (!Application->Icon().empty()) FWindow->SetIcon(Application->Icon());
+  FDamage = ClientRect();
+}
+
+void TCustomForm::Show() {
+  HandleNeeded();
+  if (FPosition == poScreenCenter || FPosition == poDesktopCenter ||
+      (FPosition == poMainFormCenter && Application->MainForm() == this)) {
+    SetBounds((Screen->Width() - Width()) / 2, (Screen->Height() - Height()) / 2, Width(),
+              Height());
+  }
+  if (!FActiveControl) SelectNext(true);
+  FDamage = ClientRect();
+  PaintDamage();
+  FWindow->Show();
+  if (OnShow) OnShow(this);
+}
+
+void TCustomForm::Hide() {
+  if (FWindow) FWindow->Hide();
+}
+
+void TCustomForm::Close() {
+  Hide();
+  Application->FormClosed(*this);
+}
+
+void TCustomForm::SetBounds(int left, int top, int width, int height) {
+  TWinControl::SetBounds(left, top, width, height);
+  if (FWindow) FWindow->SetBounds(BoundsRect());
+}
+
+void TCustomForm::BoundsChanged() {
+  // The form's own area is its whole client area: a resize damages everything.
+  FDamage = ClientRect();
+}
+
+void TCustomForm::TextChanged() {
+  if (FWindow) FWindow->SetTitle(Caption());
+}
+
+void TCustomForm::SetActiveControl(TWinControl* control) {
+  if (control == FActiveControl) return;
+  TWinControl* old = FActiveControl;
+  FActiveControl = control;
+  if (old) old->Perform(LM_KILLFOCUS);
+  if (control && FActiveControl == control) control->Perform(LM_SETFOCUS);
+}
+
+void TCustomForm::SelectNext(bool forward) {
+  std::vector<TWinControl*> stops;
+  std::function<void(TWinControl*)> collect = [&](TWinControl* parent) {
+    std::vector<TWinControl*> level;
+    for (TControl* c : parent->Controls())
+      if (auto* w = dynamic_cast<TWinControl*>(c)) level.push_back(w);
+    std::stable_sort(level.begin(), level.end(), [](TWinControl* a, TWinControl* b) {
+      return a->TabOrder() < b->TabOrder();
+    });
+    for (TWinControl* w : level) {
+      if (w->TabStop() && w->CanFocus()) stops.push_back(w);
+      collect(w);
+    }
+  };
+  collect(this);
+  if (stops.empty()) return;
+  auto it = std::find(stops.begin(), stops.end(), FActiveControl);
+  if (it == stops.end()) {
+    SetActiveControl(forward ? stops.front() : stops.back());
+    return;
+  }
+  const auto n = static_cast<std::ptrdiff_t>(stops.size());
+  std::ptrdiff_t i = it - stops.begin();
+  i = forward ? (i + 1) % n : (i + n - 1) % n;
+  SetActiveControl(stops[static_cast<size_t>(i)]);
+}
+
+void TCustomForm::InvalidateRect(const TRect& r) {
+  FDamage = FDamage.Union(r.Intersect(ClientRect()));
+}
+
+void TCustomForm::Present(const TRect& r) {
+  if (FWindow && !r.IsEmpty()) FWindow->Present(r);
+}
+
+void TCustomForm::PaintWindow(const TRect& clip) {
+  FCanvas.Bind(FWindow->Surface(), {0, 0}, clip);
+  EraseBackground(FCanvas);
+  struct TUnbind {
+    TCanvas& C;
+    ~TUnbind() { C.Unbind(); }
+  } unbind{FCanvas};
+  if (OnPaint) OnPaint(this);
+}
+
+void TCustomForm::PaintDamage() {
+  if (!FWindow || FDamage.IsEmpty() || IsDestroying()) return;
+  const TRect r = FDamage;
+  FDamage = {};
+  PaintTree(r);
+  Present(r);
+}
+
+void TCustomForm::PaintNow(TControl& control) {
+  if (!FWindow) return;
+  if (&control == this) {
+    FDamage = {};
+    PaintTree(ClientRect());
+    Present(ClientRect());
+    return;
+  }
+  const TRect r = control.FormRect();
+  if (r.IsEmpty()) return;
+  control.PaintTree(r);
+  // Controls stacked above it are drawn again where they overlap.
+  for (const TControl* c = &control; c->Parent(); c = c->Parent()) {
+    const auto& siblings = c->Parent()->Controls();
+    auto it = std::find(siblings.begin(), siblings.end(), c);
+    for (++it; it != siblings.end(); ++it)
+      if ((*it)->Visible() && !(*it)->FormRect().Intersect(r).IsEmpty()) (*it)->PaintTree(r);
+  }
+  Present(r);
+}
+
+TControl* TCustomForm::ControlUnderPointer() const {
+  if (!ClientRect().Contains(FPointer.X, FPointer.Y)) return nullptr;
+  if (TControl* c = ControlAtPos(FPointer.X, FPointer.Y)) return c;
+  return const_cast<TCustomForm*>(this);
+}
+
+void TCustomForm::UpdatePointerTracking() {
+  TControl* now = ControlUnderPointer();
+  if (now == FMouseControl) return;
+  TControl* old = FMouseControl;
+  FMouseControl = now;
+  if (old) old->Perform(CM_MOUSELEAVE);
+  // The leave handler may have moved the pointer state on; enter only what is still current.
+  if (now && FMouseControl == now) now->Perform(CM_MOUSEENTER);
+}
+
+namespace {
+bool IsInside(const TControl* c, const TControl& container) {
+  for (; c; c = c->Parent())
+    if (c == &container) return true;
+  return false;
+}
+}  // namespace
+
+void TCustomForm::ControlRemoved(TControl& control) {
+  if (IsInside(FCaptureControl, control)) FCaptureControl = nullptr;
+  if (IsInside(FMouseControl, control)) FMouseControl = nullptr;
+  if (IsInside(FActiveControl, control)) FActiveControl = nullptr;
+}
+
+void TCustomForm::PointerEvent(const TPointerEvent& e) {
+  try {
+    FPointer = {e.X, e.Y};
+    TControl* target = FCaptureControl ? FCaptureControl : ControlUnderPointer();
+    if (!target) {
+      // Outside the window and nothing captured: only the tracking runs.
+      UpdatePointerTracking();
+      return;
+    }
+    TLMMouse m;
+    m.Keys = e.Shift.Bits();
+    const TPoint o = target->FormOrigin();
+    m.XPos = static_cast<int16_t>(std::clamp(e.X - o.X, -32768, 32767));
+    m.YPos = static_cast<int16_t>(std::clamp(e.Y - o.Y, -32768, 32767));
+    switch (e.Kind) {
+      case TPointerEventKind::Move: m.Msg = LM_MOUSEMOVE; break;
+      case TPointerEventKind::Down: {
+        if (e.Button == mbLeft) {
+          const uint32_t dt = e.Time - FLastPressTime;
+          const int dist = Application->Platform().DoubleClickDistance();
+          const bool series = FClickCount > 0 && FClickCount < 4 && FLastPressButton == e.Button &&
+                              dt <= Application->Platform().DoubleClickTime() &&
+                              std::abs(e.X - FLastPressPos.X) <= dist &&
+                              std::abs(e.Y - FLastPressPos.Y) <= dist;
+          FClickCount = series ? FClickCount + 1 : 1;
+          FLastPressTime = e.Time;
+          FLastPressPos = {e.X, e.Y};
+          FLastPressButton = e.Button;
+          static constexpr uint32_t kPress[] = {LM_LBUTTONDOWN, LM_LBUTTONDBLCLK,
+                                                LM_LBUTTONTRIPLECLK, LM_LBUTTONQUADCLK};
+          m.Msg = kPress[FClickCount - 1];
+        } else {
+          FClickCount = 0;
+          m.Msg = e.Button == mbRight ? LM_RBUTTONDOWN : LM_MBUTTONDOWN;
+        }
+        break;
+      }
+      case TPointerEventKind::Up:
+        m.Msg = e.Button == mbLeft ? LM_LBUTTONUP
+                                   : (e.Button == mbRight ? LM_RBUTTONUP : LM_MBUTTONUP);
+        break;
+    }
+    target->WindowProc(&m);
+  } catch (...) {
+    Application->HandleException(this);
+  }
+}
+
+void TCustomForm::KeyEvent(const TKeyEvent& e) {
+  try {
+    if (e.Down && e.Key == VK_TAB && !e.Shift.Has(ssCtrl) && !e.Shift.Has(ssAlt)) {
+      SelectNext(!e.Shift.Has(ssShift));
+      return;
+    }
+    TWinControl* target = FActiveControl ? FActiveControl : this;
+    TLMKey m;
+    m.Msg = e.Down ? LM_KEYDOWN : LM_KEYUP;
+    m.CharCode = e.Key;
+    m.KeyData = e.Shift.Has(ssAlt) ? KF_ALTDOWN_BIT : 0;
+    target->WindowProc(&m);
+  } catch (...) {
+    Application->HandleException(this);
+  }
+}
+
+void TCustomForm::ExposeEvent(const TRect& r) { InvalidateRect(r); }
+
+void TCustomForm::FocusEvent(bool gained) {
+  if (FActiveControl) FActiveControl->Invalidate();
+  (void)gained;
+}
+
+void TCustomForm::CloseRequest() {
+  try {
+    Close();
+  } catch (...) {
+    Application->HandleException(this);
+  }
+}
+
+// ---- TScreen ---------------------------------------------------------------------------------
+
+const TClassInfo& TScreen::StaticClassInfo() {
+  static const TClassInfo info{.Name = "TScreen", .Parent = &TComponent::StaticClassInfo()};
+  return info;
+}
+
+int TScreen::Width() const { return Application->Platform().ScreenSize().Width; }
+int TScreen::Height() const { return Application->Platform().ScreenSize().Height; }
+
+// ---- TApplication ----------------------------------------------------------------------------
+
+const TClassInfo& TApplication::StaticClassInfo() {
+  static const TClassInfo info{.Name = "TApplication", .Parent = &TComponent::StaticClassInfo()};
+  return info;
+}
+
+TApplication::TApplication(TComponent* owner) : TComponent(owner) {}
+
+TApplication::~TApplication() {
+  // Forms and their windows go while the backend is still there.
+  DestroyComponents();
+  SetSystemColorSource(nullptr);
+}
+
+TPlatform& TApplication::Platform() {
+  if (!FPlatform) SetPlatform(CreateDefaultPlatform());
+  return *FPlatform;
+}
+
+void TApplication::SetPlatform(std::unique_ptr<TPlatform> platform) {
+  FPlatform = std::move(platform);
+  SetSystemColorSource(FPlatform.get());
+}
+
+void TApplication::Initialize() {
+  // Font lookup is the slow part of start-up; it runs while the display is opened.
+  PreloadTextRenderer();
+  Platform();
+  if (const TLResource* icon = GlobalResources().Find("MAINICON")) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(icon->Value.data());
+    FIcon = ReadIcon(std::span<const uint8_t>(bytes, icon->Value.size()));
+  }
+}
+
+void TApplication::PaintForms() {
+  for (TComponent* c : Components())
+    if (c->InheritsFrom(TCustomForm::StaticClassInfo())) {
+      try {
+        static_cast<TCustomForm*>(c)->PaintDamage();
+      } catch (...) {
+        HandleException(c);
+      }
+    }
+}
+
+void TApplication::ProcessMessages() {
+  Platform().ProcessEvents(false);
+  PaintForms();
+}
+
+void TApplication::HandleMessage() {
+  if (!Platform().ProcessEvents(true)) Terminate();
+  PaintForms();
+}
+
+void TApplication::Run() {
+  if (FMainForm) FMainForm->Show();
+  while (!FTerminated) {
+    bool damaged = false;
+    for (TComponent* c : Components())
+      if (c->InheritsFrom(TCustomForm::StaticClassInfo()) &&
+          static_cast<TCustomForm*>(c)->HasDamage())
+        damaged = true;
+    if (damaged)
+      ProcessMessages();
+    else
+      HandleMessage();
+  }
+}
+
+void TApplication::FormClosed(TCustomForm& form) {
+  if (&form == FMainForm) Terminate();
+}
+
+void TApplication::HandleException(TObject* sender) {
+  std::string kind = "unknown exception";
+  std::string text;
+  try {
+    throw;
+  } catch (const std::exception& e) {
+    int status = 0;
+    char* name = abi::__cxa_demangle(typeid(e).name(), nullptr, nullptr, &status);
+    kind = status == 0 && name ? name : typeid(e).name();
+    std::free(name);
+    text = e.what();
+  } catch (...) {
+  }
+  std::cerr << "Exception " << kind;
+  if (sender) {
+    std::cerr << " in " << sender->ClassName();
+    if (auto* c = dynamic_cast<TComponent*>(sender); c && !c->Name().empty())
+      std::cerr << " '" << c->Name() << "'";
+  }
+  if (!text.empty()) std::cerr << ": " << text;
+  std::cerr << std::endl;
+}
+
+TApplication& TheApplication() {
+  static TOwned<TApplication> app(new TApplication(nullptr));
+  return *app;
+}
+
+TScreen& TheScreen() {
+  static TOwned<TScreen> screen(new TScreen(nullptr));
+  return *screen;
+}

@@ -1,0 +1,206 @@
+// Forms and the application. A form is a top-level control with a native window: it owns the
+// pixel buffer its controls paint into, the damage waiting to be painted, and the pointer state
+// of its window (the control the pointer is over, the control holding the capture, the click
+// count) and the focus. The application object creates forms from their descriptions, runs the
+// message loop and reports exceptions raised by event handlers.
+#pragma once
+
+#include <exception>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/controls.h"
+#include "framework/platform.h"
+
+enum TPosition : uint8_t {
+  poDesigned,
+  poDefault,
+  poDefaultPosOnly,
+  poDefaultSizeOnly,
+  poScreenCenter,
+  poDesktopCenter,
+  poMainFormCenter,
+  poOwnerFormCenter,
+};
+
+class TCustomForm : public TWinControl, private IWindowEvents {
+  DECLARE_CLASS_INFO()
+ public:
+  explicit TCustomForm(TComponent* owner);
+  ~TCustomForm() override;
+
+  // Second half of construction: reads the description registered under the class name (its
+  // properties, its children, the bindings of its events), ends the loading state of everything
+  // read, then runs OnCreate. An exception from OnCreate is reported through the application
+  // and the form stays as far as it was built; a malformed description raises EFormError.
+  void InitializeForm();
+
+  // Creates the native window (hidden) if it does not exist yet.
+  void HandleNeeded();
+  TPlatformWindow* Window() const { return FWindow.get(); }
+  void Show();
+  void Hide();
+  // Asks the form to close: it hides, and closing the main form ends the application.
+  void Close();
+
+  TPosition Position() const { return FPosition; }
+  void SetPosition(TPosition v) { FPosition = v; }
+  void SetBounds(int left, int top, int width, int height) override;
+
+  TWinControl* ActiveControl() const { return FActiveControl; }
+  void SetActiveControl(TWinControl* control);
+  // Moves the focus to the next (or previous) focusable control with a tab stop.
+  void SelectNext(bool forward);
+
+  // Painting: damage recorded by Invalidate, painted by PaintDamage; PaintNow is a control's
+  // Repaint (the control, the controls above it, then presented).
+  void InvalidateRect(const TRect& r);
+  bool HasDamage() const { return !FDamage.IsEmpty(); }
+  void PaintDamage();
+  void PaintNow(TControl& control);
+
+  // Pointer state of the window.
+  TControl* CaptureControl() const { return FCaptureControl; }
+  void SetCaptureControl(TControl* control) { FCaptureControl = control; }
+  TControl* MouseControl() const { return FMouseControl; }
+  TPoint PointerPos() const { return FPointer; }
+  void UpdatePointerTracking();
+  // Drops every reference the window holds to the control or to a control inside it.
+  void ControlRemoved(TControl& control);
+
+  TNotifyEvent OnCreate;
+  TNotifyEvent OnDestroy;
+  TNotifyEvent OnShow;
+  TNotifyEvent OnPaint;
+
+ protected:
+  void BeforeDestruction() override;
+  void PaintWindow(const TRect& clip) override;
+  void TextChanged() override;
+  void BoundsChanged() override;
+
+ private:
+  void PointerEvent(const TPointerEvent& e) override;
+  void KeyEvent(const TKeyEvent& e) override;
+  void ExposeEvent(const TRect& r) override;
+  void FocusEvent(bool gained) override;
+  void CloseRequest() override;
+  TControl* ControlUnderPointer() const;
+  void Present(const TRect& r);
+
+  std::unique_ptr<TPlatformWindow> FWindow;
+  TPosition FPosition = poDesigned;
+  TRect FDamage;
+  TControl* FCaptureControl = nullptr;
+  TControl* FMouseControl = nullptr;
+  TWinControl* FActiveControl = nullptr;
+  TPoint FPointer{-1, -1};
+  // Click counting: a quick series of presses within the double-click time and distance.
+  int FClickCount = 0;
+  uint32_t FLastPressTime = 0;
+  TPoint FLastPressPos;
+  TMouseButton FLastPressButton = mbLeft;
+};
+
+class TForm : public TCustomForm {
+  DECLARE_CLASS_INFO()
+ public:
+  using TCustomForm::TCustomForm;
+};
+
+class TScreen : public TComponent {
+  DECLARE_CLASS_INFO()
+ public:
+  using TComponent::TComponent;
+  int Width() const;
+  int Height() const;
+};
+
+class TApplication : public TComponent {
+  DECLARE_CLASS_INFO()
+ public:
+  explicit TApplication(TComponent* owner);
+  ~TApplication() override;
+
+  // Prepares the backend and the screen; loads the application icon from the resource list's
+  // "MAINICON" entry when there is one.
+  void Initialize();
+  // Allocates a form of class T, stores it in ref, constructs it with the application as owner
+  // and reads its description; the first form so created becomes the main form. Its window is
+  // created (hidden).
+  template <class T>
+  void CreateForm(T*& ref);
+  // Shows the main form and handles messages until the application terminates.
+  void Run();
+  // Handles every pending message and paints what is damaged, without waiting.
+  void ProcessMessages();
+  // Waits for at least one message, handles what arrived and paints what is damaged.
+  void HandleMessage();
+  void Terminate() { FTerminated = true; }
+  bool Terminated() const { return FTerminated; }
+
+  // Reports the exception being handled (call from a catch block) on standard error; the
+  // message loop goes on.
+  void HandleException(TObject* sender);
+
+  TCustomForm* MainForm() const { return FMainForm; }
+  const std::vector<TIconImage>& Icon() const { return FIcon; }
+  void FormClosed(TCustomForm& form);
+
+  // The backend: the one linked into the program unless one was set before.
+  TPlatform& Platform();
+  void SetPlatform(std::unique_ptr<TPlatform> platform);
+  bool HasPlatform() const { return FPlatform != nullptr; }
+
+ private:
+  void PaintForms();
+
+  std::unique_ptr<TPlatform> FPlatform;
+  TCustomForm* FMainForm = nullptr;
+  std::vector<TIconImage> FIcon;
+  bool FTerminated = false;
+};
+
+// The framework's globals, made on first use so that code run while static objects are set up
+// already finds them: Application->CreateForm(...), Screen->Width().
+template <class T, T& (*Get)()>
+struct TGlobalRef {
+  T* operator->() const { return &Get(); }
+  T& operator*() const { return Get(); }
+  operator T*() const { return &Get(); }
+};
+TApplication& TheApplication();
+TScreen& TheScreen();
+inline constexpr TGlobalRef<TApplication, TheApplication> Application{};
+inline constexpr TGlobalRef<TScreen, TheScreen> Screen{};
+
+// Creates a form of class T outside the application's list of forms (tests, secondary windows).
+template <class T>
+T* CreateFormInstance(TComponent* owner) {
+  T* form = new T(owner);
+  try {
+    form->InitializeForm();
+  } catch (...) {
+    form->Free();
+    throw;
+  }
+  return form;
+}
+
+template <class T>
+void TApplication::CreateForm(T*& ref) {
+  T* form = new T(this);
+  ref = form;
+  try {
+    form->InitializeForm();
+  } catch (...) {
+    ref = nullptr;
+    form->Free();
+    throw;
+  }
+  if (!FMainForm) FMainForm = form;
+  form->HandleNeeded();
+}
+
+TCustomForm* GetParentForm(const TControl* control);

@@ -1,0 +1,24 @@
+// Application icons in the ICO format and PNG encoding. ReadIcon accepts what Windows tools write
+// for 32-bit icons (PNG images and 32-bit BI_RGB bitmaps with their AND mask); WriteIcon stores a
+// 256x256 image as PNG and every other as such a bitmap. Bad input raises Exception with a
+// message starting "icon:" (or "png:") that says what is wrong and where.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "framework/platform.h"
+
+// The images of an ICO file, in directory order.
+std::vector<TIconImage> ReadIcon(std::span<const uint8_t> bytes);
+// An ICO file holding the images in the given order; each is 1 to 256 pixels a side.
+std::vector<uint8_t> WriteIcon(std::span<const TIconImage> images);
+
+// An 8-bit RGBA PNG of the image.
+std::vector<uint8_t> EncodePng(const TIconImage& image);
+// Any PNG, as straight-alpha 0xAARRGGBB pixels.
+TIconImage DecodePng(std::span<const uint8_t> bytes);
+// The buffer (0x00RRGGBB pixels) as an opaque RGB PNG file.
+void WritePng(const std::string& path, const TPixelBuffer& buffer);

@@ -1,0 +1,113 @@
+// The small interface between the framework and a native window system. A backend creates
+// top-level windows whose client area is a 32-bit pixel buffer the framework paints into, presents
+// rectangles of that buffer, reports screen facts and delivers raw input, paint and close events.
+// One backend is linked into each program: CreateDefaultPlatform is defined by it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "framework/types.h"
+
+// Pixels are 0x00RRGGBB in native byte order (the layout of a 24-bit TrueColor X image), so a
+// present is a plain copy. Stride is counted in pixels.
+struct TPixelBuffer {
+  uint32_t* Data = nullptr;
+  int Width = 0;
+  int Height = 0;
+  int Stride = 0;
+
+  uint32_t* Row(int y) const { return Data + static_cast<std::ptrdiff_t>(y) * Stride; }
+  uint32_t& At(int x, int y) const { return Row(y)[x]; }
+};
+
+// One image of an application icon, straight (not premultiplied) alpha, 0xAARRGGBB.
+struct TIconImage {
+  int Width = 0;
+  int Height = 0;
+  std::vector<uint32_t> Pixels;
+};
+
+enum class TPointerEventKind : uint8_t { Move, Down, Up };
+
+struct TPointerEvent {
+  TPointerEventKind Kind = TPointerEventKind::Move;
+  int X = 0;  // client coordinates of the window
+  int Y = 0;
+  TMouseButton Button = mbLeft;  // for Down and Up
+  uint32_t Time = 0;             // milliseconds, monotonic, for click counting
+  TShiftState Shift;             // modifiers and buttons held
+};
+
+struct TKeyEvent {
+  bool Down = true;
+  uint16_t Key = 0;        // TVirtualKey or an upper-case letter / digit code
+  char32_t Char = 0;       // the character typed, 0 when none
+  TShiftState Shift;
+};
+
+// Implemented by the framework's form; a backend calls it from ProcessEvents.
+class IWindowEvents {
+ public:
+  virtual void PointerEvent(const TPointerEvent& e) = 0;
+  virtual void KeyEvent(const TKeyEvent& e) = 0;
+  virtual void ExposeEvent(const TRect& r) = 0;
+  virtual void FocusEvent(bool gained) = 0;
+  virtual void CloseRequest() = 0;
+
+ protected:
+  ~IWindowEvents() = default;
+};
+
+class TPlatformWindow {
+ public:
+  virtual ~TPlatformWindow() = default;
+  // Position of the client area on the screen and its size. The surface follows the size.
+  virtual void SetBounds(const TRect& client) = 0;
+  virtual void SetTitle(std::string_view utf8) = 0;
+  virtual void SetIcon(std::span<const TIconImage> images) = 0;
+  virtual void Show() = 0;
+  virtual void Hide() = 0;
+  virtual bool Visible() const = 0;
+  // The client area's pixels; valid until the next SetBounds.
+  virtual TPixelBuffer& Surface() = 0;
+  // Puts a rectangle of the surface on screen before returning.
+  virtual void Present(const TRect& r) = 0;
+};
+
+class TPlatform {
+ public:
+  virtual ~TPlatform() = default;
+  virtual std::unique_ptr<TPlatformWindow> CreateWindow(IWindowEvents& events,
+                                                        const TRect& client) = 0;
+  virtual TSize ScreenSize() const = 0;
+  // Current plain colour (0x00BBGGRR) of system colour index n (0..30); the default is the
+  // classic light scheme.
+  virtual uint32_t SystemColor(int index) const;
+  virtual uint32_t DoubleClickTime() const { return 500; }
+  virtual int DoubleClickDistance() const { return 4; }
+  // Shift, Ctrl and the left Windows key (ssMeta) as the keyboard holds them now.
+  virtual TShiftState KeyboardState() const = 0;
+  // Delivers pending events to their windows. With wait, blocks until at least one event has
+  // been delivered. Returns false when no event can arrive any more (a headless backend whose
+  // script has run out, a lost display connection).
+  virtual bool ProcessEvents(bool wait) = 0;
+};
+
+// Raised by a backend that cannot start or has lost its connection; the message is the native
+// library's own error text.
+class EPlatformError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Defined by the backend linked into the program (x11 for the desktop, headless for tests).
+std::unique_ptr<TPlatform> CreateDefaultPlatform();
+
+// The classic light desktop scheme, indexed by system colour number; 0x00BBGGRR.
+uint32_t DefaultSystemColor(int index);

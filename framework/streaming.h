@@ -1,0 +1,71 @@
+// Form descriptions: the binary component-stream format (signature "TPF0") that programs carry,
+// and its text form kept in resources/. The reader and the writer work from the published
+// property tables alone; the text converter needs no tables at all.
+//
+// Binary layout: "TPF0", then one object. An object is [flags byte $F0|flags, only when flags are
+// set] class name, object name (both short strings: a length byte and the bytes), its properties,
+// a 0 byte, its child objects, a 0 byte. A property is its name (short string; dotted for a
+// sub-object's property, "Font.Color") followed by a value: a type byte and the data.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "framework/components.h"
+
+// Value type bytes.
+enum TValueType : uint8_t {
+  vaNull = 0,
+  vaList = 1,
+  vaInt8 = 2,
+  vaInt16 = 3,
+  vaInt32 = 4,
+  vaExtended = 5,
+  vaString = 6,  // short string: length byte, bytes
+  vaIdent = 7,   // short string
+  vaFalse = 8,
+  vaTrue = 9,
+  vaBinary = 10,
+  vaSet = 11,       // short strings up to an empty one
+  vaLString = 12,   // 32-bit length, bytes
+  vaNil = 13,
+  vaCollection = 14,
+  vaSingle = 15,
+  vaCurrency = 16,
+  vaDate = 17,
+  vaWString = 18,   // 32-bit count of UTF-16 code units, little endian
+  vaInt64 = 19,
+  vaUTF8String = 20,  // 32-bit length, bytes
+};
+
+// Raised for any malformed or unreadable description; the message says what and where:
+// "form description: property 'Left' of Form1: integer expected at byte 23".
+class EFormError : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+// Reads a description into an existing root component (a form): the root's own properties, then
+// its child objects, each created with the root as owner, placed with SetParentComponent in the
+// object it is nested in and stored in the root's published field of its name; events are bound
+// to the root's published methods. The root's class name must match the description's. Every
+// component read is in the loading state while the description is read; Loaded is called for
+// each of them afterwards, the root first, in the order read. On an error every component the
+// reader created is freed again, the root leaves the loading state, and EFormError propagates.
+void ReadRootComponent(TComponent& root, std::string_view bytes);
+
+// Reads a description whose class is looked up in the class registry, creating the component
+// with the given owner (which is also the root binding events, when given).
+TComponent* ReadComponent(std::string_view bytes, TComponent* owner);
+
+// Writes the root and the children GetChildren reports for it. Ordinal properties equal to their
+// stored default and properties whose stored function says no are left out; strings are written
+// when not empty, events when assigned (as the root's published method name), sub-objects as
+// their written properties under a dotted prefix.
+std::string WriteRootComponent(TComponent& root);
+std::string WriteComponent(TComponent& component, TComponent* root);
+
+// Conversions between the binary and the text form ("object Form1: TForm1 ... end").
+std::string ObjectBinaryToText(std::string_view bytes);
+std::string ObjectTextToBinary(std::string_view text);

@@ -1,0 +1,38 @@
+// Text rasterising behind a small interface: measure a string and draw it, anti-aliased, in one
+// colour into a pixel buffer. The implementation here is FreeType with a face found through
+// fontconfig, so the headless and the desktop backend draw the same pixels; rasterised glyphs are
+// cached per face and size.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "framework/platform.h"
+#include "framework/types.h"
+
+struct TFontSpec {
+  std::string Name = "default";  // "default": the system's sans-serif face
+  int PixelHeight = 12;          // the em size in pixels
+  bool Bold = false;
+  bool Italic = false;
+  friend bool operator==(const TFontSpec&, const TFontSpec&) = default;
+};
+
+class TTextRenderer {
+ public:
+  virtual ~TTextRenderer() = default;
+  // Width of the advance of the whole string; height of the font's line (ascent + descent).
+  virtual TSize Extent(const TFontSpec& font, std::string_view utf8) = 0;
+  // Draws the string with the top-left of its line box at (x, y) in buffer coordinates, blending
+  // rgb (0x00RRGGBB) by glyph coverage, and touches no pixel outside clip.
+  virtual void Draw(const TPixelBuffer& buffer, const TRect& clip, int x, int y,
+                    const TFontSpec& font, std::string_view utf8, uint32_t rgb) = 0;
+};
+
+// The process's renderer, made on first use.
+TTextRenderer& TextRenderer();
+// Starts the font lookup (fontconfig's start-up is the slow part) on a worker thread, so that it
+// overlaps with opening the display; TextRenderer() waits for it.
+void PreloadTextRenderer();

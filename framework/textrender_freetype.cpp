@@ -1,0 +1,399 @@
+// TTextRenderer on FreeType, with faces found through fontconfig. Everything here runs on the
+// thread that paints, except the start-up lookup PreloadTextRenderer hands to a worker; the
+// worker is joined before the renderer is first used.
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_SYNTHESIS_H
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <tuple>
+#include <unordered_map>
+#include <vector>
+
+#include "framework/textrender.h"
+
+namespace {
+
+// 26.6 fixed point to whole pixels, rounding halves up.
+int RoundPixels(FT_Pos v) {
+  return static_cast<int>((v + 32) >> 6);
+}
+
+struct TGlyph {
+  int Left = 0;  // bitmap offset from the pen position
+  int Top = 0;   // bitmap top above the baseline
+  int Width = 0;
+  int Rows = 0;
+  int Advance = 0;
+  std::vector<uint8_t> Coverage;  // Width * Rows, 0..255
+};
+
+struct TGlyphRef {
+  FT_UInt Index = 0;
+  const TGlyph* Glyph = nullptr;
+};
+
+struct TSizedFace {
+  FT_Face Face = nullptr;
+  int Ascender = 0;
+  int Descender = 0;  // negative below the baseline
+  bool Kerning = false;
+  bool Embolden = false;
+  bool Oblique = false;
+  std::unordered_map<FT_UInt, TGlyph> Glyphs;  // by glyph index; nodes never move
+  std::array<TGlyphRef, 128> Ascii{};          // Glyph == nullptr: not looked up yet
+  // Pixel kerning of ASCII pairs [previous * 128 + next], KUnknownKerning until asked;
+  // FreeType's lookup costs more than the rest of laying out a character.
+  std::vector<int16_t> AsciiKerning;
+
+  TSizedFace() = default;
+  TSizedFace(const TSizedFace&) = delete;
+  TSizedFace& operator=(const TSizedFace&) = delete;
+  ~TSizedFace() {
+    if (Face != nullptr) FT_Done_Face(Face);
+  }
+  int LineHeight() const { return Ascender - Descender; }
+};
+
+constexpr int16_t KUnknownKerning = INT16_MIN;
+
+struct TFaceSource {
+  bool Found = false;
+  std::string File;
+  int Index = 0;
+  bool Embolden = false;
+  bool Oblique = false;
+};
+
+// One code point from UTF-8 at s[i], advancing i; a malformed sequence yields U+FFFD and skips
+// one byte, so every input terminates and nothing is read past the end.
+char32_t NextCodePoint(std::string_view s, size_t& i) {
+  const auto c = static_cast<unsigned char>(s[i]);
+  if (c < 0x80) {
+    ++i;
+    return c;
+  }
+  size_t len;
+  char32_t cp;
+  if ((c & 0xE0) == 0xC0) {
+    len = 2;
+    cp = c & 0x1F;
+  } else if ((c & 0xF0) == 0xE0) {
+    len = 3;
+    cp = c & 0x0F;
+  } else if ((c & 0xF8) == 0xF0) {
+    len = 4;
+    cp = c & 0x07;
+  } else {
+    ++i;
+    return 0xFFFD;
+  }
+  if (s.size() - i < len) {
+    ++i;
+    return 0xFFFD;
+  }
+  for (size_t k = 1; k < len; ++k) {
+    const auto cc = static_cast<unsigned char>(s[i + k]);
+    if ((cc & 0xC0) != 0x80) {
+      ++i;
+      return 0xFFFD;
+    }
+    cp = (cp << 6) | (cc & 0x3F);
+  }
+  static constexpr char32_t KShortest[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (cp < KShortest[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+    ++i;
+    return 0xFFFD;
+  }
+  i += len;
+  return cp;
+}
+
+void Blit(const TPixelBuffer& buffer, const TRect& clip, int64_t left, int64_t top, const TGlyph& g,
+          uint32_t rgb) {
+  const int64_t x0 = std::max<int64_t>(left, clip.Left);
+  const int64_t x1 = std::min<int64_t>(left + g.Width, clip.Right);
+  const int64_t y0 = std::max<int64_t>(top, clip.Top);
+  const int64_t y1 = std::min<int64_t>(top + g.Rows, clip.Bottom);
+  if (x0 >= x1 || y0 >= y1) return;
+  const uint32_t src = rgb & 0xFFFFFF;
+  const uint32_t srcRB = src & 0xFF00FF, srcG = src & 0x00FF00;
+  for (int64_t y = y0; y < y1; ++y) {
+    const uint8_t* cov = g.Coverage.data() + (y - top) * g.Width + (x0 - left);
+    uint32_t* out = buffer.Row(static_cast<int>(y)) + x0;
+    for (int64_t x = x0; x < x1; ++x, ++cov, ++out) {
+      const uint32_t a = *cov;
+      if (a == 0) continue;
+      // (s * a + d * (255 - a) + 127) / 255 for red and blue side by side, then green; every
+      // partial sum stays below 2^16, so the lanes never carry into each other, and
+      // (t + (t >> 8)) >> 8 with t = x + 128 is exactly (x + 127) / 255 over that range.
+      const uint32_t d = *out, ia = 255 - a;
+      uint32_t rb = srcRB * a + (d & 0xFF00FF) * ia + 0x800080;
+      rb = ((rb + ((rb >> 8) & 0xFF00FF)) >> 8) & 0xFF00FF;
+      uint32_t gg = (srcG >> 8) * a + ((d >> 8) & 0xFF) * ia + 0x80;
+      gg = ((gg + (gg >> 8)) >> 8) & 0xFF;
+      *out = rb | (gg << 8);
+    }
+  }
+}
+
+class TFreeTypeRenderer final : public TTextRenderer {
+ public:
+  TFreeTypeRenderer() {
+    if (FT_Init_FreeType(&FLibrary) != 0) FLibrary = nullptr;
+    FFontconfig = FcInit() == FcTrue;
+  }
+  ~TFreeTypeRenderer() override {
+    FFaces.clear();
+    if (FLibrary != nullptr) FT_Done_FreeType(FLibrary);
+    // Nothing else in the process uses fontconfig; without this its start-up data shows as leaks.
+    if (FFontconfig) FcFini();
+  }
+  TFreeTypeRenderer(const TFreeTypeRenderer&) = delete;
+  TFreeTypeRenderer& operator=(const TFreeTypeRenderer&) = delete;
+
+  // The start-up work: find and open the default face.
+  void Warm() { Resolve(TFontSpec{}); }
+
+  TSize Extent(const TFontSpec& font, std::string_view utf8) override {
+    TSizedFace* face = Resolve(font);
+    if (face == nullptr) return {0, font.PixelHeight};
+    const int64_t width = Layout(*face, utf8, [](const TGlyph&, int64_t) {});
+    return {static_cast<int>(std::min<int64_t>(width, INT32_MAX)), face->LineHeight()};
+  }
+
+  void Draw(const TPixelBuffer& buffer, const TRect& clip, int x, int y, const TFontSpec& font,
+            std::string_view utf8, uint32_t rgb) override {
+    const TRect c = clip.Intersect(TRect{0, 0, buffer.Width, buffer.Height});
+    if (buffer.Data == nullptr || c.IsEmpty() || utf8.empty()) return;
+    TSizedFace* face = Resolve(font);
+    if (face == nullptr) return;
+    const int64_t baseline = int64_t{y} + face->Ascender;
+    Layout(*face, utf8, [&](const TGlyph& g, int64_t pen) {
+      if (g.Width > 0) Blit(buffer, c, x + pen + g.Left, baseline - g.Top, g, rgb);
+    });
+  }
+
+ private:
+  // Walks the string, handing each glyph and its pen offset from the start to visit; returns
+  // the total advance.
+  template <class F>
+  int64_t Layout(TSizedFace& face, std::string_view utf8, F&& visit) {
+    int64_t pen = 0;
+    FT_UInt previous = 0;
+    char32_t previousCp = 0;
+    for (size_t i = 0; i < utf8.size();) {
+      const char32_t cp = NextCodePoint(utf8, i);
+      const TGlyphRef ref = GlyphFor(face, cp);
+      if (face.Kerning && previous != 0 && ref.Index != 0)
+        pen += Kerning(face, previousCp, previous, cp, ref.Index);
+      visit(*ref.Glyph, pen);
+      pen += ref.Glyph->Advance;
+      previous = ref.Index;
+      previousCp = cp;
+    }
+    return pen;
+  }
+
+  static int Kerning(TSizedFace& face, char32_t leftCp, FT_UInt left, char32_t rightCp,
+                     FT_UInt right) {
+    int16_t* cached = nullptr;
+    if (leftCp < 128 && rightCp < 128) {
+      if (face.AsciiKerning.empty()) face.AsciiKerning.assign(128 * 128, KUnknownKerning);
+      cached = &face.AsciiKerning[leftCp * 128 + rightCp];
+      if (*cached != KUnknownKerning) return *cached;
+    }
+    FT_Vector delta{0, 0};
+    int px = 0;
+    if (FT_Get_Kerning(face.Face, left, right, FT_KERNING_DEFAULT, &delta) == 0)
+      px = RoundPixels(delta.x);
+    if (cached != nullptr && px > INT16_MIN && px <= INT16_MAX) *cached = static_cast<int16_t>(px);
+    return px;
+  }
+
+  TGlyphRef GlyphFor(TSizedFace& face, char32_t cp) {
+    if (cp < 128 && face.Ascii[cp].Glyph != nullptr) return face.Ascii[cp];
+    TGlyphRef ref;
+    ref.Index = FT_Get_Char_Index(face.Face, cp);
+    ref.Glyph = &Rasterise(face, ref.Index);
+    if (cp < 128) face.Ascii[cp] = ref;
+    return ref;
+  }
+
+  const TGlyph& Rasterise(TSizedFace& face, FT_UInt index) {
+    if (auto it = face.Glyphs.find(index); it != face.Glyphs.end()) return it->second;
+    TGlyph g;
+    if (FT_Load_Glyph(face.Face, index, FT_LOAD_TARGET_LIGHT) == 0) {
+      FT_GlyphSlot slot = face.Face->glyph;
+      if (face.Oblique && slot->format == FT_GLYPH_FORMAT_OUTLINE) FT_GlyphSlot_Oblique(slot);
+      if (face.Embolden) FT_GlyphSlot_Embolden(slot);
+      g.Advance = RoundPixels(slot->advance.x);
+      if (FT_Render_Glyph(slot, FT_RENDER_MODE_LIGHT) == 0) CopyBitmap(slot, g);
+    }
+    return face.Glyphs.emplace(index, std::move(g)).first->second;
+  }
+
+  static void CopyBitmap(FT_GlyphSlot slot, TGlyph& g) {
+    const FT_Bitmap& bm = slot->bitmap;
+    const bool gray = bm.pixel_mode == FT_PIXEL_MODE_GRAY;
+    if (!gray && bm.pixel_mode != FT_PIXEL_MODE_MONO) return;  // colour bitmaps: advance only
+    g.Left = slot->bitmap_left;
+    g.Top = slot->bitmap_top;
+    g.Width = static_cast<int>(bm.width);
+    g.Rows = static_cast<int>(bm.rows);
+    g.Coverage.assign(static_cast<size_t>(g.Width) * g.Rows, 0);
+    const int maxGray = gray && bm.num_grays > 1 ? bm.num_grays - 1 : 255;
+    for (int y = 0; y < g.Rows; ++y) {
+      const unsigned char* row =
+          bm.pitch >= 0 ? bm.buffer + static_cast<ptrdiff_t>(y) * bm.pitch
+                        : bm.buffer + static_cast<ptrdiff_t>(g.Rows - 1 - y) * -bm.pitch;
+      uint8_t* out = g.Coverage.data() + static_cast<size_t>(y) * g.Width;
+      for (int x = 0; x < g.Width; ++x) {
+        if (gray)
+          out[x] = static_cast<uint8_t>(maxGray == 255 ? row[x] : row[x] * 255 / maxGray);
+        else
+          out[x] = (row[x >> 3] & (0x80 >> (x & 7))) != 0 ? 255 : 0;
+      }
+    }
+  }
+
+  TSizedFace* Resolve(const TFontSpec& request) {
+    if (FLastFace != nullptr && request == FLastRequest) return FLastFace;
+    const int px = std::clamp(request.PixelHeight, 1, 1024);
+    const TFaceSource& src = Source(request);
+    TSizedFace* face = src.Found ? Open(src, px) : nullptr;
+    if (face == nullptr) {
+      if (!FReportedFailure) {
+        std::fprintf(stderr, "text: no font could be loaded for \"%s\"; text is not drawn\n",
+                     request.Name.c_str());
+        FReportedFailure = true;
+      }
+      return nullptr;
+    }
+    FLastRequest = request;
+    FLastFace = face;
+    return face;
+  }
+
+  const TFaceSource& Source(const TFontSpec& request) {
+    auto key = std::make_tuple(request.Name, request.Bold, request.Italic);
+    if (auto it = FSources.find(key); it != FSources.end()) return it->second;
+    TFaceSource src;
+    if (FFontconfig) {
+      const std::string family =
+          request.Name.empty() || request.Name == "default" ? "sans-serif" : request.Name;
+      FcPattern* pattern = FcPatternCreate();
+      FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+      FcPatternAddInteger(pattern, FC_WEIGHT, request.Bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+      FcPatternAddInteger(pattern, FC_SLANT, request.Italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+      FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+      FcDefaultSubstitute(pattern);
+      FcResult result;
+      if (FcPattern* match = FcFontMatch(nullptr, pattern, &result)) {
+        FcChar8* file = nullptr;
+        if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file != nullptr) {
+          src.Found = true;
+          src.File = reinterpret_cast<const char*>(file);
+          int index = 0, weight = FC_WEIGHT_REGULAR, slant = FC_SLANT_ROMAN;
+          FcBool embolden = FcFalse;
+          if (FcPatternGetInteger(match, FC_INDEX, 0, &index) == FcResultMatch) src.Index = index;
+          FcPatternGetInteger(match, FC_WEIGHT, 0, &weight);
+          FcPatternGetInteger(match, FC_SLANT, 0, &slant);
+          FcPatternGetBool(match, FC_EMBOLDEN, 0, &embolden);
+          // Without a bold or slanted face in the family, synthesise the look.
+          src.Embolden = request.Bold && (embolden == FcTrue || weight < FC_WEIGHT_DEMIBOLD);
+          src.Oblique = request.Italic && slant == FC_SLANT_ROMAN;
+        }
+        FcPatternDestroy(match);
+      }
+      FcPatternDestroy(pattern);
+    }
+    return FSources.emplace(std::move(key), std::move(src)).first->second;
+  }
+
+  TSizedFace* Open(const TFaceSource& src, int px) {
+    auto key = std::make_tuple(src.File, src.Index, px, src.Embolden, src.Oblique);
+    if (auto it = FFaces.find(key); it != FFaces.end()) return it->second.get();
+    std::unique_ptr<TSizedFace> face;
+    FT_Face ft = nullptr;
+    if (FLibrary != nullptr && FT_New_Face(FLibrary, src.File.c_str(), src.Index, &ft) == 0) {
+      face = std::make_unique<TSizedFace>();
+      face->Face = ft;
+      if (!SetSize(ft, px)) face.reset();
+    }
+    if (face) {
+      const FT_Size_Metrics& m = ft->size->metrics;
+      face->Ascender = RoundPixels(m.ascender);
+      face->Descender = RoundPixels(m.descender);
+      face->Kerning = FT_HAS_KERNING(ft);
+      face->Embolden = src.Embolden;
+      face->Oblique = src.Oblique;
+    }
+    // A failure is remembered too, so a missing file is not retried on every paint.
+    return FFaces.emplace(std::move(key), std::move(face)).first->second.get();
+  }
+
+  static bool SetSize(FT_Face ft, int px) {
+    if (FT_Set_Pixel_Sizes(ft, 0, static_cast<FT_UInt>(px)) == 0) return true;
+    // A bitmap-only face: take the strike nearest to the wanted height.
+    if (ft->num_fixed_sizes <= 0) return false;
+    int best = 0;
+    for (int i = 1; i < ft->num_fixed_sizes; ++i) {
+      if (std::abs(ft->available_sizes[i].height - px) <
+          std::abs(ft->available_sizes[best].height - px))
+        best = i;
+    }
+    return FT_Select_Size(ft, best) == 0;
+  }
+
+  FT_Library FLibrary = nullptr;
+  bool FFontconfig = false;
+  bool FReportedFailure = false;
+  std::map<std::tuple<std::string, bool, bool>, TFaceSource> FSources;
+  std::map<std::tuple<std::string, int, int, bool, bool>, std::unique_ptr<TSizedFace>> FFaces;
+  TFontSpec FLastRequest;
+  TSizedFace* FLastFace = nullptr;
+};
+
+std::mutex GStartMutex;
+bool GStarted = false;
+std::unique_ptr<TFreeTypeRenderer> GRenderer;
+// Declared after GRenderer so that at exit the worker is joined before the renderer goes.
+std::jthread GPreloadThread;
+
+}  // namespace
+
+TTextRenderer& TextRenderer() {
+  static TTextRenderer& renderer = []() -> TTextRenderer& {
+    std::lock_guard lock(GStartMutex);
+    GStarted = true;
+    if (GPreloadThread.joinable()) GPreloadThread.join();
+    if (!GRenderer) GRenderer = std::make_unique<TFreeTypeRenderer>();
+    return *GRenderer;
+  }();
+  return renderer;
+}
+
+void PreloadTextRenderer() {
+  std::lock_guard lock(GStartMutex);
+  if (GStarted) return;
+  GStarted = true;
+  try {
+    GPreloadThread = std::jthread([] {
+      auto renderer = std::make_unique<TFreeTypeRenderer>();
+      renderer->Warm();
+      GRenderer = std::move(renderer);
+    });
+  } catch (const std::system_error&) {
+    // No thread to be had: TextRenderer() does the lookup itself on first use.
+  }
+}

@@ -1,0 +1,101 @@
+// Small value types shared by every layer of the framework: points, rectangles, sizes and the
+// modifier set carried by pointer and key messages.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+
+struct TPoint {
+  int X = 0;
+  int Y = 0;
+  friend bool operator==(const TPoint&, const TPoint&) = default;
+};
+
+struct TSize {
+  int Width = 0;
+  int Height = 0;
+  friend bool operator==(const TSize&, const TSize&) = default;
+};
+
+// Right and bottom are exclusive, as everywhere in the framework.
+struct TRect {
+  int Left = 0;
+  int Top = 0;
+  int Right = 0;
+  int Bottom = 0;
+
+  static constexpr TRect FromBounds(int x, int y, int w, int h) { return {x, y, x + w, y + h}; }
+  constexpr int Width() const { return Right - Left; }
+  constexpr int Height() const { return Bottom - Top; }
+  constexpr bool IsEmpty() const { return Right <= Left || Bottom <= Top; }
+  constexpr bool Contains(int x, int y) const {
+    return x >= Left && x < Right && y >= Top && y < Bottom;
+  }
+  constexpr TRect Intersect(const TRect& o) const {
+    TRect r{std::max(Left, o.Left), std::max(Top, o.Top), std::min(Right, o.Right),
+            std::min(Bottom, o.Bottom)};
+    if (r.IsEmpty()) return {};
+    return r;
+  }
+  constexpr TRect Union(const TRect& o) const {
+    if (IsEmpty()) return o;
+    if (o.IsEmpty()) return *this;
+    return {std::min(Left, o.Left), std::min(Top, o.Top), std::max(Right, o.Right),
+            std::max(Bottom, o.Bottom)};
+  }
+  constexpr TRect Offset(int dx, int dy) const {
+    return {Left + dx, Top + dy, Right + dx, Bottom + dy};
+  }
+  constexpr TRect Inflate(int d) const { return {Left - d, Top - d, Right + d, Bottom + d}; }
+  friend bool operator==(const TRect&, const TRect&) = default;
+};
+
+// Modifier keys and mouse buttons held, as a bit set.
+enum TShiftStateEnum : uint32_t {
+  ssShift = 1u << 0,
+  ssAlt = 1u << 1,
+  ssCtrl = 1u << 2,
+  ssLeft = 1u << 3,
+  ssRight = 1u << 4,
+  ssMiddle = 1u << 5,
+  ssDouble = 1u << 6,
+  ssMeta = 1u << 7,
+};
+
+class TShiftState {
+ public:
+  constexpr TShiftState() = default;
+  constexpr TShiftState(uint32_t bits) : FBits(bits) {}
+  constexpr bool Has(TShiftStateEnum s) const { return (FBits & s) != 0; }
+  constexpr bool Empty() const { return FBits == 0; }
+  constexpr uint32_t Bits() const { return FBits; }
+  constexpr TShiftState operator|(TShiftState o) const { return FBits | o.FBits; }
+  constexpr TShiftState& operator|=(TShiftState o) {
+    FBits |= o.FBits;
+    return *this;
+  }
+  friend constexpr bool operator==(TShiftState, TShiftState) = default;
+
+ private:
+  uint32_t FBits = 0;
+};
+
+enum TMouseButton : uint8_t { mbLeft, mbRight, mbMiddle };
+
+// Virtual key codes used by key messages; backends translate their native codes to these.
+enum TVirtualKey : uint16_t {
+  VK_BACK = 8,
+  VK_TAB = 9,
+  VK_RETURN = 13,
+  VK_SHIFT = 16,
+  VK_CONTROL = 17,
+  VK_MENU = 18,
+  VK_ESCAPE = 27,
+  VK_SPACE = 32,
+  VK_LEFT = 37,
+  VK_UP = 38,
+  VK_RIGHT = 39,
+  VK_DOWN = 40,
+  VK_LWIN = 91,
+  VK_RWIN = 92,
+};

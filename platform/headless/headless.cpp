@@ -1,0 +1,117 @@
+#include "platform/headless/headless.h"
+
+#include <algorithm>
+
+namespace {
+THeadlessPlatform* GCurrent = nullptr;  // the platform whose windows are alive
+}
+
+THeadlessWindow::THeadlessWindow(IWindowEvents& events, const TRect& client) : FEvents(events) {
+  SetBounds(client);
+}
+
+THeadlessWindow::~THeadlessWindow() {
+  if (GCurrent) {
+    auto& ws = const_cast<std::vector<THeadlessWindow*>&>(GCurrent->Windows());
+    ws.erase(std::remove(ws.begin(), ws.end(), this), ws.end());
+  }
+}
+
+void THeadlessWindow::SetBounds(const TRect& client) {
+  const bool resized = client.Width() != FBounds.Width() || client.Height() != FBounds.Height() ||
+                       FPixels.empty();
+  FBounds = client;
+  if (!resized) return;
+  const int w = std::max(client.Width(), 0);
+  const int h = std::max(client.Height(), 0);
+  FPixels.assign(static_cast<size_t>(w) * static_cast<size_t>(h) + 1, 0);
+  FSurface = {FPixels.data(), w, h, w};
+}
+
+void THeadlessWindow::SetIcon(std::span<const TIconImage> images) {
+  FIcon.assign(images.begin(), images.end());
+}
+
+void THeadlessWindow::Present(const TRect& r) {
+  ++FPresentCount;
+  FLastPresented = r;
+}
+
+uint32_t THeadlessWindow::PixelColor(int x, int y) const {
+  if (x < 0 || y < 0 || x >= FSurface.Width || y >= FSurface.Height) return 0;
+  const uint32_t p = FSurface.At(x, y);
+  return ((p & 0xFF) << 16) | (p & 0xFF00) | ((p >> 16) & 0xFF);
+}
+
+THeadlessPlatform::~THeadlessPlatform() {
+  if (GCurrent == this) GCurrent = nullptr;
+}
+
+std::unique_ptr<TPlatformWindow> THeadlessPlatform::CreateWindow(IWindowEvents& events,
+                                                                 const TRect& client) {
+  GCurrent = this;
+  auto w = std::make_unique<THeadlessWindow>(events, client);
+  FWindows.push_back(w.get());
+  return w;
+}
+
+void THeadlessPlatform::Post(THeadlessWindow& w, std::function<void(IWindowEvents*)> deliver) {
+  FQueue.push_back({&w, std::move(deliver)});
+}
+
+bool THeadlessPlatform::ProcessEvents(bool wait) {
+  if (FQueue.empty()) return !wait;
+  while (!FQueue.empty()) {
+    TQueued q = std::move(FQueue.front());
+    FQueue.pop_front();
+    // A window closed by an earlier event no longer receives anything.
+    if (q.Window && std::find(FWindows.begin(), FWindows.end(), q.Window) == FWindows.end())
+      continue;
+    q.Deliver(q.Window ? &q.Window->Events() : nullptr);
+  }
+  return true;
+}
+
+void THeadlessPlatform::MoveTo(THeadlessWindow& w, int x, int y, TShiftState shift) {
+  TPointerEvent e{TPointerEventKind::Move, x, y, mbLeft, FTime, shift};
+  Post(w, [e](IWindowEvents* ev) { ev->PointerEvent(e); });
+}
+
+void THeadlessPlatform::Press(THeadlessWindow& w, int x, int y, TMouseButton b,
+                              TShiftState shift) {
+  TPointerEvent e{TPointerEventKind::Down, x, y, b, FTime, shift};
+  Post(w, [e](IWindowEvents* ev) { ev->PointerEvent(e); });
+}
+
+void THeadlessPlatform::Release(THeadlessWindow& w, int x, int y, TMouseButton b,
+                                TShiftState shift) {
+  TPointerEvent e{TPointerEventKind::Up, x, y, b, FTime, shift};
+  Post(w, [e](IWindowEvents* ev) { ev->PointerEvent(e); });
+}
+
+void THeadlessPlatform::Click(THeadlessWindow& w, int x, int y, TMouseButton b) {
+  MoveTo(w, x, y);
+  Press(w, x, y, b);
+  Release(w, x, y, b);
+}
+
+void THeadlessPlatform::Key(THeadlessWindow& w, uint16_t key, bool down, TShiftState shift) {
+  TKeyEvent e{down, key, 0, shift};
+  Post(w, [e](IWindowEvents* ev) { ev->KeyEvent(e); });
+}
+
+void THeadlessPlatform::Expose(THeadlessWindow& w, const TRect& r) {
+  Post(w, [r](IWindowEvents* ev) { ev->ExposeEvent(r); });
+}
+
+void THeadlessPlatform::Close(THeadlessWindow& w) {
+  Post(w, [](IWindowEvents* ev) { ev->CloseRequest(); });
+}
+
+void THeadlessPlatform::Call(std::function<void()> step) {
+  FQueue.push_back({nullptr, [s = std::move(step)](IWindowEvents*) { s(); }});
+}
+
+std::unique_ptr<TPlatform> CreateDefaultPlatform() {
+  return std::make_unique<THeadlessPlatform>();
+}

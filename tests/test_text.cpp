@@ -1,0 +1,265 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "framework/canvas.h"
+#include "framework/textrender.h"
+
+namespace {
+
+constexpr uint32_t KWhite = 0xFFFFFF;
+
+struct TImage {
+  TImage(int w, int h, uint32_t fill = KWhite) : Pixels(static_cast<size_t>(w) * h, fill) {
+    Buffer = {Pixels.data(), w, h, w};
+  }
+  TRect Bounds() const { return {0, 0, Buffer.Width, Buffer.Height}; }
+  std::vector<uint32_t> Pixels;
+  TPixelBuffer Buffer;
+};
+
+::testing::AssertionResult AllPixels(const TImage& img,
+                                     const std::function<bool(int, int, uint32_t)>& ok) {
+  for (int y = 0; y < img.Buffer.Height; ++y)
+    for (int x = 0; x < img.Buffer.Width; ++x)
+      if (!ok(x, y, img.Buffer.At(x, y)))
+        return ::testing::AssertionFailure()
+               << "pixel (" << x << ", " << y << ") is 0x" << std::hex << img.Buffer.At(x, y);
+  return ::testing::AssertionSuccess();
+}
+
+int CountChanged(const TImage& img, uint32_t background) {
+  int n = 0;
+  for (uint32_t p : img.Pixels)
+    n += p != background;
+  return n;
+}
+
+// The renderer's blend: out = (src * a + dst * (255 - a) + 127) / 255 for one coverage a shared
+// by all three channels.
+bool IsBlendOf(uint32_t out, uint32_t src, uint32_t dst) {
+  for (uint32_t a = 0; a <= 255; ++a) {
+    uint32_t want = 0;
+    for (int shift = 0; shift <= 16; shift += 8) {
+      const uint32_t s = (src >> shift) & 0xFF, d = (dst >> shift) & 0xFF;
+      want |= ((s * a + d * (255 - a) + 127) / 255) << shift;
+    }
+    if (want == out) return true;
+  }
+  return false;
+}
+
+TFontSpec Sans(int pixelHeight, bool bold = false, bool italic = false) {
+  TFontSpec s;
+  s.PixelHeight = pixelHeight;
+  s.Bold = bold;
+  s.Italic = italic;
+  return s;
+}
+
+TEST(TextExtent, EmptyStringIsOneLineHigh) {
+  TTextRenderer& r = TextRenderer();
+  const TSize empty = r.Extent(Sans(12), "");
+  EXPECT_EQ(empty.Width, 0);
+  EXPECT_GE(empty.Height, 12);  // ascent + descent of a 12-pixel em
+  EXPECT_LE(empty.Height, 12 * 2);
+  EXPECT_EQ(r.Extent(Sans(12), "Hi").Height, empty.Height);
+  EXPECT_EQ(r.Extent(Sans(12), "gyp ÄÖ").Height, empty.Height);
+  EXPECT_GT(r.Extent(Sans(24), "").Height, empty.Height);
+}
+
+TEST(TextExtent, WidthGrowsWithTheText) {
+  TTextRenderer& r = TextRenderer();
+  const std::vector<std::string> texts = {"", "H", "Hi", "Hi ", "Hi t", "Hi there", "Hi there!"};
+  int previous = -1;
+  for (const std::string& t : texts) {
+    SCOPED_TRACE(t);
+    const int w = r.Extent(Sans(12), t).Width;
+    EXPECT_GT(w, previous);
+    previous = w;
+  }
+  EXPECT_GT(r.Extent(Sans(24), "Hi there").Width, r.Extent(Sans(12), "Hi there").Width);
+  EXPECT_GE(r.Extent(Sans(12, true), "Hi there").Width, r.Extent(Sans(12), "Hi there").Width);
+}
+
+TEST(TextExtent, MalformedUtf8BecomesReplacementCharacters) {
+  TTextRenderer& r = TextRenderer();
+  const std::string fffd = "\xEF\xBF\xBD";
+  struct TCase {
+    const char* Name;
+    std::string Text;
+    std::string Same;
+  };
+  const TCase cases[] = {
+      {"stray continuation byte", "\x80", fffd},
+      {"invalid lead byte", "\xFF", fffd},
+      {"truncated at the end", "\xE2\x82", fffd + fffd},
+      {"overlong slash", "\xC0\xAF", fffd + fffd},
+      {"surrogate", "\xED\xA0\x80", fffd + fffd + fffd},
+      {"interrupted sequence", "\xC3H", fffd + "H"},
+      {"valid two-byte", "\xC3\xA9", "\xC3\xA9"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(r.Extent(Sans(14), c.Text), r.Extent(Sans(14), c.Same));
+    EXPECT_GT(r.Extent(Sans(14), c.Text).Width, 0);
+    TImage img(60, 30);
+    r.Draw(img.Buffer, img.Bounds(), 2, 2, Sans(14), c.Text, 0);  // must not crash
+  }
+}
+
+TEST(TextDraw, PaintsOnlyInsideTheExtentBox) {
+  TTextRenderer& r = TextRenderer();
+  const TSize ext = r.Extent(Sans(12), "Hi");
+  TImage img(60, 30);
+  r.Draw(img.Buffer, img.Bounds(), 5, 4, Sans(12), "Hi", 0x000000);
+  const TRect box = TRect::FromBounds(5, 4, ext.Width, ext.Height);
+  EXPECT_TRUE(AllPixels(img, [&](int x, int y, uint32_t p) {
+    return box.Contains(x, y) ? IsBlendOf(p, 0x000000, KWhite) : p == KWhite;
+  }));
+  EXPECT_GT(CountChanged(img, KWhite), 10);
+}
+
+TEST(TextDraw, ClipCutsTheSameRendering) {
+  TTextRenderer& r = TextRenderer();
+  TImage full(60, 30);
+  r.Draw(full.Buffer, full.Bounds(), 3, 3, Sans(16), "Hi", 0x000000);
+  const std::vector<TRect> clips = {{0, 0, 10, 30},  {8, 6, 20, 14}, {0, 12, 60, 30},
+                                    {40, 0, 60, 30}, {5, 5, 5, 20},  {-9, -9, 99, 99}};
+  for (const TRect& clip : clips) {
+    SCOPED_TRACE(::testing::Message()
+                 << clip.Left << "," << clip.Top << "," << clip.Right << "," << clip.Bottom);
+    TImage img(60, 30);
+    r.Draw(img.Buffer, clip, 3, 3, Sans(16), "Hi", 0x000000);
+    EXPECT_TRUE(AllPixels(img, [&](int x, int y, uint32_t p) {
+      return p == (clip.Contains(x, y) ? full.Buffer.At(x, y) : KWhite);
+    }));
+  }
+}
+
+TEST(TextDraw, TextPartlyOutsideTheBufferIsCut) {
+  TTextRenderer& r = TextRenderer();
+  TImage full(80, 40);
+  r.Draw(full.Buffer, full.Bounds(), 20, 10, Sans(16), "Hi there", 0x000000);
+  // The same text drawn into a buffer that sees only a window of it.
+  TImage window(30, 12);
+  r.Draw(window.Buffer, {-100, -100, 100, 100}, 20 - 35, 10 - 15, Sans(16), "Hi there", 0x000000);
+  EXPECT_TRUE(AllPixels(
+      window, [&](int x, int y, uint32_t p) { return p == full.Buffer.At(x + 35, y + 15); }));
+  EXPECT_GT(CountChanged(window, KWhite), 0);
+}
+
+TEST(TextDraw, RepeatedDrawIsIdentical) {
+  TTextRenderer& r = TextRenderer();
+  for (const TFontSpec& want : {Sans(12), Sans(12, true), Sans(12, false, true), Sans(20)}) {
+    TImage first(80, 30), second(80, 30);
+    r.Draw(first.Buffer, first.Bounds(), 2, 2, want, "BorderPanel1", 0x336699);
+    r.Draw(second.Buffer, second.Bounds(), 2, 2, want, "BorderPanel1", 0x336699);
+    EXPECT_EQ(first.Pixels, second.Pixels);
+    EXPECT_GT(CountChanged(first, KWhite), 0);
+  }
+}
+
+TEST(TextDraw, StylesChangeThePixels) {
+  TTextRenderer& r = TextRenderer();
+  TImage regular(80, 30), bold(80, 30), italic(80, 30);
+  r.Draw(regular.Buffer, regular.Bounds(), 2, 2, Sans(14), "Hi there", 0);
+  r.Draw(bold.Buffer, bold.Bounds(), 2, 2, Sans(14, true), "Hi there", 0);
+  r.Draw(italic.Buffer, italic.Bounds(), 2, 2, Sans(14, false, true), "Hi there", 0);
+  EXPECT_NE(regular.Pixels, bold.Pixels);
+  EXPECT_NE(regular.Pixels, italic.Pixels);
+  EXPECT_GT(CountChanged(bold, KWhite), CountChanged(regular, KWhite));
+}
+
+TEST(TextDraw, FullCoverageIsExactlyTheColourAndTheRestBlends) {
+  TTextRenderer& r = TextRenderer();
+  const uint32_t ink = 0x2080E0, paper = 0xF04010;
+  TImage img(60, 60, paper);
+  r.Draw(img.Buffer, img.Bounds(), 4, 4, Sans(40), "H", ink);
+  int exact = 0;
+  EXPECT_TRUE(AllPixels(img, [&](int, int, uint32_t p) {
+    exact += p == ink;
+    return IsBlendOf(p, ink, paper);
+  }));
+  EXPECT_GT(exact, 40);  // the stems of a 40-pixel H are solid
+}
+
+TEST(TextDraw, DrawsNothingWithoutRoomOrText) {
+  TTextRenderer& r = TextRenderer();
+  TImage img(40, 20);
+  r.Draw(img.Buffer, img.Bounds(), 2, 2, Sans(12), "", 0);
+  r.Draw(img.Buffer, {}, 2, 2, Sans(12), "Hi", 0);
+  r.Draw(img.Buffer, img.Bounds(), 200, 2, Sans(12), "Hi", 0);
+  r.Draw(img.Buffer, img.Bounds(), -200, 2, Sans(12), "Hi", 0);
+  r.Draw(img.Buffer, img.Bounds(), 2, -200, Sans(12), "Hi", 0);
+  TPixelBuffer none;
+  r.Draw(none, {0, 0, 10, 10}, 0, 0, Sans(12), "Hi", 0);
+  EXPECT_EQ(CountChanged(img, KWhite), 0);
+}
+
+TEST(CanvasText, TextOutUsesFontColourOriginAndClip) {
+  TImage direct(80, 40), viaCanvas(80, 40);
+  TFontSpec want = Sans(15, true);
+  TextRenderer().Draw(direct.Buffer, {10, 0, 30, 40}, 7 + 4, 3 + 5, want, "Hi", 0xA0A0A0);
+
+  TCanvas canvas;
+  canvas.Bind(viaCanvas.Buffer, {4, 5}, {10, 0, 30, 40});
+  canvas.Font().SetColor(clBtnShadow);
+  canvas.Font().SetHeight(-15);
+  canvas.Font().SetStyle(fsBold);
+  canvas.TextOut(7, 3, "Hi");
+  EXPECT_EQ(viaCanvas.Pixels, direct.Pixels);
+  EXPECT_GT(CountChanged(viaCanvas, KWhite), 0);
+  EXPECT_EQ(canvas.TextExtent("Hi"), TextRenderer().Extent(want, "Hi"));
+  EXPECT_EQ(canvas.TextWidth("Hi"), canvas.TextExtent("Hi").Width);
+  EXPECT_EQ(canvas.TextHeight("Hi"), canvas.TextExtent("").Height);
+}
+
+TEST(CanvasText, DefaultFontIsTwelvePixelsInWindowText) {
+  TImage direct(60, 30), viaCanvas(60, 30);
+  TextRenderer().Draw(direct.Buffer, direct.Bounds(), 1, 1, TFontSpec{}, "Hi", 0x000000);
+  TCanvas canvas;
+  canvas.Bind(viaCanvas.Buffer, {0, 0}, viaCanvas.Bounds());
+  canvas.TextOut(1, 1, "Hi");
+  EXPECT_EQ(viaCanvas.Pixels, direct.Pixels);
+}
+
+TEST(TextRendererSetup, PreloadAfterUseIsHarmless) {
+  TTextRenderer& before = TextRenderer();
+  PreloadTextRenderer();
+  EXPECT_EQ(&TextRenderer(), &before);
+}
+
+// Runs in a fresh process whose fontconfig knows no fonts: measuring falls back to the pixel
+// height, drawing leaves the buffer alone, and one message says why.
+[[noreturn]] void UseTextWithoutFonts() {
+  const std::string dir = ::testing::TempDir();
+  const std::string conf = dir + "/no-fonts.conf";
+  if (FILE* f = std::fopen(conf.c_str(), "w")) {
+    std::fprintf(f,
+                 "<?xml version=\"1.0\"?>\n<fontconfig><cachedir>%s/fc-cache</cachedir>"
+                 "</fontconfig>\n",
+                 dir.c_str());
+    std::fclose(f);
+  }
+  setenv("FONTCONFIG_FILE", conf.c_str(), 1);
+  PreloadTextRenderer();
+  TTextRenderer& r = TextRenderer();
+  TImage img(40, 20);
+  r.Draw(img.Buffer, img.Bounds(), 2, 2, Sans(17), "Hi", 0);
+  r.Draw(img.Buffer, img.Bounds(), 2, 2, Sans(12, true), "Hi", 0);
+  const bool ok = r.Extent(Sans(17), "Hi") == TSize{0, 17} &&
+                  r.Extent(Sans(12), "") == TSize{0, 12} && CountChanged(img, KWhite) == 0;
+  std::exit(ok ? 0 : 1);
+}
+
+TEST(TextRendererDeathTest, WithoutFontsNothingIsDrawnAndNothingCrashes) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(UseTextWithoutFonts(), ::testing::ExitedWithCode(0), "no font could be loaded");
+}
+
+}  // namespace
