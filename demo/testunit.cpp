@@ -33,7 +33,9 @@ const TClassInfo& TForm1::StaticClassInfo() {
   return info;
 }
 
-void TForm1::FormCreate(TObject*) { CreateBorderPanels(); }
+void TForm1::FormCreate(TObject*) {
+  CreateBorderPanels();
+}
 
 void TForm1::CreateBorderPanels() {
   BorderPanel1 = new TBorderPanel(this);
@@ -70,4 +72,6 @@ void TForm1::CreateBorderPanels() {
   BorderPanel3->SetHeight(60);
 }
 
-void TForm1::Button1Click(TObject*) { BorderPanel3->SetLEDstatus(!BorderPanel3->LEDstatus()); }
+void TForm1::Button1Click(TObject*) {
+  BorderPanel3->SetLEDstatus(!BorderPanel3->LEDstatus());
+}

@@ -146,7 +146,9 @@ void TCustomButton::VisibleOrEnabledChanged() {
   if (!Visible() || !Enabled()) FHot = FMouseDown = FKeyDown = false;
 }
 
-void TCustomButton::DoExit() { FKeyDown = false; }
+void TCustomButton::DoExit() {
+  FKeyDown = false;
+}
 
 const TClassInfo& TButton::StaticClassInfo() {
   static const TClassInfo info = [] {
@@ -155,8 +157,8 @@ const TClassInfo& TButton::StaticClassInfo() {
     c.Create = [](TComponent* owner) -> TComponent* { return new TButton(owner); };
     const TTypeInfo& events = EventType<TNotifyEvent>();
     static constexpr std::array<std::string_view, 11> results{
-        "mrNone", "mrOk",  "mrCancel", "mrAbort", "mrRetry", "mrIgnore",
-        "mrYes",  "mrNo",  "mrAll",    "mrNoToAll", "mrYesToAll"};
+        "mrNone", "mrOk", "mrCancel", "mrAbort",   "mrRetry",   "mrIgnore",
+        "mrYes",  "mrNo", "mrAll",    "mrNoToAll", "mrYesToAll"};
     static const TTypeInfo modalResultType{"TModalResult", TTypeKind::tkInteger, -2147483647 - 1,
                                            2147483647};
     (void)results;

@@ -8,9 +8,13 @@ const TClassInfo& TObject::StaticClassInfo() {
   return info;
 }
 
-std::string_view TObject::ClassName() const { return ClassInfo().Name; }
+std::string_view TObject::ClassName() const {
+  return ClassInfo().Name;
+}
 
-void TObject::Dispatch(void* message) { DispatchFrom(ClassInfo(), message); }
+void TObject::Dispatch(void* message) {
+  DispatchFrom(ClassInfo(), message);
+}
 
 void TObject::DispatchFrom(const TClassInfo& cls, void* message) {
   const uint32_t msg = *static_cast<const uint32_t*>(message);
@@ -86,10 +90,13 @@ void TComponent::Free() {
 void TComponent::MarkDestroying() {
   if (IsDestroying()) return;
   FComponentState |= csDestroying;
-  for (TComponent* c : FComponents) c->MarkDestroying();
+  for (TComponent* c : FComponents)
+    c->MarkDestroying();
 }
 
-void TComponent::BeforeDestruction() { DestroyComponents(); }
+void TComponent::BeforeDestruction() {
+  DestroyComponents();
+}
 
 void TComponent::DestroyComponents() {
   while (!FComponents.empty()) {
@@ -138,7 +145,9 @@ void TComponent::SetLoading(bool on) {
     FComponentState &= ~csLoading;
 }
 
-void TComponent::Loaded() { FComponentState &= ~csLoading; }
+void TComponent::Loaded() {
+  FComponentState &= ~csLoading;
+}
 
 void TComponent::GetChildren(const std::function<void(TComponent*)>&, TComponent*) {}
 

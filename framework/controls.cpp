@@ -22,8 +22,7 @@ const TTypeInfo& AlignmentType() {
 }
 
 const TTypeInfo& AnchorsType() {
-  static constexpr std::array<std::string_view, 4> names{"akLeft", "akTop", "akRight",
-                                                         "akBottom"};
+  static constexpr std::array<std::string_view, 4> names{"akLeft", "akTop", "akRight", "akBottom"};
   static const TTypeInfo t{"TAnchors", TTypeKind::tkSet, 0, 15, names};
   return t;
 }
@@ -43,8 +42,8 @@ const TTypeInfo& CursorType() {
 
 namespace {
 const TTypeInfo& ComponentRefType() {
-  static const TTypeInfo t{"TControl", TTypeKind::tkComponent, 0, 0, {}, {},
-                           &TControl::StaticClassInfo};
+  static const TTypeInfo t{"TControl", TTypeKind::tkComponent,    0, 0, {},
+                           {},         &TControl::StaticClassInfo};
   return t;
 }
 const TTypeInfo& AnchorSideRefType() {
@@ -124,15 +123,21 @@ const TClassInfo& TControlChildSizing::StaticClassInfo() {
 // ---- Shared property entries ----------------------------------------------------------------
 
 namespace control_props {
-TPropInfo Left() { return props::Ord<&TControl::Left, &TControl::SetLeft>("Left", IntegerType()); }
-TPropInfo Top() { return props::Ord<&TControl::Top, &TControl::SetTop>("Top", IntegerType()); }
+TPropInfo Left() {
+  return props::Ord<&TControl::Left, &TControl::SetLeft>("Left", IntegerType());
+}
+TPropInfo Top() {
+  return props::Ord<&TControl::Top, &TControl::SetTop>("Top", IntegerType());
+}
 TPropInfo Width() {
   return props::Ord<&TControl::Width, &TControl::SetWidth>("Width", IntegerType());
 }
 TPropInfo Height() {
   return props::Ord<&TControl::Height, &TControl::SetHeight>("Height", IntegerType());
 }
-TPropInfo Caption() { return props::Str<&TControl::Caption, &TControl::SetCaption>("Caption"); }
+TPropInfo Caption() {
+  return props::Str<&TControl::Caption, &TControl::SetCaption>("Caption");
+}
 TPropInfo Color(TStoredFunc stored, std::optional<int64_t> def) {
   if (!stored)
     stored = [](const TPersistent& o) { return !static_cast<const TControl&>(o).ParentColor(); };
@@ -146,8 +151,8 @@ TPropInfo Font() {
       [](const TPersistent& o) { return !static_cast<const TControl&>(o).ParentFont(); });
 }
 TPropInfo ParentColor() {
-  return props::Ord<&TControl::ParentColor, &TControl::SetParentColor>("ParentColor",
-                                                                       BooleanType(), 1);
+  return props::Ord<&TControl::ParentColor, &TControl::SetParentColor>("ParentColor", BooleanType(),
+                                                                       1);
 }
 TPropInfo ParentFont() {
   return props::Ord<&TControl::ParentFont, &TControl::SetParentFont>("ParentFont", BooleanType(),
@@ -169,8 +174,8 @@ TPropInfo ClientHeight() {
 }
 TPropInfo BorderWidth() {
   static const TTypeInfo borderWidthType{"TBorderWidth", TTypeKind::tkInteger, 0, 2147483647};
-  return props::Ord<&TWinControl::BorderWidth, &TWinControl::SetBorderWidth>(
-      "BorderWidth", borderWidthType, 0);
+  return props::Ord<&TWinControl::BorderWidth, &TWinControl::SetBorderWidth>("BorderWidth",
+                                                                             borderWidthType, 0);
 }
 TPropInfo TabOrder() {
   static const TTypeInfo tabOrderType{"TTabOrder", TTypeKind::tkInteger, -1, 32767};
@@ -181,26 +186,43 @@ TPropInfo TabStop(bool def) {
   return props::Ord<&TWinControl::TabStop, &TWinControl::SetTabStop>("TabStop", BooleanType(),
                                                                      def ? 1 : 0);
 }
-TPropInfo Align() { return props::StoredOrd("Align", AlignType(), alNone); }
-TPropInfo Anchors() { return props::StoredOrd("Anchors", AnchorsType(), akLeft | akTop); }
-TPropInfo AutoSize() { return props::StoredOrd("AutoSize", BooleanType(), 0); }
+TPropInfo Align() {
+  return props::StoredOrd("Align", AlignType(), alNone);
+}
+TPropInfo Anchors() {
+  return props::StoredOrd("Anchors", AnchorsType(), akLeft | akTop);
+}
+TPropInfo AutoSize() {
+  return props::StoredOrd("AutoSize", BooleanType(), 0);
+}
 TPropInfo BorderSpacing() {
   return props::Object<&TControl::BorderSpacing>("BorderSpacing",
-                                                  ObjectType<TControlBorderSpacing>());
+                                                 ObjectType<TControlBorderSpacing>());
 }
 TPropInfo Constraints() {
   return props::Object<&TControl::Constraints>("Constraints", ObjectType<TSizeConstraints>());
 }
 TPropInfo ChildSizing() {
-  return props::Object<&TWinControl::ChildSizing>("ChildSizing",
-                                                   ObjectType<TControlChildSizing>());
+  return props::Object<&TWinControl::ChildSizing>("ChildSizing", ObjectType<TControlChildSizing>());
 }
-TPropInfo OnClick() { return props::Event<&TControl::OnClick>("OnClick"); }
-TPropInfo OnDblClick() { return props::Event<&TControl::OnDblClick>("OnDblClick"); }
-TPropInfo OnResize() { return props::Event<&TControl::OnResize>("OnResize"); }
-TPropInfo OnMouseDown() { return props::Event<&TControl::OnMouseDown>("OnMouseDown"); }
-TPropInfo OnMouseUp() { return props::Event<&TControl::OnMouseUp>("OnMouseUp"); }
-TPropInfo OnMouseMove() { return props::Event<&TControl::OnMouseMove>("OnMouseMove"); }
+TPropInfo OnClick() {
+  return props::Event<&TControl::OnClick>("OnClick");
+}
+TPropInfo OnDblClick() {
+  return props::Event<&TControl::OnDblClick>("OnDblClick");
+}
+TPropInfo OnResize() {
+  return props::Event<&TControl::OnResize>("OnResize");
+}
+TPropInfo OnMouseDown() {
+  return props::Event<&TControl::OnMouseDown>("OnMouseDown");
+}
+TPropInfo OnMouseUp() {
+  return props::Event<&TControl::OnMouseUp>("OnMouseUp");
+}
+TPropInfo OnMouseMove() {
+  return props::Event<&TControl::OnMouseMove>("OnMouseMove");
+}
 }  // namespace control_props
 
 // ---- TControl --------------------------------------------------------------------------------
@@ -211,19 +233,18 @@ const TClassInfo& TControl::StaticClassInfo() {
     auto side = [](std::string_view name, int i) {
       TPropInfo p{name, &ObjectType<TAnchorSide>()};
       // The four anchor sides are one array; the index picks the element.
-      static TObjectGetter getters[4] = {
-          [](TPersistent& o, const TPropInfo&) -> TPersistent* {
-            return &static_cast<TControl&>(o).FAnchorSides[0];
-          },
-          [](TPersistent& o, const TPropInfo&) -> TPersistent* {
-            return &static_cast<TControl&>(o).FAnchorSides[1];
-          },
-          [](TPersistent& o, const TPropInfo&) -> TPersistent* {
-            return &static_cast<TControl&>(o).FAnchorSides[2];
-          },
-          [](TPersistent& o, const TPropInfo&) -> TPersistent* {
-            return &static_cast<TControl&>(o).FAnchorSides[3];
-          }};
+      static TObjectGetter getters[4] = {[](TPersistent& o, const TPropInfo&) -> TPersistent* {
+                                           return &static_cast<TControl&>(o).FAnchorSides[0];
+                                         },
+                                         [](TPersistent& o, const TPropInfo&) -> TPersistent* {
+                                           return &static_cast<TControl&>(o).FAnchorSides[1];
+                                         },
+                                         [](TPersistent& o, const TPropInfo&) -> TPersistent* {
+                                           return &static_cast<TControl&>(o).FAnchorSides[2];
+                                         },
+                                         [](TPersistent& o, const TPropInfo&) -> TPersistent* {
+                                           return &static_cast<TControl&>(o).FAnchorSides[3];
+                                         }};
       p.GetObject = getters[i];
       return p;
     };
@@ -280,7 +301,9 @@ void TControl::BeforeDestruction() {
   if (FParent) SetParent(nullptr);
 }
 
-TComponent* TControl::GetParentComponent() const { return FParent; }
+TComponent* TControl::GetParentComponent() const {
+  return FParent;
+}
 
 void TControl::SetParentComponent(TComponent* value) {
   if (value && !value->InheritsFrom(TWinControl::StaticClassInfo()))
@@ -288,11 +311,14 @@ void TControl::SetParentComponent(TComponent* value) {
   SetParent(static_cast<TWinControl*>(value));
 }
 
-TCustomForm* TControl::ParentForm() const { return GetParentForm(this); }
+TCustomForm* TControl::ParentForm() const {
+  return GetParentForm(this);
+}
 
 TCustomForm* GetParentForm(const TControl* control) {
   const TControl* top = control;
-  while (top->Parent()) top = top->Parent();
+  while (top->Parent())
+    top = top->Parent();
   if (top->InheritsFrom(TCustomForm::StaticClassInfo()))
     return const_cast<TCustomForm*>(static_cast<const TCustomForm*>(top));
   return nullptr;
@@ -358,7 +384,8 @@ void TControl::SetColor(TGraphicsColor value) {
   FColor = value;
   FParentColor = false;
   if (auto* self = dynamic_cast<TWinControl*>(this))
-    for (TControl* c : self->Controls()) c->Perform(CM_PARENTCOLORCHANGED);
+    for (TControl* c : self->Controls())
+      c->Perform(CM_PARENTCOLORCHANGED);
   Invalidate();
 }
 
@@ -373,7 +400,8 @@ void TControl::SetParentColor(bool value) {
 
 void TControl::ParentColorChanged() {
   if (auto* self = dynamic_cast<TWinControl*>(this))
-    for (TControl* c : self->Controls()) c->Perform(CM_PARENTCOLORCHANGED);
+    for (TControl* c : self->Controls())
+      c->Perform(CM_PARENTCOLORCHANGED);
   Invalidate();
 }
 
@@ -399,7 +427,8 @@ void TControl::FontChanged(TObject*) {
 
 void TControl::ParentFontChanged() {
   if (auto* self = dynamic_cast<TWinControl*>(this))
-    for (TControl* c : self->Controls()) c->Perform(CM_PARENTFONTCHANGED);
+    for (TControl* c : self->Controls())
+      c->Perform(CM_PARENTFONTCHANGED);
   Invalidate();
 }
 
@@ -602,7 +631,8 @@ TWinControl::TWinControl(TComponent* owner) : TControl(owner) {}
 
 TWinControl::~TWinControl() {
   if (TCustomForm* form = ParentForm(); form && form != this) form->ControlRemoved(*this);
-  for (TControl* c : FControls) c->FParent = nullptr;
+  for (TControl* c : FControls)
+    c->FParent = nullptr;
   FControls.clear();
 }
 

@@ -77,17 +77,19 @@ const TClassInfo& TForm::StaticClassInfo() {
 }
 
 TCustomForm::TCustomForm(TComponent* owner) : TWinControl(owner) {
-  FControlStyle = csAcceptsControls | csCaptureMouse | csClickEvents | csSetCaption | csOpaque |
-                  csDoubleClicks;
+  FControlStyle =
+      csAcceptsControls | csCaptureMouse | csClickEvents | csSetCaption | csOpaque | csDoubleClicks;
   SetColor(clBtnFace);
   SetParentColor(false);
   SetParentFont(false);
   SetBounds(0, 0, 320, 240);
+  Screen->AddForm(this);
 }
 
 TCustomForm::~TCustomForm() {
   // The window goes before the controls it shows.
   FWindow.reset();
+  Screen->RemoveForm(this);
 }
 
 void TCustomForm::BeforeDestruction() {
@@ -174,9 +176,8 @@ void TCustomForm::SelectNext(bool forward) {
     std::vector<TWinControl*> level;
     for (TControl* c : parent->Controls())
       if (auto* w = dynamic_cast<TWinControl*>(c)) level.push_back(w);
-    std::stable_sort(level.begin(), level.end(), [](TWinControl* a, TWinControl* b) {
-      return a->TabOrder() < b->TabOrder();
-    });
+    std::stable_sort(level.begin(), level.end(),
+                     [](TWinControl* a, TWinControl* b) { return a->TabOrder() < b->TabOrder(); });
     for (TWinControl* w : level) {
       if (w->TabStop() && w->CanFocus()) stops.push_back(w);
       collect(w);
@@ -287,7 +288,9 @@ void TCustomForm::PointerEvent(const TPointerEvent& e) {
     m.XPos = static_cast<int16_t>(std::clamp(e.X - o.X, -32768, 32767));
     m.YPos = static_cast<int16_t>(std::clamp(e.Y - o.Y, -32768, 32767));
     switch (e.Kind) {
-      case TPointerEventKind::Move: m.Msg = LM_MOUSEMOVE; break;
+      case TPointerEventKind::Move:
+        m.Msg = LM_MOUSEMOVE;
+        break;
       case TPointerEventKind::Down: {
         if (e.Button == mbLeft) {
           const uint32_t dt = e.Time - FLastPressTime;
@@ -310,8 +313,8 @@ void TCustomForm::PointerEvent(const TPointerEvent& e) {
         break;
       }
       case TPointerEventKind::Up:
-        m.Msg = e.Button == mbLeft ? LM_LBUTTONUP
-                                   : (e.Button == mbRight ? LM_RBUTTONUP : LM_MBUTTONUP);
+        m.Msg =
+            e.Button == mbLeft ? LM_LBUTTONUP : (e.Button == mbRight ? LM_RBUTTONUP : LM_MBUTTONUP);
         break;
     }
     target->WindowProc(&m);
@@ -337,7 +340,9 @@ void TCustomForm::KeyEvent(const TKeyEvent& e) {
   }
 }
 
-void TCustomForm::ExposeEvent(const TRect& r) { InvalidateRect(r); }
+void TCustomForm::ExposeEvent(const TRect& r) {
+  InvalidateRect(r);
+}
 
 void TCustomForm::FocusEvent(bool gained) {
   if (FActiveControl) FActiveControl->Invalidate();
@@ -359,8 +364,16 @@ const TClassInfo& TScreen::StaticClassInfo() {
   return info;
 }
 
-int TScreen::Width() const { return Application->Platform().ScreenSize().Width; }
-int TScreen::Height() const { return Application->Platform().ScreenSize().Height; }
+void TScreen::RemoveForm(TCustomForm* form) {
+  FForms.erase(std::remove(FForms.begin(), FForms.end(), form), FForms.end());
+}
+
+int TScreen::Width() const {
+  return Application->Platform().ScreenSize().Width;
+}
+int TScreen::Height() const {
+  return Application->Platform().ScreenSize().Height;
+}
 
 // ---- TApplication ----------------------------------------------------------------------------
 
@@ -398,14 +411,17 @@ void TApplication::Initialize() {
 }
 
 void TApplication::PaintForms() {
-  for (TComponent* c : Components())
-    if (c->InheritsFrom(TCustomForm::StaticClassInfo())) {
-      try {
-        static_cast<TCustomForm*>(c)->PaintDamage();
-      } catch (...) {
-        HandleException(c);
-      }
+  // A paint may create or free forms: walk a copy, and skip those gone since.
+  const std::vector<TCustomForm*> forms = Screen->Forms();
+  for (TCustomForm* f : forms) {
+    const auto& now = Screen->Forms();
+    if (std::find(now.begin(), now.end(), f) == now.end()) continue;
+    try {
+      f->PaintDamage();
+    } catch (...) {
+      HandleException(f);
     }
+  }
 }
 
 void TApplication::ProcessMessages() {
@@ -422,10 +438,8 @@ void TApplication::Run() {
   if (FMainForm) FMainForm->Show();
   while (!FTerminated) {
     bool damaged = false;
-    for (TComponent* c : Components())
-      if (c->InheritsFrom(TCustomForm::StaticClassInfo()) &&
-          static_cast<TCustomForm*>(c)->HasDamage())
-        damaged = true;
+    for (TCustomForm* f : Screen->Forms())
+      damaged = damaged || f->HasDamage();
     if (damaged)
       ProcessMessages();
     else
@@ -461,6 +475,8 @@ void TApplication::HandleException(TObject* sender) {
 }
 
 TApplication& TheApplication() {
+  // The screen outlives the application: forms leave its list as the application frees them.
+  TheScreen();
   static TOwned<TApplication> app(new TApplication(nullptr));
   return *app;
 }

@@ -115,6 +115,13 @@ class TScreen : public TComponent {
   using TComponent::TComponent;
   int Width() const;
   int Height() const;
+  // Every form that exists, whoever owns it, in the order created.
+  const std::vector<TCustomForm*>& Forms() const { return FForms; }
+  void AddForm(TCustomForm* form) { FForms.push_back(form); }
+  void RemoveForm(TCustomForm* form);
+
+ private:
+  std::vector<TCustomForm*> FForms;
 };
 
 class TApplication : public TComponent {

@@ -16,8 +16,8 @@ const TClassInfo& TCustomPanel::StaticClassInfo() {
 }
 
 TCustomPanel::TCustomPanel(TComponent* owner) : TCustomControl(owner) {
-  FControlStyle = csAcceptsControls | csCaptureMouse | csClickEvents | csSetCaption | csOpaque |
-                  csDoubleClicks;
+  FControlStyle =
+      csAcceptsControls | csCaptureMouse | csClickEvents | csSetCaption | csOpaque | csDoubleClicks;
   SetColor(clBtnFace);
   SetParentColor(true);
   SetTabStop(false);
@@ -52,7 +52,8 @@ void TCustomPanel::SetAlignment(TAlignment v) {
 
 TRect TCustomPanel::AdjustClientRect() const {
   TRect r = TCustomControl::AdjustClientRect();
-  int bevels = (FBevelOuter != bvNone ? FBevelWidth : 0) + (FBevelInner != bvNone ? FBevelWidth : 0);
+  int bevels =
+      (FBevelOuter != bvNone ? FBevelWidth : 0) + (FBevelInner != bvNone ? FBevelWidth : 0);
   return r.Inflate(-bevels);
 }
 
@@ -79,9 +80,15 @@ void TCustomPanel::Paint() {
     const TSize extent = FCanvas.TextExtent(Caption());
     int x = 0;
     switch (FAlignment) {
-      case taLeftJustify: x = 0; break;
-      case taRightJustify: x = Width() - extent.Width; break;
-      case taCenter: x = (Width() - extent.Width) / 2; break;
+      case taLeftJustify:
+        x = 0;
+        break;
+      case taRightJustify:
+        x = Width() - extent.Width;
+        break;
+      case taCenter:
+        x = (Width() - extent.Width) / 2;
+        break;
     }
     const int y = (Height() - extent.Height) / 2;
     if (IsEnabled()) {
@@ -121,12 +128,12 @@ const TClassInfo& TPanel::StaticClassInfo() {
         cp::Anchors(),
         cp::AutoSize(),
         cp::BorderSpacing(),
-        props::Ord<&TCustomPanel::BevelInner, &TCustomPanel::SetBevelInner>(
-            "BevelInner", BevelCutType(), bvNone),
+        props::Ord<&TCustomPanel::BevelInner, &TCustomPanel::SetBevelInner>("BevelInner",
+                                                                            BevelCutType(), bvNone),
         props::Ord<&TCustomPanel::BevelOuter, &TCustomPanel::SetBevelOuter>(
             "BevelOuter", BevelCutType(), bvRaised),
-        props::Ord<&TCustomPanel::BevelWidth, &TCustomPanel::SetBevelWidth>(
-            "BevelWidth", IntegerType(), 1),
+        props::Ord<&TCustomPanel::BevelWidth, &TCustomPanel::SetBevelWidth>("BevelWidth",
+                                                                            IntegerType(), 1),
         cp::BorderWidth(),
         props::StoredOrd("BorderStyle", borderStyleType, 0),
         cp::Caption(),
@@ -141,8 +148,8 @@ const TClassInfo& TPanel::StaticClassInfo() {
         props::StoredOrd("DragMode", dragModeType, 0),
         cp::Enabled(),
         cp::Font(),
-        props::Ord<&TCustomPanel::FullRepaint, &TCustomPanel::SetFullRepaint>(
-            "FullRepaint", BooleanType(), 1),
+        props::Ord<&TCustomPanel::FullRepaint, &TCustomPanel::SetFullRepaint>("FullRepaint",
+                                                                              BooleanType(), 1),
         cp::ParentColor(),
         cp::ParentFont(),
         props::StoredOrd("ParentShowHint", BooleanType(), 1),

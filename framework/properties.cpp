@@ -55,10 +55,12 @@ bool TClassInfo::InheritsFrom(const TClassInfo& other) const {
 
 std::vector<const TPropInfo*> TClassInfo::AllProperties() const {
   std::vector<const TClassInfo*> chain;
-  for (const TClassInfo* c = this; c; c = c->Parent) chain.push_back(c);
+  for (const TClassInfo* c = this; c; c = c->Parent)
+    chain.push_back(c);
   std::vector<const TPropInfo*> out;
   for (auto it = chain.rbegin(); it != chain.rend(); ++it)
-    for (const TPropInfo& p : (*it)->Properties) out.push_back(&p);
+    for (const TPropInfo& p : (*it)->Properties)
+      out.push_back(&p);
   return out;
 }
 

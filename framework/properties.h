@@ -44,13 +44,13 @@ struct TTypeInfo {
   TTypeKind Kind = TTypeKind::tkInteger;
   int64_t MinValue = std::numeric_limits<int32_t>::min();
   int64_t MaxValue = std::numeric_limits<int32_t>::max();
-  std::span<const std::string_view> Names;   // enumeration values, or the elements of a set
-  std::span<const TIdentMapEntry> Idents;    // integers that have a name (colours)
+  std::span<const std::string_view> Names;     // enumeration values, or the elements of a set
+  std::span<const TIdentMapEntry> Idents;      // integers that have a name (colours)
   const TClassInfo& (*ClassType)() = nullptr;  // tkClass and tkComponent
 };
 
 // Built-in types.
-const TTypeInfo& IntegerType();   // -2^31 .. 2^31-1
+const TTypeInfo& IntegerType();  // -2^31 .. 2^31-1
 const TTypeInfo& Int64Type();
 const TTypeInfo& BooleanType();
 const TTypeInfo& StringType();
@@ -105,10 +105,10 @@ struct TMethodInfo {
 struct TClassInfo {
   std::string_view Name;
   const TClassInfo* Parent = nullptr;
-  std::vector<TPropInfo> Properties;      // published by this class, in order
-  std::vector<TMessageEntry> Messages;    // handlers bound by this class
-  std::vector<TFieldInfo> Fields;         // published fields (forms)
-  std::vector<TMethodInfo> Methods;       // published methods (forms)
+  std::vector<TPropInfo> Properties;                   // published by this class, in order
+  std::vector<TMessageEntry> Messages;                 // handlers bound by this class
+  std::vector<TFieldInfo> Fields;                      // published fields (forms)
+  std::vector<TMethodInfo> Methods;                    // published methods (forms)
   TComponent* (*Create)(TComponent* owner) = nullptr;  // set for classes a reader may create
 
   bool InheritsFrom(const TClassInfo& other) const;
@@ -125,10 +125,12 @@ void RegisterClass(const TClassInfo& cls);
 const TClassInfo* FindClass(std::string_view name);
 
 // Declares the class information accessors in a class body.
-#define DECLARE_CLASS_INFO()                            \
- public:                                                \
-  static const TClassInfo& StaticClassInfo();           \
-  const TClassInfo& ClassInfo() const override { return StaticClassInfo(); }
+#define DECLARE_CLASS_INFO()                     \
+ public:                                         \
+  static const TClassInfo& StaticClassInfo();    \
+  const TClassInfo& ClassInfo() const override { \
+    return StaticClassInfo();                    \
+  }
 
 bool SameText(std::string_view a, std::string_view b);
 

@@ -13,9 +13,11 @@ void TLResourceList::Add(std::string_view name, std::string_view valueType,
   for (char c : valueType)
     r->ValueType.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
   size_t total = 0;
-  for (std::string_view p : pieces) total += p.size();
+  for (std::string_view p : pieces)
+    total += p.size();
   r->Value.reserve(total);
-  for (std::string_view p : pieces) r->Value.append(p);
+  for (std::string_view p : pieces)
+    r->Value.append(p);
   FList.push_back(std::move(r));
 }
 

@@ -695,6 +695,7 @@ class TBinaryToText {
   // Only what the text reader reads back may be written.
   static void CheckIdent(const std::string& s, const char* what, size_t pos) {
     if (!IsTextIdent(s)) Fail(std::string(what) + " " + Quote(s) + " is no identifier" + At(pos));
+    if (IsKeyword(s)) Fail(std::string(what) + " " + Quote(s) + " is a keyword" + At(pos));
   }
 
   void Indent(int depth) { FOut.append(2 * static_cast<size_t>(depth), ' '); }
@@ -714,7 +715,6 @@ class TBinaryToText {
       const std::string name = FIn.ReadShortString("a property name");
       if (name.empty()) break;
       CheckIdent(name, "property name", pos);
-      if (IsKeyword(name)) Fail("property name " + Quote(name) + " is a keyword" + At(pos));
       const TValue v = ReadValue(FIn, "property " + Quote(name) + ": ");
       Indent(depth + 1);
       FOut += name + " = ";
@@ -949,8 +949,9 @@ class TTextToBinary {
     Fail(what + " expected but " + Describe() + " found" + Line());
   }
 
+  // Keywords are never names: "object end: TX" would not read back.
   std::string Ident(const char* what) {
-    if (FTok.Kind != kIdent) Expected(what);
+    if (FTok.Kind != kIdent || IsKeyword(FTok.Text)) Expected(what);
     std::string s = std::move(FTok.Text);
     if (s.size() > 255) Fail(std::string(what) + " is longer than 255 bytes" + Line());
     Advance();
@@ -1016,6 +1017,7 @@ class TTextToBinary {
         Advance();
         return;
       case kIdent:
+        if (IsKeyword(FTok.Text)) break;
         if (IsWord("True"))
           FOut.Byte(vaTrue);
         else if (IsWord("False"))

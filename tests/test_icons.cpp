@@ -8,9 +8,13 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "framework/components.h"
+
+// The committed icon as the build embeds it into the demo program.
+extern const std::span<const std::string_view> MainIconData;
 
 namespace {
 
@@ -258,6 +262,19 @@ TEST(IconCommitted, ApplicationIconHasSixOpaqueRaisedImages) {
   }
   EXPECT_TRUE(std::equal(std::begin(kPngSignature), std::end(kPngSignature),
                          bytes.begin() + EntryOffset(bytes, 0)));
+}
+
+TEST(IconCommitted, EmbeddedCopyIsTheFileInEqualPieces) {
+  const TBytes bytes = ReadFile(BP_SOURCE_DIR "/resources/borderpanel.ico");
+  ASSERT_EQ(MainIconData.size(), 82u);
+  std::string joined;
+  for (const std::string_view piece : MainIconData)
+    joined += piece;
+  EXPECT_TRUE(TBytes(joined.begin(), joined.end()) == bytes)
+      << "embedded " << joined.size() << " bytes, file " << bytes.size();
+  const size_t share = bytes.size() / 82;
+  for (size_t i = 0; i + 1 < MainIconData.size(); ++i)
+    EXPECT_EQ(MainIconData[i].size(), share);
 }
 
 TEST(IconWrite, RejectsWhatAnIconCannotHold) {

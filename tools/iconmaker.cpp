@@ -28,7 +28,8 @@ TIconImage DrawIcon(int size) {
   std::vector<uint32_t> pixels(static_cast<size_t>(size) * size);
   TPixelBuffer buffer{pixels.data(), size, size, size};
   const int rings = std::max(2, size / 8);
-  // LightenColor's step is a fixed 3 per channel, so one ring's step is several of them.
+  // LightenColor's step is a fixed 3 per channel, so one ring's step is several of them. A
+  // DarkenColor width of 0 makes its step the amount itself, the same spread at every size.
   const int lightenings = std::max(1, kSpread / 3 / rings);
   const int darkAmount = std::max(3, kSpread / rings);
 
@@ -40,7 +41,7 @@ TIconImage DrawIcon(int size) {
     light[k] = light[k - 1];
     for (int i = 0; i < lightenings; ++i)
       light[k] = LightenColor(light[k], 3);
-    dark[k] = DarkenColor(dark[k - 1], darkAmount, rings);
+    dark[k] = DarkenColor(dark[k - 1], darkAmount, 0);
   }
 
   TCanvas canvas;

@@ -18,8 +18,8 @@ THeadlessWindow::~THeadlessWindow() {
 }
 
 void THeadlessWindow::SetBounds(const TRect& client) {
-  const bool resized = client.Width() != FBounds.Width() || client.Height() != FBounds.Height() ||
-                       FPixels.empty();
+  const bool resized =
+      client.Width() != FBounds.Width() || client.Height() != FBounds.Height() || FPixels.empty();
   FBounds = client;
   if (!resized) return;
   const int w = std::max(client.Width(), 0);
@@ -77,8 +77,7 @@ void THeadlessPlatform::MoveTo(THeadlessWindow& w, int x, int y, TShiftState shi
   Post(w, [e](IWindowEvents* ev) { ev->PointerEvent(e); });
 }
 
-void THeadlessPlatform::Press(THeadlessWindow& w, int x, int y, TMouseButton b,
-                              TShiftState shift) {
+void THeadlessPlatform::Press(THeadlessWindow& w, int x, int y, TMouseButton b, TShiftState shift) {
   TPointerEvent e{TPointerEventKind::Down, x, y, b, FTime, shift};
   Post(w, [e](IWindowEvents* ev) { ev->PointerEvent(e); });
 }

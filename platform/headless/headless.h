@@ -67,8 +67,7 @@ class THeadlessPlatform : public TPlatform {
   uint32_t Time() const { return FTime; }
   void MoveTo(THeadlessWindow& w, int x, int y, TShiftState shift = {});
   void Press(THeadlessWindow& w, int x, int y, TMouseButton b = mbLeft, TShiftState shift = {});
-  void Release(THeadlessWindow& w, int x, int y, TMouseButton b = mbLeft,
-               TShiftState shift = {});
+  void Release(THeadlessWindow& w, int x, int y, TMouseButton b = mbLeft, TShiftState shift = {});
   // Move, press and release at one point.
   void Click(THeadlessWindow& w, int x, int y, TMouseButton b = mbLeft);
   void Key(THeadlessWindow& w, uint16_t key, bool down, TShiftState shift = {});
