@@ -154,9 +154,9 @@ TPropInfo ParentColor() {
   return props::Ord<&TControl::ParentColor, &TControl::SetParentColor>("ParentColor", BooleanType(),
                                                                        1);
 }
-TPropInfo ParentFont() {
+TPropInfo ParentFont(bool def) {
   return props::Ord<&TControl::ParentFont, &TControl::SetParentFont>("ParentFont", BooleanType(),
-                                                                     1);
+                                                                     def ? 1 : 0);
 }
 TPropInfo Enabled() {
   return props::Ord<&TControl::Enabled, &TControl::SetEnabled>("Enabled", BooleanType(), 1);

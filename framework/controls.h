@@ -289,7 +289,7 @@ TPropInfo Caption();
 TPropInfo Color(TStoredFunc stored = nullptr, std::optional<int64_t> def = std::nullopt);
 TPropInfo Font();
 TPropInfo ParentColor();
-TPropInfo ParentFont();
+TPropInfo ParentFont(bool def = true);
 TPropInfo Enabled();
 TPropInfo Visible();
 TPropInfo ClientWidth();

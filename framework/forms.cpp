@@ -64,7 +64,7 @@ const TClassInfo& TForm::StaticClassInfo() {
         props::Event<&TCustomForm::OnPaint>("OnPaint"),
         cp::OnResize(),
         props::Event<&TCustomForm::OnShow>("OnShow"),
-        cp::ParentFont(),
+        cp::ParentFont(false),
         props::Ord<&TCustomForm::Position, &TCustomForm::SetPosition>("Position", PositionType(),
                                                                       poDesigned),
         props::StoredOrd("ShowHint", BooleanType(), 0),

@@ -314,8 +314,7 @@ class TComponentReader {
       FIn.ReadSignature();
       body();
       FIn.CheckTrailing();
-      for (TComponent* c : FLoading)
-        c->Loaded();
+      for (auto it = FLoading.rbegin(); it != FLoading.rend(); ++it) (*it)->Loaded();
     } catch (...) {
       Undo();
       throw;

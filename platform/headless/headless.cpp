@@ -61,7 +61,9 @@ void THeadlessPlatform::Post(THeadlessWindow& w, std::function<void(IWindowEvent
 
 bool THeadlessPlatform::ProcessEvents(bool wait) {
   if (FQueue.empty()) return !wait;
-  while (!FQueue.empty()) {
+  // One batch: what was queued before the call. Events queued while it runs wait for the next
+  // call, as they would wait for the next read from a display connection.
+  for (size_t n = FQueue.size(); n > 0 && !FQueue.empty(); --n) {
     TQueued q = std::move(FQueue.front());
     FQueue.pop_front();
     // A window closed by an earlier event no longer receives anything.

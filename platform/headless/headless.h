@@ -56,8 +56,8 @@ class THeadlessPlatform : public TPlatform {
   void SetScreenSize(TSize s) { FScreen = s; }
   TShiftState KeyboardState() const override { return FKeyboard; }
   void SetKeyboardState(TShiftState s) { FKeyboard = s; }
-  // Delivers every queued event. Without queued events nothing can arrive any more: with wait
-  // the call returns false.
+  // Delivers the events queued before the call; those queued meanwhile wait for the next call.
+  // Without queued events nothing can arrive any more: with wait the call returns false.
   bool ProcessEvents(bool wait) override;
 
   const std::vector<THeadlessWindow*>& Windows() const { return FWindows; }

@@ -1,0 +1,202 @@
+// The demonstration program run as a whole on the headless backend: start-up, the state of the
+// three panels, the lamp switch, the window, the form description and exception reporting.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <sstream>
+#include <stdexcept>
+
+#include "demo/testunit.h"
+#include "framework/resources.h"
+#include "framework/streaming.h"
+#include "platform/headless/headless.h"
+
+namespace {
+
+THeadlessPlatform& Headless() {
+  return static_cast<THeadlessPlatform&>(Application->Platform());
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+struct TPanelState {
+  const char* Name;
+  TComponentMode Mode;
+  const char* Caption;
+  TGraphicsColor Color;
+  bool ParentColor;
+  TGraphicsColor ColHighlight, LEDOnColor, LEDOffColor;
+  int BorderWidthNew, BorderWidth, BorderDark;
+  TRect Bounds;
+};
+
+void ExpectState(const TBorderPanel& p, const TPanelState& s) {
+  SCOPED_TRACE(s.Name);
+  EXPECT_EQ(p.Mode(), s.Mode);
+  EXPECT_EQ(p.Caption(), s.Caption);
+  EXPECT_EQ(p.Color(), s.Color);
+  EXPECT_EQ(p.ParentColor(), s.ParentColor);
+  EXPECT_EQ(p.ColHighlight(), s.ColHighlight);
+  EXPECT_EQ(p.LEDOnColor(), s.LEDOnColor);
+  EXPECT_EQ(p.LEDOffColor(), s.LEDOffColor);
+  EXPECT_TRUE(p.LEDstatus());
+  EXPECT_EQ(p.BorderWidthNew(), s.BorderWidthNew);
+  EXPECT_EQ(p.BorderWidth(), s.BorderWidth);
+  EXPECT_EQ(p.BorderLight(), 9);
+  EXPECT_EQ(p.BorderDark(), s.BorderDark);
+  EXPECT_EQ(p.BorderDirection(), bdUp);
+  EXPECT_EQ(p.BoundsRect(), s.Bounds);
+  EXPECT_FALSE(p.BorderFrameShow());
+  EXPECT_FALSE(p.BorderInnerFrameShow());
+}
+
+class DemoClickThrows : public std::runtime_error {
+ public:
+  DemoClickThrows() : std::runtime_error("lamp switch failed") {}
+};
+
+struct TThrower : TObject {
+  void Throw(TObject*) { throw DemoClickThrows(); }
+};
+
+// The whole program, once: the main sequence runs with a script of checks and clicks queued on
+// the headless backend, and ends when the script closes the window.
+TEST(Demo, RunsFromStartUpToClose) {
+  THeadlessPlatform& hp = Headless();
+  hp.SetScreenSize({1024, 768});
+  THeadlessWindow* window = nullptr;
+  TPoint button;
+  TThrower thrower;
+  std::string reported;
+  int lampChecks = 0;
+
+  // The script: each step runs two batches of events after the one before, so whatever it
+  // queued has been handled and painted by then.
+  std::vector<std::function<void()>> steps;
+  size_t next = 0;
+  std::function<void()> runNext = [&] {
+    if (next == steps.size()) return;
+    steps[next++]();
+    hp.Call([&] { hp.Call(runNext); });
+  };
+  auto clickButton = [&] {
+    hp.Elapse(1000);  // far enough apart not to make a double click
+    hp.Click(*window, button.X, button.Y);
+  };
+  auto expectLamp = [&](bool on) {
+    ++lampChecks;
+    EXPECT_EQ(Form1->BorderPanel3->LEDstatus(), on);
+    EXPECT_EQ(Form1->BorderPanel3->Color(), on ? clYellow : cl3DLight);
+    // The loop has painted the colour change: the lamp's interior shows it.
+    EXPECT_EQ(window->PixelColor(260 + 50, 20 + 30), on ? 0x00FFFFu : 0xE3E3E3u);
+    EXPECT_EQ(Form1->BorderPanel1->Color(), clBtnFace);
+    EXPECT_EQ(Form1->BorderPanel2->Color(), clBtnFace);
+  };
+
+  steps.push_back([&] {
+    ASSERT_NE(Form1, nullptr);
+    EXPECT_EQ(Application->MainForm(), Form1);
+    window = static_cast<THeadlessWindow*>(Form1->Window());
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->Visible());
+    EXPECT_EQ(window->Title(), "Form1");
+    EXPECT_EQ(window->Bounds(), TRect::FromBounds(326, 270, 372, 227));
+    EXPECT_EQ(Form1->Left(), 326);
+    EXPECT_EQ(Form1->Top(), 270);
+    EXPECT_EQ(Form1->ClientWidth(), 372);
+    EXPECT_EQ(Form1->ClientHeight(), 227);
+    ASSERT_EQ(window->Icon().size(), 6u);
+    const int sizes[] = {256, 128, 64, 48, 32, 16};
+    for (size_t i = 0; i < 6; ++i)
+      EXPECT_EQ(window->Icon()[i].Width, sizes[i]);
+
+    ASSERT_NE(Form1->Button1, nullptr);
+    EXPECT_EQ(Form1->Button1->Caption(), "Button1");
+    EXPECT_EQ(Form1->Button1->BoundsRect(), TRect::FromBounds(272, 88, 75, 25));
+    EXPECT_EQ(Form1->Button1->TabOrder(), 0);
+    const std::vector<TControl*> order = {Form1->Button1, Form1->BorderPanel1, Form1->BorderPanel2,
+                                          Form1->BorderPanel3};
+    EXPECT_EQ(Form1->Controls(), order);
+    for (size_t i = 0; i < order.size(); ++i)
+      EXPECT_EQ(Form1->Components()[i], order[i]);
+
+    const TPanelState states[] = {
+        {"BorderPanel1", MPanel, "BorderPanel1", clBtnFace, true, cl3DLight, clBlack, clBlack, 6, 0,
+         9, TRect::FromBounds(20, 20, 100, 60)},
+        {"BorderPanel2", MButton, "BorderPanel2", clBtnFace, true, cl3DLight, clBlack, clBlack, 6,
+         0, 9, TRect::FromBounds(140, 20, 100, 60)},
+        {"BorderPanel3", MLed, "", clYellow, false, clBtnFace, clYellow, cl3DLight, 12, 12, 6,
+         TRect::FromBounds(260, 20, 100, 60)},
+    };
+    ExpectState(*Form1->BorderPanel1, states[0]);
+    ExpectState(*Form1->BorderPanel2, states[1]);
+    ExpectState(*Form1->BorderPanel3, states[2]);
+
+    const TRect b = Form1->Button1->BoundsRect();
+    button = {(b.Left + b.Right) / 2, (b.Top + b.Bottom) / 2};
+    expectLamp(true);
+  });
+  // Odd clicks switch the lamp off, even clicks on again.
+  for (int click = 1; click <= 4; ++click) {
+    steps.push_back(clickButton);
+    steps.push_back([&, click] { expectLamp(click % 2 == 0); });
+  }
+  // A handler that raises is reported, and the loop goes on to the next click.
+  steps.push_back([&] {
+    Form1->Button1->OnClick = TNotifyEvent::Bind<&TThrower::Throw>(&thrower);
+    testing::internal::CaptureStderr();
+    clickButton();
+  });
+  steps.push_back([&] {
+    reported = testing::internal::GetCapturedStderr();
+    Form1->Button1->OnClick = TNotifyEvent::Bind<&TForm1::Button1Click>(Form1);
+    expectLamp(true);
+    clickButton();
+  });
+  steps.push_back([&] { expectLamp(false); });
+  steps.push_back([&] { hp.Close(*window); });
+  hp.Call(runNext);
+
+  RunDemo();
+
+  EXPECT_TRUE(Application->Terminated());
+  EXPECT_EQ(lampChecks, 7);
+  EXPECT_EQ(next, steps.size());
+  EXPECT_NE(reported.find("lamp switch failed"), std::string::npos) << reported;
+  EXPECT_NE(reported.find("DemoClickThrows"), std::string::npos) << reported;
+}
+
+TEST(DemoFormDescription, IsThe264ByteStreamOfTheTextDescription) {
+  const TLResource* r = GlobalResources().Find("tform1");
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->Name, "TForm1");
+  EXPECT_EQ(r->ValueType, "FORMDATA");
+  ASSERT_EQ(r->Value.size(), 264u);
+  EXPECT_EQ(r->Value.substr(0, 4), "TPF0");
+  EXPECT_EQ(r->Value, ReadFile(BP_FORM1_BIN));
+  EXPECT_EQ(ObjectBinaryToText(r->Value), ReadFile(BP_SOURCE_DIR "/resources/form1.lfm"));
+  EXPECT_EQ(ObjectTextToBinary(ReadFile(BP_SOURCE_DIR "/resources/form1.lfm")), r->Value);
+}
+
+TEST(DemoFormDescription, ReadingItGivesTheFormAndButtonItDescribes) {
+  // A form read from the description alone, without the run-time panels: written back, it gives
+  // the same 264 bytes.
+  TOwned<TForm1> form(new TForm1(nullptr));
+  ReadRootComponent(*form, GlobalResources().Find("TForm1")->Value);
+  EXPECT_EQ(form->Caption(), "Form1");
+  EXPECT_EQ(form->Position(), poScreenCenter);
+  EXPECT_EQ(form->BoundsRect(), TRect::FromBounds(890, 111, 372, 227));
+  ASSERT_NE(form->Button1, nullptr);
+  EXPECT_EQ(form->Button1->Parent(), form.get());
+  EXPECT_EQ(form->Button1->Owner(), form.get());
+  EXPECT_EQ(form->OnCreate, TNotifyEvent::Bind<&TForm1::FormCreate>(form.get()));
+  EXPECT_EQ(form->Button1->OnClick, TNotifyEvent::Bind<&TForm1::Button1Click>(form.get()));
+  EXPECT_EQ(WriteRootComponent(*form), GlobalResources().Find("TForm1")->Value);
+}
+
+}  // namespace
