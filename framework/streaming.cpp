@@ -314,7 +314,8 @@ class TComponentReader {
       FIn.ReadSignature();
       body();
       FIn.CheckTrailing();
-      for (auto it = FLoading.rbegin(); it != FLoading.rend(); ++it) (*it)->Loaded();
+      for (TComponent* c : FLoading)
+        c->Loaded();
     } catch (...) {
       Undo();
       throw;
@@ -1072,6 +1073,8 @@ class TTextToBinary {
 
 }  // namespace
 
+// The root takes the description's object name even when it had another one, so a form always
+// answers to the name its description gives it; a nameless description leaves the name alone.
 void ReadRootComponent(TComponent& root, std::string_view bytes) {
   TComponentReader r(bytes, &root);
   r.FReadRoot = &root;
@@ -1086,6 +1089,8 @@ void ReadRootComponent(TComponent& root, std::string_view bytes) {
   });
 }
 
+// With an owner, the component is placed in the owner's published field of its name like any
+// child; its own children are owned by the owner too.
 TComponent* ReadComponent(std::string_view bytes, TComponent* owner) {
   TComponentReader r(bytes, owner);
   TComponent* result = nullptr;

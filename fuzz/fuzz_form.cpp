@@ -1,7 +1,8 @@
 // libFuzzer harness for the form-description reader and the text converter. Not built by
 // default; from the source directory:
-//   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -I. fuzz/fuzz_form.cpp \
-//     framework/streaming.cpp framework/components.cpp framework/properties.cpp -o fuzz_form
+// clang-format off
+//   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -I. fuzz/fuzz_form.cpp framework/streaming.cpp framework/components.cpp framework/properties.cpp -o fuzz_form
+// clang-format on
 //   ./fuzz_form -max_len=4096 corpus/
 // A corpus can start from the demo form: formconv --to-binary resources/form1.lfm corpus/form1.
 #include <cstdint>

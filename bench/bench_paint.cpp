@@ -1,0 +1,102 @@
+// How long the colour steps, the border painting and a whole panel repaint take, against the
+// floor of writing the panel's pixels once (a memset of 100 x 60 x 4 bytes).
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "component/borderpanel.h"
+#include "framework/forms.h"
+#include "platform/headless/headless.h"
+
+namespace {
+
+class TBenchPanel : public TBorderPanel {
+ public:
+  using TBorderPanel::TBorderPanel;
+  // Paint alone, into the form's buffer: no erase, no present.
+  void PaintOnly() {
+    Canvas().Bind(ParentForm()->Window()->Surface(), FormOrigin(), FormRect());
+    Paint();
+    Canvas().Unbind();
+  }
+};
+
+struct TBenchForm {
+  TOwned<TForm> Form{new TForm(nullptr)};
+  TBenchPanel* Panel;
+
+  TBenchForm(int borderWidth, const char* caption) {
+    Form->SetBounds(0, 0, 372, 227);
+    Form->HandleNeeded();
+    Form->Show();
+    Panel = new TBenchPanel(Form.get());
+    Panel->SetParent(Form.get());
+    Panel->SetBounds(20, 20, 100, 60);
+    Panel->SetCaption(caption);
+    Panel->SetBorderWidthNew(borderWidth);
+    Application->ProcessMessages();
+    Panel->Repaint();  // rasterises the caption's glyphs once
+  }
+};
+
+void BM_LightenColor(benchmark::State& state) {
+  TGraphicsColor c = 0x102030;
+  for (auto _ : state) {
+    c = LightenColor(c, 9) & 0x7F7F7F;
+    benchmark::DoNotOptimize(c);
+  }
+}
+BENCHMARK(BM_LightenColor);
+
+void BM_DarkenColor(benchmark::State& state) {
+  TGraphicsColor c = 0xC0C0C0;
+  for (auto _ : state) {
+    c = DarkenColor(c, 9, 6) | 0x808080;
+    benchmark::DoNotOptimize(c);
+  }
+}
+BENCHMARK(BM_DarkenColor);
+
+void BM_DarkenSystemColor(benchmark::State& state) {
+  for (auto _ : state)
+    benchmark::DoNotOptimize(DarkenColor(clBtnFace, 9, 6));
+}
+BENCHMARK(BM_DarkenSystemColor);
+
+void BM_Paint(benchmark::State& state) {
+  TBenchForm f(static_cast<int>(state.range(0)), "BorderPanel1");
+  for (auto _ : state)
+    f.Panel->PaintOnly();
+}
+BENCHMARK(BM_Paint)->Arg(6)->Arg(12)->ArgName("B");
+
+void BM_PaintRingsOnly(benchmark::State& state) {
+  TBenchForm f(static_cast<int>(state.range(0)), "");
+  for (auto _ : state)
+    f.Panel->PaintOnly();
+}
+BENCHMARK(BM_PaintRingsOnly)->Arg(6)->Arg(12)->ArgName("B");
+
+// Erase, caption, rings and the present to the headless surface.
+void BM_Repaint(benchmark::State& state) {
+  TBenchForm f(static_cast<int>(state.range(0)), "BorderPanel1");
+  for (auto _ : state)
+    f.Panel->Repaint();
+}
+BENCHMARK(BM_Repaint)->Arg(6)->Arg(12)->ArgName("B");
+
+void BM_MemsetFloor(benchmark::State& state) {
+  std::vector<uint32_t> pixels(100 * 60);
+  uint8_t v = 0;
+  for (auto _ : state) {
+    std::memset(pixels.data(), ++v, pixels.size() * sizeof(uint32_t));
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_MemsetFloor);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,1010 @@
+#include "framework/controls.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/buttons.h"
+#include "framework/forms.h"
+#include "framework/panels.h"
+#include "platform/headless/headless.h"
+
+namespace {
+
+// ---- Harness ---------------------------------------------------------------------------------
+
+// The process has one application; it gets one headless backend, made on first use.
+THeadlessPlatform& Headless() {
+  static THeadlessPlatform* platform = [] {
+    auto owned = std::make_unique<THeadlessPlatform>();
+    THeadlessPlatform* raw = owned.get();
+    Application->SetPlatform(std::move(owned));
+    return raw;
+  }();
+  return *platform;
+}
+
+// Event handlers must be methods of an object; this one forwards to whatever the test sets.
+class TSink : public TObject {
+ public:
+  std::function<void(TObject*)> Notify;
+  std::function<void(TObject*, TMouseButton, TShiftState, int, int)> Mouse;
+
+  TNotifyEvent NotifyEvent() { return TNotifyEvent::Bind<&TSink::HandleNotify>(this); }
+  TMouseEvent MouseEvent() { return TMouseEvent::Bind<&TSink::HandleMouse>(this); }
+
+ private:
+  void HandleNotify(TObject* sender) {
+    if (Notify) Notify(sender);
+  }
+  void HandleMouse(TObject* sender, TMouseButton b, TShiftState s, int x, int y) {
+    if (Mouse) Mouse(sender, b, s, x, y);
+  }
+};
+
+std::vector<std::string> gLog;
+
+// A custom-drawn control that logs its paints and the messages it handles (before handing them
+// on), through its own message table.
+class TProbe : public TCustomControl {
+  DECLARE_CLASS_INFO()
+ public:
+  static constexpr uint32_t CM_PROBE = CM_BASE + 100;
+  static constexpr uint32_t CM_UNBOUND = CM_BASE + 101;
+
+  explicit TProbe(TComponent* owner) : TCustomControl(owner) {}
+  ~TProbe() override {
+    if (RepaintWhenDestroyed) Repaint();
+  }
+  bool RepaintWhenDestroyed = false;
+
+ protected:
+  void Paint() override {
+    Note("paint");
+    TCustomControl::Paint();
+  }
+  void DefaultHandler(void* message) override {
+    Note("default " + std::to_string(*static_cast<uint32_t*>(message)));
+  }
+  void Note(const std::string& what) { gLog.push_back(Name() + ":" + what); }
+
+ private:
+  friend const TClassInfo& ProbeInfo();
+  template <const char* What>
+  void Mouse(TLMMouse& m) {
+    Note(What);
+    Inherited<TCustomControl>(m);
+  }
+  void Enter(TLMessage& m) {
+    Note(m.LParam ? "enter<-" + reinterpret_cast<TControl*>(m.LParam)->Name() : "enter");
+    Inherited<TCustomControl>(m);
+  }
+  void Leave(TLMessage& m) {
+    Note(m.LParam ? "leave<-" + reinterpret_cast<TControl*>(m.LParam)->Name() : "leave");
+    Inherited<TCustomControl>(m);
+  }
+  void Probe(TLMessage& m) {
+    Note("probe");
+    m.Result = 42 + static_cast<intptr_t>(m.WParam);
+  }
+};
+
+constexpr char kMove[] = "move";
+constexpr char kDown[] = "down";
+constexpr char kUp[] = "up";
+constexpr char kDouble[] = "double";
+constexpr char kTriple[] = "triple";
+constexpr char kQuad[] = "quad";
+
+const TClassInfo& TProbe::StaticClassInfo() {
+  static const TClassInfo info = [] {
+    TClassInfo c{.Name = "TProbe", .Parent = &TCustomControl::StaticClassInfo()};
+    c.Messages = {
+        MessageEntry<LM_MOUSEMOVE, &TProbe::Mouse<kMove>>(),
+        MessageEntry<LM_LBUTTONDOWN, &TProbe::Mouse<kDown>>(),
+        MessageEntry<LM_LBUTTONUP, &TProbe::Mouse<kUp>>(),
+        MessageEntry<LM_LBUTTONDBLCLK, &TProbe::Mouse<kDouble>>(),
+        MessageEntry<LM_LBUTTONTRIPLECLK, &TProbe::Mouse<kTriple>>(),
+        MessageEntry<LM_LBUTTONQUADCLK, &TProbe::Mouse<kQuad>>(),
+        MessageEntry<CM_MOUSEENTER, &TProbe::Enter>(),
+        MessageEntry<CM_MOUSELEAVE, &TProbe::Leave>(),
+        MessageEntry<CM_PROBE, &TProbe::Probe>(),
+    };
+    return c;
+  }();
+  return info;
+}
+
+// Binds CM_PROBE again and hands it to the inherited handling.
+class TDerivedProbe : public TProbe {
+  DECLARE_CLASS_INFO()
+ public:
+  using TProbe::TProbe;
+
+ private:
+  void Probe(TLMessage& m) {
+    Note("derived probe");
+    Inherited<TProbe>(m);
+    m.Result *= 2;
+  }
+};
+
+const TClassInfo& TDerivedProbe::StaticClassInfo() {
+  static const TClassInfo info = [] {
+    TClassInfo c{.Name = "TDerivedProbe", .Parent = &TProbe::StaticClassInfo()};
+    c.Messages = {MessageEntry<CM_PROBE, &TDerivedProbe::Probe>()};
+    return c;
+  }();
+  return info;
+}
+
+std::vector<std::string> Without(const std::vector<std::string>& log, const std::string& what) {
+  std::vector<std::string> out;
+  for (const std::string& s : log)
+    if (s.find(what) == std::string::npos) out.push_back(s);
+  return out;
+}
+
+int Count(const std::vector<std::string>& log, const std::string& entry) {
+  return static_cast<int>(std::count(log.begin(), log.end(), entry));
+}
+
+// A shown 320 x 240 form at (0, 0) on the headless backend, freed after the test.
+class FormTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    hp = &Headless();
+    hp->SetKeyboardState({});
+    form.reset(new TForm(nullptr));
+    form->HandleNeeded();
+    form->Show();
+    Flush();
+    gLog.clear();
+  }
+  void TearDown() override {
+    form.reset();
+    Flush();  // nothing of this test stays queued for the next one
+    gLog.clear();
+  }
+
+  THeadlessWindow& Win() { return *static_cast<THeadlessWindow*>(form->Window()); }
+  void Flush() { Application->ProcessMessages(); }
+
+  template <class T>
+  T* Make(TWinControl* parent, const char* name, int x, int y, int w, int h) {
+    T* c = new T(form.get());
+    c->SetName(name);
+    c->SetBounds(x, y, w, h);
+    c->SetParent(parent ? parent : form.get());
+    return c;
+  }
+  TProbe* Probe(const char* name, int x, int y, int w, int h, TWinControl* parent = nullptr) {
+    return Make<TProbe>(parent, name, x, y, w, h);
+  }
+
+  // Separates press series from one another.
+  void Pause() { hp->Elapse(10000); }
+
+  std::vector<uint32_t> Pixels(const TRect& r) {
+    std::vector<uint32_t> out;
+    for (int y = r.Top; y < r.Bottom; ++y)
+      for (int x = r.Left; x < r.Right; ++x) out.push_back(Win().PixelColor(x, y));
+    return out;
+  }
+
+  THeadlessPlatform* hp = nullptr;
+  TOwned<TForm> form;
+};
+
+// ---- Painting requests -----------------------------------------------------------------------
+
+using PaintingTest = FormTest;
+
+TEST_F(PaintingTest, RepaintPaintsBeforeItReturns) {
+  TProbe* a = Probe("A", 10, 10, 50, 30);
+  Flush();
+  gLog.clear();
+  const int presents = Win().PresentCount();
+  a->Repaint();
+  EXPECT_EQ(gLog, std::vector<std::string>{"A:paint"});
+  EXPECT_GT(Win().PresentCount(), presents);
+  EXPECT_EQ(Win().LastPresented(), TRect::FromBounds(10, 10, 50, 30));
+}
+
+TEST_F(PaintingTest, RepaintDoesNothingWithoutAWindow) {
+  TOwned<TForm> windowless(new TForm(nullptr));
+  TProbe* onWindowless = new TProbe(windowless.get());
+  onWindowless->SetName("W");
+  onWindowless->SetParent(windowless.get());
+  TOwned<TProbe> loose(new TProbe(nullptr));
+  loose->SetName("L");
+  onWindowless->Repaint();
+  loose->Repaint();
+  onWindowless->Invalidate();
+  EXPECT_TRUE(gLog.empty());
+  EXPECT_FALSE(windowless->HasDamage());
+}
+
+TEST_F(PaintingTest, RepaintDoesNothingWhileDestroyed) {
+  TProbe* a = Probe("A", 10, 10, 50, 30);
+  TProbe* b = Probe("B", 70, 10, 50, 30);
+  b->RepaintWhenDestroyed = true;
+  Flush();
+  gLog.clear();
+  b->Free();
+  EXPECT_TRUE(gLog.empty());
+
+  // A form's OnDestroy handler runs while its controls are already being destroyed.
+  TSink sink;
+  sink.Notify = [&](TObject*) { a->Repaint(); };
+  form->OnDestroy = sink.NotifyEvent();
+  form.reset();
+  EXPECT_TRUE(gLog.empty());
+}
+
+TEST_F(PaintingTest, InvalidatePaintsOnlyInTheMessageLoop) {
+  TProbe* a = Probe("A", 10, 10, 50, 30);
+  Flush();
+  gLog.clear();
+  a->Invalidate();
+  EXPECT_TRUE(gLog.empty());
+  EXPECT_TRUE(form->HasDamage());
+  Flush();
+  EXPECT_EQ(gLog, std::vector<std::string>{"A:paint"});
+  EXPECT_FALSE(form->HasDamage());
+}
+
+// ---- Colour, font, caption, parent -----------------------------------------------------------
+
+using PropertyTest = FormTest;
+
+TEST_F(PropertyTest, ColorWriteOfTheValueHeldDoesNothing) {
+  TProbe* a = Probe("A", 10, 10, 50, 30);
+  Flush();
+  ASSERT_TRUE(a->ParentColor());
+  a->SetColor(form->Color());
+  EXPECT_TRUE(a->ParentColor());
+  EXPECT_FALSE(form->HasDamage());
+}
+
+TEST_F(PropertyTest, ColorWriteStoresInvalidatesAndReachesFollowingChildren) {
+  TProbe* a = Probe("A", 10, 10, 100, 60);
+  TProbe* child = Probe("C", 10, 10, 20, 20, a);
+  TProbe* own = Probe("O", 40, 10, 20, 20, a);
+  own->SetColor(clYellow);
+  Flush();
+  gLog.clear();
+
+  a->SetColor(clRed);
+  EXPECT_EQ(a->Color(), clRed);
+  EXPECT_FALSE(a->ParentColor());
+  EXPECT_EQ(child->Color(), clRed);
+  EXPECT_TRUE(child->ParentColor());
+  EXPECT_EQ(own->Color(), clYellow);
+  EXPECT_TRUE(form->HasDamage());
+  EXPECT_TRUE(gLog.empty()) << "painted inside the write";
+
+  Flush();
+  EXPECT_EQ(Win().PixelColor(12, 12), clRed);    // a
+  EXPECT_EQ(Win().PixelColor(22, 22), clRed);    // child
+  EXPECT_EQ(Win().PixelColor(52, 22), clYellow);  // own
+}
+
+TEST_F(PropertyTest, ParentColorFollowsTheParentWhenPlacedAndLater) {
+  TProbe* a = Probe("A", 10, 10, 100, 60);
+  a->SetColor(clBlue);
+  TOwned<TProbe> b(new TProbe(nullptr));
+  ASSERT_TRUE(b->ParentColor());
+  b->SetParent(a);
+  EXPECT_EQ(b->Color(), clBlue);
+  a->SetColor(clGreen);
+  EXPECT_EQ(b->Color(), clGreen);
+  b->SetParent(nullptr);
+}
+
+TEST_F(PropertyTest, ChildrenOfAPlacedControlFollowTheNewParent) {
+  // A container built off the form, then placed: what follows it must follow through it.
+  TOwned<TProbe> box(new TProbe(nullptr));
+  TProbe* inner = new TProbe(box.get());
+  inner->SetParent(box.get());
+  form->SetColor(clMaroon);
+  form->Font().SetColor(clTeal);
+  box->SetParent(form.get());
+  EXPECT_EQ(box->Color(), clMaroon);
+  EXPECT_EQ(inner->Color(), clMaroon);
+  EXPECT_EQ(box->Font().Color(), clTeal);
+  EXPECT_EQ(inner->Font().Color(), clTeal);
+  box->SetParent(nullptr);
+}
+
+TEST_F(PropertyTest, FontColorWriteLeavesParentFontAndInvalidates) {
+  TProbe* a = Probe("A", 10, 10, 100, 60);
+  TProbe* child = Probe("C", 10, 10, 20, 20, a);
+  Flush();
+  gLog.clear();
+  ASSERT_TRUE(a->ParentFont());
+  a->Font().SetColor(clRed);
+  EXPECT_FALSE(a->ParentFont());
+  EXPECT_EQ(child->Font().Color(), clRed);
+  EXPECT_TRUE(child->ParentFont());
+  EXPECT_TRUE(form->HasDamage());
+  EXPECT_TRUE(gLog.empty());
+
+  Flush();
+  gLog.clear();
+  a->Font().SetColor(clRed);
+  EXPECT_FALSE(form->HasDamage());
+}
+
+TEST_F(PropertyTest, CaptionWriteOfTheValueHeldDoesNothing) {
+  TProbe* a = Probe("A", 10, 10, 100, 60);
+  a->SetCaption("Text");
+  Flush();
+  a->SetCaption("Text");
+  EXPECT_FALSE(form->HasDamage());
+  a->SetCaption("Other");
+  EXPECT_EQ(a->Caption(), "Other");
+  EXPECT_TRUE(form->HasDamage());
+}
+
+TEST_F(PropertyTest, ParentAppendsAfterExistingControls) {
+  TProbe* a = Probe("A", 0, 0, 10, 10);
+  TProbe* b = Probe("B", 0, 0, 10, 10);
+  TProbe* c = Probe("C", 0, 0, 10, 10);
+  EXPECT_EQ(form->Controls(), (std::vector<TControl*>{a, b, c}));
+  a->SetParent(b);
+  a->SetParent(form.get());
+  EXPECT_EQ(form->Controls(), (std::vector<TControl*>{b, c, a}));
+  EXPECT_EQ(a->Parent(), form.get());
+  EXPECT_TRUE(b->Controls().empty());
+}
+
+TEST_F(PropertyTest, BorderWidthInsetsTheClientAreaForChildren) {
+  TProbe* a = Probe("A", 10, 10, 100, 60);
+  Flush();
+  a->SetBorderWidth(0);
+  EXPECT_FALSE(form->HasDamage());
+  a->SetBorderWidth(5);
+  EXPECT_EQ(a->BorderWidth(), 5);
+  EXPECT_EQ(a->AdjustClientRect(), (TRect{5, 5, 95, 55}));
+  EXPECT_TRUE(form->HasDamage());
+}
+
+struct TPanelInsetCase {
+  const char* Name;
+  TBevelCut Outer;
+  TBevelCut Inner;
+  int BevelWidth;
+  int BorderWidth;
+  int Inset;
+};
+
+class PanelInsetTest : public FormTest, public ::testing::WithParamInterface<TPanelInsetCase> {};
+
+TEST_P(PanelInsetTest, AddsTheBevelWidthPerBevel) {
+  const TPanelInsetCase& c = GetParam();
+  TPanel* p = Make<TPanel>(nullptr, "P", 0, 0, 170, 50);
+  p->SetBevelOuter(c.Outer);
+  p->SetBevelInner(c.Inner);
+  p->SetBevelWidth(c.BevelWidth);
+  p->SetBorderWidth(c.BorderWidth);
+  EXPECT_EQ(p->AdjustClientRect(), (TRect{c.Inset, c.Inset, 170 - c.Inset, 50 - c.Inset}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Panels, PanelInsetTest,
+    ::testing::Values(TPanelInsetCase{"Default", bvRaised, bvNone, 1, 0, 1},
+                      TPanelInsetCase{"NoBevels", bvNone, bvNone, 3, 0, 0},
+                      TPanelInsetCase{"NoBevelsBorder", bvNone, bvNone, 3, 4, 4},
+                      TPanelInsetCase{"Both", bvRaised, bvLowered, 2, 3, 7},
+                      TPanelInsetCase{"InnerOnly", bvNone, bvLowered, 2, 1, 3},
+                      TPanelInsetCase{"SpaceCounts", bvSpace, bvNone, 2, 0, 2}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(PropertyTest, BevelOuterWrite) {
+  TPanel* p = Make<TPanel>(nullptr, "P", 10, 10, 170, 50);
+  Flush();
+  p->SetBevelOuter(bvRaised);
+  EXPECT_FALSE(form->HasDamage());
+  p->SetBevelOuter(bvLowered);
+  EXPECT_EQ(p->BevelOuter(), bvLowered);
+  EXPECT_TRUE(form->HasDamage());
+  Flush();
+  p->SetBevelOuter(bvNone);
+  EXPECT_EQ(p->AdjustClientRect(), (TRect{0, 0, 170, 50}));
+  EXPECT_TRUE(form->HasDamage());
+}
+
+// ---- Panels ----------------------------------------------------------------------------------
+
+TEST(PanelDefaults, SizeUnlessTheOwnerIsLoading) {
+  TOwned<TComponent> owner(new TComponent(nullptr));
+  TPanel* plain = new TPanel(owner.get());
+  EXPECT_EQ(plain->Width(), 170);
+  EXPECT_EQ(plain->Height(), 50);
+  TOwned<TPanel> ownerless(new TPanel(nullptr));
+  EXPECT_EQ(ownerless->Width(), 170);
+  EXPECT_EQ(ownerless->Height(), 50);
+  owner->SetLoading(true);
+  TPanel* loaded = new TPanel(owner.get());
+  EXPECT_EQ(loaded->Width(), 0);
+  EXPECT_EQ(loaded->Height(), 0);
+}
+
+// The renderer blends the font colour over what is below by one coverage for all channels.
+bool IsBlendOf(uint32_t out, uint32_t src, uint32_t dst) {
+  for (uint32_t a = 0; a <= 255; ++a) {
+    uint32_t want = 0;
+    for (int shift = 0; shift <= 16; shift += 8) {
+      const uint32_t s = (src >> shift) & 0xFF, d = (dst >> shift) & 0xFF;
+      want |= ((s * a + d * (255 - a) + 127) / 255) << shift;
+    }
+    if (want == out) return true;
+  }
+  return false;
+}
+
+class PanelCaptionTest : public FormTest {
+ protected:
+  static constexpr int kX = 20, kY = 30, kW = 170, kH = 50;
+
+  void SetUp() override {
+    FormTest::SetUp();
+    panel = Make<TPanel>(nullptr, "P", kX, kY, kW, kH);
+    panel->SetColor(clSilver);
+    panel->SetBevelOuter(bvNone);
+    panel->SetCaption("HIH ill");
+    panel->Font().SetColor(clRed);
+    TCanvas measure;
+    measure.Font().Assign(panel->Font());
+    const TSize e = measure.TextExtent(panel->Caption());
+    box = TRect::FromBounds(kX + (kW - e.Width) / 2, kY + (kH - e.Height) / 2, e.Width, e.Height);
+    Flush();
+  }
+
+  TPanel* panel = nullptr;
+  TRect box;  // where the centred caption's line box lies, in the window
+};
+
+TEST_F(PanelCaptionTest, CentredInTheFontColourOverTheFaceColour) {
+  int inFontColour = 0;
+  for (int y = kY; y < kY + kH; ++y)
+    for (int x = kX; x < kX + kW; ++x) {
+      const uint32_t p = Win().PixelColor(x, y);
+      if (!box.Contains(x, y)) {
+        ASSERT_EQ(p, clSilver) << "outside the caption at " << x << ", " << y;
+        continue;
+      }
+      ASSERT_TRUE(IsBlendOf(p, clRed, clSilver)) << "at " << x << ", " << y << ": " << std::hex
+                                                 << p;
+      inFontColour += p == clRed;
+    }
+  EXPECT_GT(inFontColour, 0);
+}
+
+TEST_F(PanelCaptionTest, DisabledIsEmbossed) {
+  const std::vector<uint32_t> enabled = Pixels(TRect::FromBounds(0, 0, 240, 120));
+  auto enabledAt = [&](int x, int y) { return enabled[static_cast<size_t>(y * 240 + x)]; };
+  panel->SetEnabled(false);
+  Flush();
+  const uint32_t highlight = ColorToRGB(clBtnHighlight);
+  const uint32_t shadow = ColorToRGB(clBtnShadow);
+  const TRect shifted = box.Offset(1, 1).Union(box);
+  int highlights = 0, shadows = 0;
+  for (int y = kY; y < kY + kH; ++y)
+    for (int x = kX; x < kX + kW; ++x) {
+      const uint32_t p = Win().PixelColor(x, y);
+      ASSERT_NE(p, clRed) << "at " << x << ", " << y;
+      if (!shifted.Contains(x, y)) ASSERT_EQ(p, clSilver) << "at " << x << ", " << y;
+      // The same glyphs, so full coverage falls where the enabled caption had it: the highlight
+      // one pixel down and right, the shadow in place.
+      if (p == highlight) {
+        ++highlights;
+        ASSERT_EQ(enabledAt(x - 1, y - 1), clRed) << "highlight at " << x << ", " << y;
+      }
+      if (p == shadow) {
+        ++shadows;
+        ASSERT_EQ(enabledAt(x, y), clRed) << "shadow at " << x << ", " << y;
+      }
+    }
+  EXPECT_GT(highlights, 0);
+  EXPECT_GT(shadows, 0);
+}
+
+// ---- Pointer ---------------------------------------------------------------------------------
+
+using PointerTest = FormTest;
+
+TEST_F(PointerTest, LeaveThenEnterReachControlsBeforeTheMessage) {
+  Probe("A", 10, 10, 100, 50);
+  Probe("B", 150, 10, 100, 50);
+  struct TStep {
+    std::function<void()> Inject;
+    std::vector<std::string> Log;
+  };
+  THeadlessWindow& w = Win();
+  const std::vector<TStep> steps = {
+      {[&] { hp->MoveTo(w, 20, 20); }, {"A:enter", "A:move"}},
+      {[&] { hp->MoveTo(w, 160, 20); }, {"A:leave", "B:enter", "B:move"}},
+      {[&] { hp->Press(w, 30, 30); }, {"B:leave", "A:enter", "A:down"}},
+      {[&] { hp->Release(w, 30, 30); }, {"A:up"}},
+      {[&] { hp->MoveTo(w, 200, 200); }, {"A:leave"}},
+      {[&] { hp->MoveTo(w, 170, 30); }, {"B:enter", "B:move"}},
+      {[&] { hp->MoveTo(w, 500, 30); }, {"B:leave"}},
+  };
+  for (size_t i = 0; i < steps.size(); ++i) {
+    SCOPED_TRACE("step " + std::to_string(i));
+    gLog.clear();
+    steps[i].Inject();
+    Flush();
+    EXPECT_EQ(Without(gLog, "paint"), steps[i].Log);
+  }
+}
+
+TEST_F(PointerTest, EnterAndLeaveActForThemselvesAndPassUpWithTheOrigin) {
+  TProbe* box = Probe("Box", 10, 10, 200, 100);
+  TProbe* a = Probe("A", 10, 10, 50, 30, box);
+  TSink sink;
+  int enters = 0, leaves = 0;
+  sink.Notify = [&](TObject* s) { s == a ? ++enters : 0; };
+  a->OnPointerEnter = sink.NotifyEvent();
+  TSink leaveSink;
+  leaveSink.Notify = [&](TObject* s) { s == a ? ++leaves : 0; };
+  a->OnPointerLeave = leaveSink.NotifyEvent();
+
+  hp->MoveTo(Win(), 25, 25);
+  Flush();
+  EXPECT_EQ(Without(gLog, "paint"), (std::vector<std::string>{"A:enter", "Box:enter<-A", "A:move"}));
+  EXPECT_TRUE(a->MouseEntered());
+  EXPECT_FALSE(box->MouseEntered());
+  EXPECT_EQ(enters, 1);
+
+  gLog.clear();
+  hp->MoveTo(Win(), 150, 80);
+  Flush();
+  EXPECT_EQ(Without(gLog, "paint"),
+            (std::vector<std::string>{"A:leave", "Box:leave<-A", "Box:enter", "Box:move"}));
+  EXPECT_EQ(leaves, 1);
+
+  // A notification that carries an origin is a child's; the control itself does not act.
+  gLog.clear();
+  a->Perform(CM_MOUSEENTER, 0, reinterpret_cast<intptr_t>(box));
+  a->Perform(CM_MOUSELEAVE, 0, reinterpret_cast<intptr_t>(box));
+  EXPECT_EQ(gLog, (std::vector<std::string>{"A:enter<-Box", "A:leave<-Box"}));
+  EXPECT_FALSE(a->MouseEntered());
+  EXPECT_EQ(enters, 1);
+  EXPECT_EQ(leaves, 1);
+}
+
+TEST_F(PointerTest, PressCapturesUntilTheRelease) {
+  TProbe* a = Probe("A", 10, 10, 100, 50);
+  hp->MoveTo(Win(), 20, 20);
+  hp->Press(Win(), 20, 20);
+  Flush();
+  EXPECT_TRUE(a->MouseCapture());
+  gLog.clear();
+  hp->MoveTo(Win(), 200, 200);
+  hp->MoveTo(Win(), 600, 600);  // outside the window too
+  Flush();
+  EXPECT_EQ(Without(gLog, "paint"), (std::vector<std::string>{"A:leave", "A:move", "A:move"}));
+  hp->Release(Win(), 600, 600);
+  Flush();
+  EXPECT_FALSE(a->MouseCapture());
+  EXPECT_EQ(form->CaptureControl(), nullptr);
+  gLog.clear();
+  hp->MoveTo(Win(), 200, 200);
+  Flush();
+  EXPECT_TRUE(Without(gLog, "paint").empty());
+}
+
+struct TClickCase {
+  const char* Name;
+  std::vector<TPoint> Path;  // press at the first point, move along, release at the last
+  int Clicks;
+};
+
+class ClickMarkTest : public FormTest, public ::testing::WithParamInterface<TClickCase> {};
+
+TEST_P(ClickMarkTest, ClicksOnlyWhenReleasedInside) {
+  TProbe* a = Probe("A", 10, 10, 100, 50);
+  int clicks = 0;
+  TSink sink;
+  sink.Notify = [&](TObject*) { ++clicks; };
+  a->OnClick = sink.NotifyEvent();
+  const auto& path = GetParam().Path;
+  hp->MoveTo(Win(), path.front().X, path.front().Y);
+  hp->Press(Win(), path.front().X, path.front().Y);
+  for (const TPoint& p : path) hp->MoveTo(Win(), p.X, p.Y);
+  hp->Release(Win(), path.back().X, path.back().Y);
+  Flush();
+  EXPECT_EQ(clicks, GetParam().Clicks);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pointer, ClickMarkTest,
+    ::testing::Values(TClickCase{"Inside", {{20, 20}}, 1},
+                      TClickCase{"MovedWithin", {{20, 20}, {100, 50}}, 1},
+                      TClickCase{"ReleasedOutside", {{20, 20}, {200, 200}}, 0},
+                      TClickCase{"OutAndBack", {{20, 20}, {200, 200}, {30, 30}}, 1},
+                      TClickCase{"PressedOutside", {{200, 200}, {30, 30}}, 0}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(PointerTest, QuickPressSeriesCountsUpToFourThenStartsAgain) {
+  TProbe* a = Probe("A", 10, 10, 100, 50);
+  int clicks = 0, doubles = 0;
+  TSink clickSink, dblSink;
+  clickSink.Notify = [&](TObject*) { ++clicks; };
+  dblSink.Notify = [&](TObject*) { ++doubles; };
+  a->OnClick = clickSink.NotifyEvent();
+  a->OnDblClick = dblSink.NotifyEvent();
+  hp->MoveTo(Win(), 20, 20);
+  for (int i = 0; i < 5; ++i) {
+    hp->Press(Win(), 20, 20);
+    hp->Release(Win(), 20, 20);
+    hp->Elapse(100);
+  }
+  Flush();
+  EXPECT_EQ(Without(Without(gLog, "paint"), "up"),
+            (std::vector<std::string>{"A:enter", "A:move", "A:down", "A:double", "A:triple",
+                                      "A:quad", "A:down"}));
+  EXPECT_EQ(clicks, 2);
+  EXPECT_EQ(doubles, 1);
+}
+
+struct TSeriesCase {
+  const char* Name;
+  uint32_t Gap;  // ms between the presses
+  int Dx, Dy;
+  bool RightPressBetween;
+  const char* Second;
+};
+
+class PressSeriesTest : public FormTest, public ::testing::WithParamInterface<TSeriesCase> {};
+
+TEST_P(PressSeriesTest, SecondPress) {
+  const TSeriesCase& c = GetParam();
+  Probe("A", 10, 10, 100, 50);
+  hp->Press(Win(), 50, 30);
+  hp->Release(Win(), 50, 30);
+  if (c.RightPressBetween) {
+    hp->Press(Win(), 50, 30, mbRight);
+    hp->Release(Win(), 50, 30, mbRight);
+  }
+  hp->Elapse(c.Gap);
+  hp->Press(Win(), 50 + c.Dx, 30 + c.Dy);
+  Flush();
+  EXPECT_EQ(gLog.back(), std::string("A:") + c.Second);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pointer, PressSeriesTest,
+                         ::testing::Values(TSeriesCase{"AtTheTimeLimit", 500, 0, 0, false, "double"},
+                                           TSeriesCase{"TooLate", 501, 0, 0, false, "down"},
+                                           TSeriesCase{"AtTheDistance", 0, 4, -4, false, "double"},
+                                           TSeriesCase{"TooFarAcross", 0, 5, 0, false, "down"},
+                                           TSeriesCase{"TooFarDown", 0, 0, -5, false, "down"},
+                                           TSeriesCase{"OtherButtonBetween", 0, 0, 0, true, "down"}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// ---- Hover and capture references ------------------------------------------------------------
+
+enum class TRemoval { Hide, Disable, Free };
+
+struct TRemovalCase {
+  const char* Name;
+  TRemoval How;
+  bool Captured;  // pressed (captured) rather than only hovered
+};
+
+class RemovalTest : public FormTest, public ::testing::WithParamInterface<TRemovalCase> {};
+
+TEST_P(RemovalTest, DropsTheReferences) {
+  const TRemovalCase& c = GetParam();
+  TProbe* a = Probe("A", 10, 10, 100, 50);
+  int enters = 0, clicks = 0;
+  TSink sink, clickSink;
+  sink.Notify = [&](TObject*) { ++enters; };
+  clickSink.Notify = [&](TObject*) { ++clicks; };
+  a->OnPointerEnter = sink.NotifyEvent();
+  a->OnClick = clickSink.NotifyEvent();
+  hp->MoveTo(Win(), 20, 20);
+  if (c.Captured) hp->Press(Win(), 20, 20);
+  Flush();
+  ASSERT_EQ(form->MouseControl(), a);
+  ASSERT_EQ(form->CaptureControl(), c.Captured ? a : nullptr);
+
+  switch (c.How) {
+    case TRemoval::Hide: a->SetVisible(false); break;
+    case TRemoval::Disable: a->SetEnabled(false); break;
+    case TRemoval::Free: a->Free(); break;
+  }
+  EXPECT_EQ(form->MouseControl(), nullptr);
+  EXPECT_EQ(form->CaptureControl(), nullptr);
+  hp->MoveTo(Win(), 25, 25);
+  hp->Release(Win(), 25, 25);
+  Flush();
+  if (c.How == TRemoval::Free) {
+    EXPECT_EQ(form->ControlCount(), 0);
+    return;
+  }
+  EXPECT_FALSE(a->MouseEntered());
+
+  // Back in service, the control is entered afresh when the pointer comes back.
+  a->SetVisible(true);
+  a->SetEnabled(true);
+  hp->MoveTo(Win(), 200, 200);
+  hp->MoveTo(Win(), 30, 30);
+  Flush();
+  EXPECT_EQ(form->MouseControl(), a);
+  EXPECT_TRUE(a->MouseEntered());
+  EXPECT_EQ(enters, 2);
+  EXPECT_EQ(clicks, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pointer, RemovalTest,
+                         ::testing::Values(TRemovalCase{"HiddenWhileHovered", TRemoval::Hide, false},
+                                           TRemovalCase{"HiddenWhilePressed", TRemoval::Hide, true},
+                                           TRemovalCase{"DisabledWhileHovered", TRemoval::Disable,
+                                                        false},
+                                           TRemovalCase{"DisabledWhilePressed", TRemoval::Disable,
+                                                        true},
+                                           TRemovalCase{"FreedWhileHovered", TRemoval::Free, false},
+                                           TRemovalCase{"FreedWhilePressed", TRemoval::Free, true}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+enum class TKind { Probe, Panel, Button };
+enum class THandler { Click, MouseDown, MouseDownOfADoublePress, PointerEnter, PointerLeave };
+
+struct TSelfFreeCase {
+  const char* Name;
+  TKind Kind;
+  THandler Handler;
+};
+
+class SelfFreeTest : public FormTest, public ::testing::WithParamInterface<TSelfFreeCase> {};
+
+TEST_P(SelfFreeTest, FreedFromItsOwnHandlerWhileEventsGoOn) {
+  const TSelfFreeCase& c = GetParam();
+  TControl* victim = nullptr;
+  switch (c.Kind) {
+    case TKind::Probe: victim = Probe("V", 10, 10, 100, 50); break;
+    case TKind::Panel: victim = Make<TPanel>(nullptr, "V", 10, 10, 100, 50); break;
+    case TKind::Button: victim = Make<TButton>(nullptr, "V", 10, 10, 100, 50); break;
+  }
+  TSink sink;
+  sink.Notify = [&](TObject* s) { static_cast<TComponent*>(s)->Free(); };
+  sink.Mouse = [&](TObject* s, TMouseButton, TShiftState shift, int, int) {
+    if (c.Handler == THandler::MouseDown || shift.Has(ssDouble)) static_cast<TComponent*>(s)->Free();
+  };
+  switch (c.Handler) {
+    case THandler::Click: victim->OnClick = sink.NotifyEvent(); break;
+    case THandler::MouseDown:
+    case THandler::MouseDownOfADoublePress: victim->OnMouseDown = sink.MouseEvent(); break;
+    case THandler::PointerEnter: victim->OnPointerEnter = sink.NotifyEvent(); break;
+    case THandler::PointerLeave: victim->OnPointerLeave = sink.NotifyEvent(); break;
+  }
+  THeadlessWindow& w = Win();
+  for (int round = 0; round < 2; ++round) {
+    hp->MoveTo(w, 20, 20);
+    hp->Press(w, 20, 20);
+    hp->MoveTo(w, 30, 30);
+    hp->Release(w, 30, 30);
+    hp->Press(w, 30, 30);
+    hp->Release(w, 30, 30);
+    hp->MoveTo(w, 200, 200);
+    hp->Key(w, VK_SPACE, true);
+    hp->Key(w, VK_SPACE, false);
+    hp->MoveTo(w, 20, 20);
+    Flush();
+  }
+  EXPECT_EQ(form->ControlCount(), 0);
+  EXPECT_EQ(form->CaptureControl(), nullptr);
+  EXPECT_EQ(form->ActiveControl(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pointer, SelfFreeTest,
+    ::testing::Values(
+        TSelfFreeCase{"ProbeOnClick", TKind::Probe, THandler::Click},
+        TSelfFreeCase{"PanelOnClick", TKind::Panel, THandler::Click},
+        TSelfFreeCase{"ButtonOnClick", TKind::Button, THandler::Click},
+        TSelfFreeCase{"PanelOnMouseDown", TKind::Panel, THandler::MouseDown},
+        TSelfFreeCase{"ButtonOnMouseDown", TKind::Button, THandler::MouseDown},
+        TSelfFreeCase{"PanelOnMouseDownOfADoublePress", TKind::Panel,
+                      THandler::MouseDownOfADoublePress},
+        TSelfFreeCase{"PanelOnPointerEnter", TKind::Panel, THandler::PointerEnter},
+        TSelfFreeCase{"ButtonOnPointerEnter", TKind::Button, THandler::PointerEnter},
+        TSelfFreeCase{"ButtonOnPointerLeave", TKind::Button, THandler::PointerLeave}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// ---- Focus and keys --------------------------------------------------------------------------
+
+struct TFocusCase {
+  const char* Name;
+  std::function<void(TForm&, TPanel&, TButton&)> Change;
+  bool CanFocus;
+};
+
+class CanFocusTest : public FormTest, public ::testing::WithParamInterface<TFocusCase> {};
+
+TEST_P(CanFocusTest, NeedsAFormAndAVisibleEnabledChain) {
+  TPanel* panel = Make<TPanel>(nullptr, "P", 10, 10, 200, 100);
+  TButton* button = Make<TButton>(panel, "B", 10, 10, 75, 25);
+  GetParam().Change(*form, *panel, *button);
+  EXPECT_EQ(button->CanFocus(), GetParam().CanFocus);
+  panel->SetParent(form.get());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Focus, CanFocusTest,
+    ::testing::Values(
+        TFocusCase{"OnTheForm", [](TForm&, TPanel&, TButton&) {}, true},
+        TFocusCase{"Hidden", [](TForm&, TPanel&, TButton& b) { b.SetVisible(false); }, false},
+        TFocusCase{"Disabled", [](TForm&, TPanel&, TButton& b) { b.SetEnabled(false); }, false},
+        TFocusCase{"ParentHidden", [](TForm&, TPanel& p, TButton&) { p.SetVisible(false); },
+                   false},
+        TFocusCase{"ParentDisabled", [](TForm&, TPanel& p, TButton&) { p.SetEnabled(false); },
+                   false},
+        TFocusCase{"FormHidden", [](TForm& f, TPanel&, TButton&) { f.SetVisible(false); }, true},
+        TFocusCase{"FormDisabled", [](TForm& f, TPanel&, TButton&) { f.SetEnabled(false); },
+                   true},
+        TFocusCase{"NoFormAtTheTop", [](TForm&, TPanel& p, TButton&) { p.SetParent(nullptr); },
+                   false}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+struct TShiftCase {
+  const char* Name;
+  uint32_t Keyboard;
+  int32_t KeyData;
+  uint32_t Shift;
+};
+
+class KeyDataTest : public ::testing::TestWithParam<TShiftCase> {};
+
+TEST_P(KeyDataTest, ModifiersFromTheKeyboardAltFromTheKeyData) {
+  THeadlessPlatform& p = Headless();
+  p.SetKeyboardState(GetParam().Keyboard);
+  EXPECT_EQ(TWinControl::KeyDataToShiftState(GetParam().KeyData).Bits(), GetParam().Shift);
+  p.SetKeyboardState({});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, KeyDataTest,
+    ::testing::Values(TShiftCase{"Nothing", 0, 0, 0}, TShiftCase{"Shift", ssShift, 0, ssShift},
+                      TShiftCase{"CtrlMeta", ssCtrl | ssMeta, 0, ssCtrl | ssMeta},
+                      TShiftCase{"AltBit", 0, KF_ALTDOWN_BIT, ssAlt},
+                      TShiftCase{"AltOnTheKeyboardOnly", ssAlt, 0, 0},
+                      TShiftCase{"ButtonsAreNoModifiers", ssLeft | ssRight | ssDouble, 0, 0},
+                      TShiftCase{"OtherKeyDataBits", ssCtrl, ~KF_ALTDOWN_BIT, ssCtrl},
+                      TShiftCase{"All", ssShift | ssCtrl | ssMeta, KF_ALTDOWN_BIT | 1,
+                                 ssShift | ssCtrl | ssMeta | ssAlt}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// ---- Messages --------------------------------------------------------------------------------
+
+TEST(Messages, PerformReturnsTheResult) {
+  TOwned<TProbe> p(new TProbe(nullptr));
+  p->SetName("P");
+  gLog.clear();
+  EXPECT_EQ(p->Perform(TProbe::CM_PROBE, 3), 45);
+  EXPECT_EQ(gLog, std::vector<std::string>{"P:probe"});
+}
+
+TEST(Messages, UnboundNumberReachesDefaultHandler) {
+  TOwned<TProbe> p(new TProbe(nullptr));
+  p->SetName("P");
+  gLog.clear();
+  EXPECT_EQ(p->Perform(TProbe::CM_UNBOUND, 3), 0);
+  EXPECT_EQ(gLog, std::vector<std::string>{"P:default " + std::to_string(TProbe::CM_UNBOUND)});
+}
+
+TEST(Messages, InheritedReachesTheBaseHandler) {
+  TOwned<TDerivedProbe> p(new TDerivedProbe(nullptr));
+  p->SetName("P");
+  gLog.clear();
+  EXPECT_EQ(p->Perform(TProbe::CM_PROBE, 1), 86);
+  EXPECT_EQ(gLog, (std::vector<std::string>{"P:derived probe", "P:probe"}));
+}
+
+// ---- Buttons ---------------------------------------------------------------------------------
+
+enum class TAct { Enter, Leave, Press, Release, SpaceDown, SpaceUp, Return, Focus, Disable };
+
+struct TButtonCase {
+  const char* Name;
+  std::vector<TAct> Acts;
+  bool Hot, Pressed, Focused;
+  int Clicks;
+};
+
+class ButtonTest : public FormTest {
+ protected:
+  static constexpr TRect kBounds = TRect::FromBounds(20, 20, 75, 25);
+
+  void SetUp() override {
+    FormTest::SetUp();
+    button = Make<TButton>(nullptr, "B", kBounds.Left, kBounds.Top, kBounds.Width(),
+                           kBounds.Height());
+    sink.Notify = [&](TObject*) { ++clicks; };
+    button->OnClick = sink.NotifyEvent();
+    Flush();
+  }
+
+  void Act(TAct a) {
+    THeadlessWindow& w = Win();
+    switch (a) {
+      case TAct::Enter: pos = {50, 30}; hp->MoveTo(w, pos.X, pos.Y); break;
+      case TAct::Leave: pos = {200, 150}; hp->MoveTo(w, pos.X, pos.Y); break;
+      case TAct::Press: hp->Press(w, pos.X, pos.Y); break;
+      case TAct::Release: hp->Release(w, pos.X, pos.Y); break;
+      case TAct::SpaceDown: hp->Key(w, VK_SPACE, true); break;
+      case TAct::SpaceUp: hp->Key(w, VK_SPACE, false); break;
+      case TAct::Return: hp->Key(w, VK_RETURN, true); break;
+      case TAct::Focus: button->SetFocus(); break;
+      case TAct::Disable: button->SetEnabled(false); break;
+    }
+    Flush();
+  }
+
+  TButton* button = nullptr;
+  TSink sink;
+  int clicks = 0;
+  TPoint pos{200, 150};
+};
+
+class ButtonStateTest : public ButtonTest, public ::testing::WithParamInterface<TButtonCase> {};
+
+TEST_P(ButtonStateTest, LookAndClicks) {
+  const TButtonCase& c = GetParam();
+  for (TAct a : c.Acts) Act(a);
+  const TButtonLook look = button->Look();
+  EXPECT_EQ(look.Hot, c.Hot);
+  EXPECT_EQ(look.Pressed, c.Pressed);
+  EXPECT_EQ(look.Focused, c.Focused);
+  EXPECT_EQ(clicks, c.Clicks);
+}
+
+using A = TAct;
+INSTANTIATE_TEST_SUITE_P(
+    Buttons, ButtonStateTest,
+    ::testing::Values(
+        TButtonCase{"Enter", {A::Enter}, true, false, false, 0},
+        TButtonCase{"Leave", {A::Enter, A::Leave}, false, false, false, 0},
+        TButtonCase{"Press", {A::Enter, A::Press}, true, true, true, 0},
+        TButtonCase{"DragOut", {A::Enter, A::Press, A::Leave}, false, false, true, 0},
+        TButtonCase{"DragBack", {A::Enter, A::Press, A::Leave, A::Enter}, true, true, true, 0},
+        TButtonCase{"ReleaseInside", {A::Enter, A::Press, A::Release}, true, false, true, 1},
+        TButtonCase{"ReleaseOutside", {A::Enter, A::Press, A::Leave, A::Release}, false, false,
+                    true, 0},
+        TButtonCase{"SpaceDown", {A::Focus, A::SpaceDown}, false, true, true, 0},
+        TButtonCase{"SpaceUp", {A::Focus, A::SpaceDown, A::SpaceUp}, false, false, true, 1},
+        TButtonCase{"SpaceUnfocused", {A::SpaceDown, A::SpaceUp}, false, false, false, 0},
+        TButtonCase{"Return", {A::Focus, A::Return}, false, false, true, 1},
+        TButtonCase{"DisabledIgnoresPointer", {A::Disable, A::Enter, A::Press, A::Release}, false,
+                    false, false, 0},
+        TButtonCase{"DisabledWhilePressed", {A::Enter, A::Press, A::Disable, A::Release}, false,
+                    false, false, 0},
+        // A button takes no double clicks: a quick second press is a press of its own.
+        TButtonCase{"TwoQuickClicks",
+                    {A::Enter, A::Press, A::Release, A::Press, A::Release},
+                    true,
+                    false,
+                    true,
+                    2},
+        TButtonCase{"QuickSecondPress", {A::Enter, A::Press, A::Release, A::Press}, true, true,
+                    true, 1}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(ButtonTest, LookChangesRepaint) {
+  std::vector<std::vector<uint32_t>> looks{Pixels(kBounds)};
+  for (TAct a : {A::Enter, A::Press, A::Leave, A::Release}) {
+    Act(a);
+    looks.push_back(Pixels(kBounds));
+    EXPECT_NE(looks[looks.size() - 2], looks.back()) << "after act " << static_cast<int>(a);
+  }
+}
+
+}  // namespace
