@@ -2,10 +2,21 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cwchar>
 
 #include "framework/textrender.h"
 
 namespace {
+// A run of one pixel value. glibc's wmemset stores 32-bit units with the widest stores the
+// processor has, where a plain loop is held to what the compile target allows.
+inline void Fill(uint32_t* p, int n, uint32_t pixel) {
+  if constexpr (sizeof(wchar_t) == sizeof(uint32_t))
+    std::wmemset(reinterpret_cast<wchar_t*>(p), static_cast<wchar_t>(pixel),
+                 static_cast<size_t>(n));
+  else
+    std::fill(p, p + n, pixel);
+}
+
 TFontSpec RequestFor(const TFont& font) {
   TFontSpec request;
   request.Name = font.Name();
@@ -49,25 +60,24 @@ void TCanvas::HLine(int x0, int x1, int y, uint32_t pixel) {
   x0 = std::max(x0, FClip.Left);
   x1 = std::min(x1, FClip.Right);
   if (x0 >= x1) return;
-  uint32_t* row = FBuffer.Row(y);
-  std::fill(row + x0, row + x1, pixel);
+  Fill(FBuffer.Row(y) + x0, x1 - x0, pixel);
 }
 
 void TCanvas::VLine(int x, int y0, int y1, uint32_t pixel) {
   if (x < FClip.Left || x >= FClip.Right) return;
   y0 = std::max(y0, FClip.Top);
   y1 = std::min(y1, FClip.Bottom);
-  for (int y = y0; y < y1; ++y)
-    FBuffer.At(x, y) = pixel;
+  if (y0 >= y1) return;
+  uint32_t* p = FBuffer.Row(y0) + x;
+  for (int y = y0; y < y1; ++y, p += FBuffer.Stride)
+    *p = pixel;
 }
 
 void TCanvas::FillBuffer(const TRect& r, uint32_t pixel) {
   const TRect c = r.Intersect(FClip);
   if (c.IsEmpty()) return;
-  for (int y = c.Top; y < c.Bottom; ++y) {
-    uint32_t* row = FBuffer.Row(y);
-    std::fill(row + c.Left, row + c.Right, pixel);
-  }
+  for (int y = c.Top; y < c.Bottom; ++y)
+    Fill(FBuffer.Row(y) + c.Left, c.Right - c.Left, pixel);
 }
 
 void TCanvas::LineTo(int x, int y) {

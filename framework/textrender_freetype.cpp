@@ -37,6 +37,28 @@ struct TGlyph {
   std::vector<uint8_t> Coverage;  // Width * Rows, 0..255
 };
 
+// A string laid out once: every covered pixel of every glyph, glyph by glyph in drawing order
+// (overlapping glyphs blend twice, as drawing them one by one does), relative to the pen start
+// on the baseline.
+struct TCoveredPixel {
+  int32_t Dx;
+  int32_t Dy;
+  uint32_t Alpha;
+};
+struct TLaidOut {
+  int64_t Advance = 0;
+  TRect Box;  // of the covered pixels, relative like them
+  std::vector<TCoveredPixel> Pixels;
+  // The blended pixels over a plain background, kept for the last colour and background used:
+  // a caption is drawn over the same face again and again.
+  uint32_t BlendedSrc = 0;
+  uint32_t BlendedBackground = 0;
+  std::vector<uint32_t> Blended;
+  // Each pixel's offset from the pen start on the baseline in a buffer of OffsetStride.
+  int OffsetStride = 0;
+  std::vector<std::ptrdiff_t> Offsets;
+};
+
 struct TGlyphRef {
   FT_UInt Index = 0;
   const TGlyph* Glyph = nullptr;
@@ -54,6 +76,8 @@ struct TSizedFace {
   // Pixel kerning of ASCII pairs [previous * 128 + next], KUnknownKerning until asked;
   // FreeType's lookup costs more than the rest of laying out a character.
   std::vector<int16_t> AsciiKerning;
+  // Captions are drawn again and again: their layouts are kept, up to a bound.
+  std::unordered_map<std::string, TLaidOut> Strings;
 
   TSizedFace() = default;
   TSizedFace(const TSizedFace&) = delete;
@@ -118,6 +142,18 @@ char32_t NextCodePoint(std::string_view s, size_t& i) {
   return cp;
 }
 
+// (s * a + d * (255 - a) + 127) / 255 for red and blue side by side, then green; every partial
+// sum stays below 2^16, so the lanes never carry into each other, and (t + (t >> 8)) >> 8 with
+// t = x + 128 is exactly (x + 127) / 255 over that range.
+inline uint32_t Blend(uint32_t d, uint32_t srcRB, uint32_t srcG, uint32_t a) {
+  const uint32_t ia = 255 - a;
+  uint32_t rb = srcRB * a + (d & 0xFF00FF) * ia + 0x800080;
+  rb = ((rb + ((rb >> 8) & 0xFF00FF)) >> 8) & 0xFF00FF;
+  uint32_t gg = (srcG >> 8) * a + ((d >> 8) & 0xFF) * ia + 0x80;
+  gg = ((gg + (gg >> 8)) >> 8) & 0xFF;
+  return rb | (gg << 8);
+}
+
 void Blit(const TPixelBuffer& buffer, const TRect& clip, int64_t left, int64_t top, const TGlyph& g,
           uint32_t rgb) {
   const int64_t x0 = std::max<int64_t>(left, clip.Left);
@@ -132,16 +168,7 @@ void Blit(const TPixelBuffer& buffer, const TRect& clip, int64_t left, int64_t t
     uint32_t* out = buffer.Row(static_cast<int>(y)) + x0;
     for (int64_t x = x0; x < x1; ++x, ++cov, ++out) {
       const uint32_t a = *cov;
-      if (a == 0) continue;
-      // (s * a + d * (255 - a) + 127) / 255 for red and blue side by side, then green; every
-      // partial sum stays below 2^16, so the lanes never carry into each other, and
-      // (t + (t >> 8)) >> 8 with t = x + 128 is exactly (x + 127) / 255 over that range.
-      const uint32_t d = *out, ia = 255 - a;
-      uint32_t rb = srcRB * a + (d & 0xFF00FF) * ia + 0x800080;
-      rb = ((rb + ((rb >> 8) & 0xFF00FF)) >> 8) & 0xFF00FF;
-      uint32_t gg = (srcG >> 8) * a + ((d >> 8) & 0xFF) * ia + 0x80;
-      gg = ((gg + (gg >> 8)) >> 8) & 0xFF;
-      *out = rb | (gg << 8);
+      if (a != 0) *out = Blend(*out, srcRB, srcG, a);
     }
   }
 }
@@ -167,7 +194,9 @@ class TFreeTypeRenderer final : public TTextRenderer {
   TSize Extent(const TFontSpec& font, std::string_view utf8) override {
     TSizedFace* face = Resolve(font);
     if (face == nullptr) return {0, font.PixelHeight};
-    const int64_t width = Layout(*face, utf8, [](const TGlyph&, int64_t) {});
+    const int64_t width = utf8.size() <= KMaxKeptString
+                              ? LaidOut(*face, utf8).Advance
+                              : Layout(*face, utf8, [](const TGlyph&, int64_t) {});
     return {static_cast<int>(std::min<int64_t>(width, INT32_MAX)), face->LineHeight()};
   }
 
@@ -178,12 +207,99 @@ class TFreeTypeRenderer final : public TTextRenderer {
     TSizedFace* face = Resolve(font);
     if (face == nullptr) return;
     const int64_t baseline = int64_t{y} + face->Ascender;
-    Layout(*face, utf8, [&](const TGlyph& g, int64_t pen) {
-      if (g.Width > 0) Blit(buffer, c, x + pen + g.Left, baseline - g.Top, g, rgb);
-    });
+    if (utf8.size() > KMaxKeptString) {
+      Layout(*face, utf8, [&](const TGlyph& g, int64_t pen) {
+        if (g.Width > 0) Blit(buffer, c, x + pen + g.Left, baseline - g.Top, g, rgb);
+      });
+      return;
+    }
+    TLaidOut& text = LaidOut(*face, utf8);
+    const uint32_t src = rgb & 0xFFFFFF;
+    const uint32_t srcRB = src & 0xFF00FF, srcG = src & 0x00FF00;
+    auto put = [&](int64_t px, int64_t py, uint32_t a) {
+      uint32_t* out = buffer.Row(static_cast<int>(py)) + px;
+      *out = a == 255 ? src : Blend(*out, srcRB, srcG, a);
+    };
+    const bool inside = x + int64_t{text.Box.Left} >= c.Left &&
+                        x + int64_t{text.Box.Right} <= c.Right &&
+                        baseline + text.Box.Top >= c.Top && baseline + text.Box.Bottom <= c.Bottom;
+    if (inside && !text.Pixels.empty()) {
+      const size_t n = text.Pixels.size();
+      if (text.OffsetStride != buffer.Stride || text.Offsets.size() != n) {
+        text.Offsets.resize(n);
+        for (size_t i = 0; i < n; ++i)
+          text.Offsets[i] =
+              static_cast<std::ptrdiff_t>(text.Pixels[i].Dy) * buffer.Stride + text.Pixels[i].Dx;
+        text.OffsetStride = buffer.Stride;
+      }
+      uint32_t* const origin = buffer.Row(static_cast<int>(baseline)) + x;
+      const uint32_t background = origin[text.Offsets[0]];
+      bool plain = true;
+      for (size_t i = 1; i < n && plain; ++i)
+        plain = origin[text.Offsets[i]] == background;
+      if (plain) {
+        if (text.Blended.size() != n || text.BlendedSrc != src ||
+            text.BlendedBackground != background)
+          BlendOver(text, src, background);
+        for (size_t i = 0; i < n; ++i)
+          origin[text.Offsets[i]] = text.Blended[i];
+        return;
+      }
+      for (const TCoveredPixel& p : text.Pixels)
+        put(x + p.Dx, baseline + p.Dy, p.Alpha);
+    } else {
+      for (const TCoveredPixel& p : text.Pixels) {
+        const int64_t px = x + int64_t{p.Dx}, py = baseline + p.Dy;
+        if (px >= c.Left && px < c.Right && py >= c.Top && py < c.Bottom) put(px, py, p.Alpha);
+      }
+    }
   }
 
  private:
+  // Strings up to this length keep their layout; longer ones are laid out on every call.
+  static constexpr size_t KMaxKeptString = 256;
+  static constexpr size_t KMaxKeptStrings = 256;
+
+  // The string's pixels blended over a plain background, in drawing order over a scratch copy
+  // of it, so that a pixel two glyphs cover gets both blends, as drawing them one by one gives.
+  static void BlendOver(TLaidOut& text, uint32_t src, uint32_t background) {
+    const uint32_t srcRB = src & 0xFF00FF, srcG = src & 0x00FF00;
+    const TRect& box = text.Box;
+    std::vector<uint32_t> scratch(static_cast<size_t>(box.Width()) * box.Height(), background);
+    text.Blended.resize(text.Pixels.size());
+    for (size_t i = 0; i < text.Pixels.size(); ++i) {
+      const TCoveredPixel& p = text.Pixels[i];
+      uint32_t& d = scratch[static_cast<size_t>(p.Dy - box.Top) * box.Width() + (p.Dx - box.Left)];
+      d = p.Alpha == 255 ? src : Blend(d, srcRB, srcG, p.Alpha);
+      text.Blended[i] = d;
+    }
+    text.BlendedSrc = src;
+    text.BlendedBackground = background;
+  }
+
+  TLaidOut& LaidOut(TSizedFace& face, std::string_view utf8) {
+    if (auto it = face.Strings.find(std::string(utf8)); it != face.Strings.end()) return it->second;
+    if (face.Strings.size() >= KMaxKeptStrings) face.Strings.clear();
+    TLaidOut out;
+    int32_t left = INT32_MAX, top = INT32_MAX, right = INT32_MIN, bottom = INT32_MIN;
+    out.Advance = Layout(face, utf8, [&](const TGlyph& g, int64_t pen) {
+      for (int gy = 0; gy < g.Rows; ++gy)
+        for (int gx = 0; gx < g.Width; ++gx) {
+          const uint8_t a = g.Coverage[static_cast<size_t>(gy) * g.Width + gx];
+          if (a == 0) continue;
+          const auto dx = static_cast<int32_t>(pen + g.Left + gx);
+          const int32_t dy = gy - g.Top;
+          out.Pixels.push_back({dx, dy, a});
+          left = std::min(left, dx);
+          top = std::min(top, dy);
+          right = std::max(right, dx + 1);
+          bottom = std::max(bottom, dy + 1);
+        }
+    });
+    if (!out.Pixels.empty()) out.Box = {left, top, right, bottom};
+    return face.Strings.emplace(std::string(utf8), std::move(out)).first->second;
+  }
+
   // Walks the string, handing each glyph and its pen offset from the start to visit; returns
   // the total advance.
   template <class F>
