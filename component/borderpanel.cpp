@@ -79,10 +79,7 @@ const TClassInfo& TBorderPanel::StaticClassInfo() {
 }
 
 namespace {
-const bool kRegistered = [] {
-  RegisterClass(TBorderPanel::StaticClassInfo());
-  return true;
-}();
+const bool kRegistered = (RegisterClass(TBorderPanel::StaticClassInfo()), true);
 }  // namespace
 
 // ---- Construction and setters ----------------------------------------------------------------

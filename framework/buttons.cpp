@@ -95,8 +95,9 @@ void TCustomButton::Paint() {
 void TCustomButton::WMLButtonDown(TLMMouse& m) {
   if (TabStop() && CanFocus()) SetFocus();
   FMouseDown = true;
+  const auto alive = AliveToken();
   Inherited<TCustomControl>(m);
-  Invalidate();
+  if (!alive.expired()) Invalidate();
 }
 
 void TCustomButton::WMLButtonUp(TLMMouse& m) {
@@ -106,16 +107,18 @@ void TCustomButton::WMLButtonUp(TLMMouse& m) {
 }
 
 void TCustomButton::CMMouseEnter(TLMessage& m) {
+  const auto alive = AliveToken();
   Inherited<TCustomControl>(m);
-  if (m.LParam == 0) {
+  if (m.LParam == 0 && !alive.expired()) {
     FHot = true;
     Invalidate();
   }
 }
 
 void TCustomButton::CMMouseLeave(TLMessage& m) {
+  const auto alive = AliveToken();
   Inherited<TCustomControl>(m);
-  if (m.LParam == 0) {
+  if (m.LParam == 0 && !alive.expired()) {
     FHot = false;
     Invalidate();
   }
@@ -199,3 +202,7 @@ const TClassInfo& TButton::StaticClassInfo() {
   }();
   return info;
 }
+
+namespace {
+const bool kButtonRegistered = (RegisterClass(TButton::StaticClassInfo()), true);
+}  // namespace

@@ -334,8 +334,15 @@ void TControl::SetParent(TWinControl* parent) {
   }
   if (parent) {
     parent->InsertControl(this);
-    if (FParentColor) FColor = parent->Color();
-    if (FParentFont) FFont.Assign(parent->Font());
+    // Children that follow this control follow what it takes on here.
+    if (FParentColor) {
+      FColor = parent->Color();
+      ParentColorChanged();
+    }
+    if (FParentFont) {
+      FFont.Assign(parent->Font());
+      ParentFontChanged();
+    }
     Invalidate();
   }
 }
@@ -456,7 +463,12 @@ void TControl::SetEnabled(bool value) {
 void TControl::VisibleOrEnabledChanged() {
   if (FVisible && FEnabled) return;
   TCustomForm* form = ParentForm();
-  if (form && form != this) form->ControlRemoved(*this);
+  if (!form || form == this) return;
+  TControl* hovered = form->MouseControl();
+  form->ControlRemoved(*this);
+  // Out of the pointer's reach, the hovered control is left now, so that the pointer's return
+  // enters it again.
+  if (hovered && form->MouseControl() != hovered) hovered->Perform(CM_MOUSELEAVE);
 }
 
 bool TControl::IsVisible() const {
@@ -555,7 +567,9 @@ void TControl::WMLButtonDblClk(TLMMouse& m) {
   TrackPointer();
   if (FControlStyle & csCaptureMouse) SetMouseCapture(true);
   FControlState |= csLButtonDown;
+  const auto alive = AliveToken();
   MouseDown(mbLeft, TShiftState(static_cast<uint32_t>(m.Keys)) | ssDouble, m.XPos, m.YPos);
+  if (alive.expired()) return;
   if (FControlStyle & csDoubleClicks) DblClick();
 }
 
@@ -572,7 +586,11 @@ void TControl::WMLButtonUp(TLMMouse& m) {
   FControlState &= ~csLButtonDown;
   if (FControlState & csClicked) {
     FControlState &= ~csClicked;
-    if (ClientRect().Contains(m.XPos, m.YPos)) Click();
+    if (ClientRect().Contains(m.XPos, m.YPos)) {
+      const auto alive = AliveToken();
+      Click();
+      if (alive.expired()) return;
+    }
   }
   MouseUp(mbLeft, TShiftState(static_cast<uint32_t>(m.Keys)), m.XPos, m.YPos);
 }
@@ -600,14 +618,18 @@ void TControl::WMMButtonUp(TLMMouse& m) {
 void TControl::CMMouseEnter(TLMessage& m) {
   if (m.LParam != 0 || FMouseEntered) return;
   FMouseEntered = true;
+  const auto alive = AliveToken();
   if (OnPointerEnter) OnPointerEnter(this);
+  if (alive.expired()) return;
   if (FParent) FParent->Perform(CM_MOUSEENTER, 0, reinterpret_cast<intptr_t>(this));
 }
 
 void TControl::CMMouseLeave(TLMessage& m) {
   if (m.LParam != 0 || !FMouseEntered) return;
   FMouseEntered = false;
+  const auto alive = AliveToken();
   if (OnPointerLeave) OnPointerLeave(this);
+  if (alive.expired()) return;
   if (FParent) FParent->Perform(CM_MOUSELEAVE, 0, reinterpret_cast<intptr_t>(this));
 }
 

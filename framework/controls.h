@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -184,6 +185,10 @@ class TControl : public TComponent {
   uint32_t FControlStyle = csCaptureMouse | csClickEvents | csSetCaption | csDoubleClicks;
   uint32_t FControlState = 0;
 
+  // Event code may free the control that runs it: a handler that goes on afterwards keeps this
+  // and stops once it has expired.
+  std::weak_ptr<void> AliveToken() const { return FAlive; }
+
  private:
   friend class TWinControl;
   void FontChanged(TObject* sender);
@@ -205,6 +210,7 @@ class TControl : public TComponent {
   TControlBorderSpacing FBorderSpacing;
   TSizeConstraints FConstraints;
   TAnchorSide FAnchorSides[4];
+  std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
 };
 
 class TWinControl : public TControl {

@@ -276,12 +276,11 @@ void TCustomForm::ControlRemoved(TControl& control) {
 void TCustomForm::PointerEvent(const TPointerEvent& e) {
   try {
     FPointer = {e.X, e.Y};
+    // Leave and enter come before the message itself, and their handlers may free controls: the
+    // target is chosen after them.
+    UpdatePointerTracking();
     TControl* target = FCaptureControl ? FCaptureControl : ControlUnderPointer();
-    if (!target) {
-      // Outside the window and nothing captured: only the tracking runs.
-      UpdatePointerTracking();
-      return;
-    }
+    if (!target) return;  // outside the window and nothing captured
     TLMMouse m;
     m.Keys = e.Shift.Bits();
     const TPoint o = target->FormOrigin();
@@ -305,7 +304,9 @@ void TCustomForm::PointerEvent(const TPointerEvent& e) {
           FLastPressButton = e.Button;
           static constexpr uint32_t kPress[] = {LM_LBUTTONDOWN, LM_LBUTTONDBLCLK,
                                                 LM_LBUTTONTRIPLECLK, LM_LBUTTONQUADCLK};
-          m.Msg = kPress[FClickCount - 1];
+          // A control without csDoubleClicks takes every press of a series as a plain one.
+          m.Msg =
+              target->ControlStyle() & csDoubleClicks ? kPress[FClickCount - 1] : LM_LBUTTONDOWN;
         } else {
           FClickCount = 0;
           m.Msg = e.Button == mbRight ? LM_RBUTTONDOWN : LM_MBUTTONDOWN;
@@ -485,3 +486,7 @@ TScreen& TheScreen() {
   static TOwned<TScreen> screen(new TScreen(nullptr));
   return *screen;
 }
+
+namespace {
+const bool kFormRegistered = (RegisterClass(TForm::StaticClassInfo()), true);
+}  // namespace

@@ -183,3 +183,7 @@ const TClassInfo& TPanel::StaticClassInfo() {
   }();
   return info;
 }
+
+namespace {
+const bool kPanelRegistered = (RegisterClass(TPanel::StaticClassInfo()), true);
+}  // namespace

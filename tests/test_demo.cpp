@@ -12,6 +12,7 @@
 #include "framework/resources.h"
 #include "framework/streaming.h"
 #include "platform/headless/headless.h"
+#include "tests/border_picture.h"
 
 namespace {
 
@@ -53,6 +54,43 @@ void ExpectState(const TBorderPanel& p, const TPanelState& s) {
   EXPECT_EQ(p.BoundsRect(), s.Bounds);
   EXPECT_FALSE(p.BorderFrameShow());
   EXPECT_FALSE(p.BorderInnerFrameShow());
+}
+
+// A raised border of B rings from a plain face: lighter by 3 and darker by the step per ring.
+TExpectedBorder Graded(uint32_t face, int b, int darkStep, bool lamp) {
+  TExpectedBorder e;
+  e.W = 100;
+  e.H = 60;
+  e.B = b;
+  e.Face = face;
+  for (int k = 0; k < b; ++k) {
+    const int steps = b - k;
+    TGraphicsColor light = 0, dark = 0;
+    for (int shift = 0; shift < 24; shift += 8) {
+      const int channel = static_cast<int>((face >> shift) & 0xFF);
+      light |= static_cast<uint32_t>(std::min(255, channel + 3 * steps)) << shift;
+      dark |= static_cast<uint32_t>(std::max(0, channel - darkStep * steps)) << shift;
+    }
+    e.First.push_back(lamp ? dark : light);
+    e.Second.push_back(dark);
+  }
+  return e;
+}
+
+// Every ring pixel of a panel exactly; the interior too where it holds no caption.
+void ExpectPanelPicture(const THeadlessWindow& w, const TBorderPanel& p, const TExpectedBorder& e,
+                        bool interior) {
+  SCOPED_TRACE(p.Name().empty() ? p.Caption() : p.Name());
+  int wrong = 0;
+  for (int y = 0; y < e.H; ++y)
+    for (int x = 0; x < e.W; ++x) {
+      if (!interior && !OnBorder(e, x, y)) continue;
+      const TGraphicsColor got = w.PixelColor(p.Left() + x, p.Top() + y);
+      if (got != e.At(x, y) && ++wrong <= 5)
+        ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << std::hex << got << ", expected "
+                      << e.At(x, y);
+    }
+  EXPECT_EQ(wrong, 0);
 }
 
 class DemoClickThrows : public std::runtime_error {
@@ -137,6 +175,12 @@ TEST(Demo, RunsFromStartUpToClose) {
     ExpectState(*Form1->BorderPanel2, states[1]);
     ExpectState(*Form1->BorderPanel3, states[2]);
 
+    // The three borders as painted at start-up: raised from the button face for the plain and
+    // the button panel, the lamp's darkened ring from its yellow.
+    ExpectPanelPicture(*window, *Form1->BorderPanel1, Graded(0xF0F0F0, 6, 9, false), false);
+    ExpectPanelPicture(*window, *Form1->BorderPanel2, Graded(0xF0F0F0, 6, 9, false), false);
+    ExpectPanelPicture(*window, *Form1->BorderPanel3, Graded(0x00FFFF, 12, 6, true), true);
+
     const TRect b = Form1->Button1->BoundsRect();
     button = {(b.Left + b.Right) / 2, (b.Top + b.Bottom) / 2};
     expectLamp(true);
@@ -158,7 +202,11 @@ TEST(Demo, RunsFromStartUpToClose) {
     expectLamp(true);
     clickButton();
   });
-  steps.push_back([&] { expectLamp(false); });
+  steps.push_back([&] {
+    expectLamp(false);
+    // The lamp's ring follows its colour: darker steps from cl3DLight ($E3E3E3).
+    ExpectPanelPicture(*window, *Form1->BorderPanel3, Graded(0xE3E3E3, 12, 6, true), true);
+  });
   steps.push_back([&] { hp.Close(*window); });
   hp.Call(runNext);
 
