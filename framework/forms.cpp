@@ -90,6 +90,8 @@ TCustomForm::~TCustomForm() {
   // The window goes before the controls it shows.
   FWindow.reset();
   Screen->RemoveForm(this);
+  // The main form is one the application owns: a freed one leaves no dangling main form.
+  if (auto* app = dynamic_cast<TApplication*>(Owner())) app->FormDestroyed(*this);
 }
 
 void TCustomForm::BeforeDestruction() {
@@ -446,6 +448,10 @@ void TApplication::Run() {
     else
       HandleMessage();
   }
+}
+
+void TApplication::FormDestroyed(TCustomForm& form) {
+  if (&form == FMainForm) FMainForm = nullptr;
 }
 
 void TApplication::FormClosed(TCustomForm& form) {

@@ -154,6 +154,7 @@ class TApplication : public TComponent {
   TCustomForm* MainForm() const { return FMainForm; }
   const std::vector<TIconImage>& Icon() const { return FIcon; }
   void FormClosed(TCustomForm& form);
+  void FormDestroyed(TCustomForm& form);
 
   // The backend: the one linked into the program unless one was set before.
   TPlatform& Platform();

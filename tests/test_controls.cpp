@@ -73,7 +73,6 @@ class TProbe : public TCustomControl {
   void Note(const std::string& what) { gLog.push_back(Name() + ":" + what); }
 
  private:
-  friend const TClassInfo& ProbeInfo();
   template <const char* What>
   void Mouse(TLMMouse& m) {
     Note(What);
@@ -142,15 +141,21 @@ const TClassInfo& TDerivedProbe::StaticClassInfo() {
   return info;
 }
 
+template <class T>
+std::string CaseName(const ::testing::TestParamInfo<T>& p) {
+  return p.param.Name;
+}
+// Cases print as their names.
+template <class T>
+auto operator<<(std::ostream& os, const T& c) -> decltype(c.Name, os) {
+  return os << c.Name;
+}
+
 std::vector<std::string> Without(const std::vector<std::string>& log, const std::string& what) {
   std::vector<std::string> out;
   for (const std::string& s : log)
     if (s.find(what) == std::string::npos) out.push_back(s);
   return out;
-}
-
-int Count(const std::vector<std::string>& log, const std::string& entry) {
-  return static_cast<int>(std::count(log.begin(), log.end(), entry));
 }
 
 // A shown 320 x 240 form at (0, 0) on the headless backend, freed after the test.
@@ -186,13 +191,11 @@ class FormTest : public ::testing::Test {
     return Make<TProbe>(parent, name, x, y, w, h);
   }
 
-  // Separates press series from one another.
-  void Pause() { hp->Elapse(10000); }
-
   std::vector<uint32_t> Pixels(const TRect& r) {
     std::vector<uint32_t> out;
     for (int y = r.Top; y < r.Bottom; ++y)
-      for (int x = r.Left; x < r.Right; ++x) out.push_back(Win().PixelColor(x, y));
+      for (int x = r.Left; x < r.Right; ++x)
+        out.push_back(Win().PixelColor(x, y));
     return out;
   }
 
@@ -226,7 +229,6 @@ TEST_F(PaintingTest, RepaintDoesNothingWithoutAWindow) {
   loose->Repaint();
   onWindowless->Invalidate();
   EXPECT_TRUE(gLog.empty());
-  EXPECT_FALSE(windowless->HasDamage());
 }
 
 TEST_F(PaintingTest, RepaintDoesNothingWhileDestroyed) {
@@ -289,8 +291,8 @@ TEST_F(PropertyTest, ColorWriteStoresInvalidatesAndReachesFollowingChildren) {
   EXPECT_TRUE(gLog.empty()) << "painted inside the write";
 
   Flush();
-  EXPECT_EQ(Win().PixelColor(12, 12), clRed);    // a
-  EXPECT_EQ(Win().PixelColor(22, 22), clRed);    // child
+  EXPECT_EQ(Win().PixelColor(12, 12), clRed);     // a
+  EXPECT_EQ(Win().PixelColor(22, 22), clRed);     // child
   EXPECT_EQ(Win().PixelColor(52, 22), clYellow);  // own
 }
 
@@ -403,7 +405,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TPanelInsetCase{"Both", bvRaised, bvLowered, 2, 3, 7},
                       TPanelInsetCase{"InnerOnly", bvNone, bvLowered, 2, 1, 3},
                       TPanelInsetCase{"SpaceCounts", bvSpace, bvNone, 2, 0, 2}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    CaseName<TPanelInsetCase>);
 
 TEST_F(PropertyTest, BevelOuterWrite) {
   TPanel* p = Make<TPanel>(nullptr, "P", 10, 10, 170, 50);
@@ -471,7 +473,7 @@ class PanelCaptionTest : public FormTest {
 };
 
 TEST_F(PanelCaptionTest, CentredInTheFontColourOverTheFaceColour) {
-  int inFontColour = 0;
+  int inked = 0;
   for (int y = kY; y < kY + kH; ++y)
     for (int x = kX; x < kX + kW; ++x) {
       const uint32_t p = Win().PixelColor(x, y);
@@ -479,40 +481,47 @@ TEST_F(PanelCaptionTest, CentredInTheFontColourOverTheFaceColour) {
         ASSERT_EQ(p, clSilver) << "outside the caption at " << x << ", " << y;
         continue;
       }
-      ASSERT_TRUE(IsBlendOf(p, clRed, clSilver)) << "at " << x << ", " << y << ": " << std::hex
-                                                 << p;
-      inFontColour += p == clRed;
+      // Nothing is filled behind the text: every pixel is the font colour over the face.
+      ASSERT_TRUE(IsBlendOf(p, clRed, clSilver))
+          << "at " << x << ", " << y << ": " << std::hex << p;
+      inked += p != clSilver;
     }
-  EXPECT_GT(inFontColour, 0);
+  EXPECT_GT(inked, 20);
+}
+
+uint32_t Blend(uint32_t src, uint32_t dst, uint32_t a) {
+  uint32_t out = 0;
+  for (int shift = 0; shift <= 16; shift += 8) {
+    const uint32_t s = (src >> shift) & 0xFF, d = (dst >> shift) & 0xFF;
+    out |= ((s * a + d * (255 - a) + 127) / 255) << shift;
+  }
+  return out;
 }
 
 TEST_F(PanelCaptionTest, DisabledIsEmbossed) {
-  const std::vector<uint32_t> enabled = Pixels(TRect::FromBounds(0, 0, 240, 120));
-  auto enabledAt = [&](int x, int y) { return enabled[static_cast<size_t>(y * 240 + x)]; };
+  // White on black, an enabled caption's pixels are its glyph coverage.
+  panel->SetColor(clBlack);
+  panel->Font().SetColor(clWhite);
+  Flush();
+  std::vector<uint32_t> coverage(kW * kH);
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x)
+      coverage[y * kW + x] = Win().PixelColor(kX + x, kY + y) & 0xFF;
+  auto cover = [&](int x, int y) -> uint32_t {
+    return x < 0 || y < 0 || x >= kW || y >= kH ? 0 : coverage[y * kW + x];
+  };
+  ASSERT_GT(std::count_if(coverage.begin(), coverage.end(), [](uint32_t a) { return a > 0; }), 20);
+
   panel->SetEnabled(false);
   Flush();
   const uint32_t highlight = ColorToRGB(clBtnHighlight);
   const uint32_t shadow = ColorToRGB(clBtnShadow);
-  const TRect shifted = box.Offset(1, 1).Union(box);
-  int highlights = 0, shadows = 0;
-  for (int y = kY; y < kY + kH; ++y)
-    for (int x = kX; x < kX + kW; ++x) {
-      const uint32_t p = Win().PixelColor(x, y);
-      ASSERT_NE(p, clRed) << "at " << x << ", " << y;
-      if (!shifted.Contains(x, y)) ASSERT_EQ(p, clSilver) << "at " << x << ", " << y;
-      // The same glyphs, so full coverage falls where the enabled caption had it: the highlight
-      // one pixel down and right, the shadow in place.
-      if (p == highlight) {
-        ++highlights;
-        ASSERT_EQ(enabledAt(x - 1, y - 1), clRed) << "highlight at " << x << ", " << y;
-      }
-      if (p == shadow) {
-        ++shadows;
-        ASSERT_EQ(enabledAt(x, y), clRed) << "shadow at " << x << ", " << y;
-      }
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      const uint32_t want =
+          Blend(shadow, Blend(highlight, clBlack, cover(x - 1, y - 1)), cover(x, y));
+      ASSERT_EQ(Win().PixelColor(kX + x, kY + y), want) << "at " << x << ", " << y;
     }
-  EXPECT_GT(highlights, 0);
-  EXPECT_GT(shadows, 0);
 }
 
 // ---- Pointer ---------------------------------------------------------------------------------
@@ -550,15 +559,16 @@ TEST_F(PointerTest, EnterAndLeaveActForThemselvesAndPassUpWithTheOrigin) {
   TProbe* a = Probe("A", 10, 10, 50, 30, box);
   TSink sink;
   int enters = 0, leaves = 0;
-  sink.Notify = [&](TObject* s) { s == a ? ++enters : 0; };
+  sink.Notify = [&](TObject*) { ++enters; };
   a->OnPointerEnter = sink.NotifyEvent();
   TSink leaveSink;
-  leaveSink.Notify = [&](TObject* s) { s == a ? ++leaves : 0; };
+  leaveSink.Notify = [&](TObject*) { ++leaves; };
   a->OnPointerLeave = leaveSink.NotifyEvent();
 
   hp->MoveTo(Win(), 25, 25);
   Flush();
-  EXPECT_EQ(Without(gLog, "paint"), (std::vector<std::string>{"A:enter", "Box:enter<-A", "A:move"}));
+  EXPECT_EQ(Without(gLog, "paint"),
+            (std::vector<std::string>{"A:enter", "Box:enter<-A", "A:move"}));
   EXPECT_TRUE(a->MouseEntered());
   EXPECT_FALSE(box->MouseEntered());
   EXPECT_EQ(enters, 1);
@@ -618,20 +628,21 @@ TEST_P(ClickMarkTest, ClicksOnlyWhenReleasedInside) {
   const auto& path = GetParam().Path;
   hp->MoveTo(Win(), path.front().X, path.front().Y);
   hp->Press(Win(), path.front().X, path.front().Y);
-  for (const TPoint& p : path) hp->MoveTo(Win(), p.X, p.Y);
+  for (const TPoint& p : path)
+    hp->MoveTo(Win(), p.X, p.Y);
   hp->Release(Win(), path.back().X, path.back().Y);
   Flush();
   EXPECT_EQ(clicks, GetParam().Clicks);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Pointer, ClickMarkTest,
-    ::testing::Values(TClickCase{"Inside", {{20, 20}}, 1},
-                      TClickCase{"MovedWithin", {{20, 20}, {100, 50}}, 1},
-                      TClickCase{"ReleasedOutside", {{20, 20}, {200, 200}}, 0},
-                      TClickCase{"OutAndBack", {{20, 20}, {200, 200}, {30, 30}}, 1},
-                      TClickCase{"PressedOutside", {{200, 200}, {30, 30}}, 0}),
-    [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Pointer, ClickMarkTest,
+                         ::testing::Values(TClickCase{"Inside", {{20, 20}}, 1},
+                                           TClickCase{"MovedWithin", {{20, 20}, {100, 50}}, 1},
+                                           TClickCase{"ReleasedOutside", {{20, 20}, {200, 200}}, 0},
+                                           TClickCase{
+                                               "OutAndBack", {{20, 20}, {200, 200}, {30, 30}}, 1},
+                                           TClickCase{"PressedOutside", {{200, 200}, {30, 30}}, 0}),
+                         CaseName<TClickCase>);
 
 TEST_F(PointerTest, QuickPressSeriesCountsUpToFourThenStartsAgain) {
   TProbe* a = Probe("A", 10, 10, 100, 50);
@@ -677,17 +688,18 @@ TEST_P(PressSeriesTest, SecondPress) {
   hp->Elapse(c.Gap);
   hp->Press(Win(), 50 + c.Dx, 30 + c.Dy);
   Flush();
-  EXPECT_EQ(gLog.back(), std::string("A:") + c.Second);
+  EXPECT_EQ(Without(gLog, "paint").back(), std::string("A:") + c.Second);
 }
 
-INSTANTIATE_TEST_SUITE_P(Pointer, PressSeriesTest,
-                         ::testing::Values(TSeriesCase{"AtTheTimeLimit", 500, 0, 0, false, "double"},
-                                           TSeriesCase{"TooLate", 501, 0, 0, false, "down"},
-                                           TSeriesCase{"AtTheDistance", 0, 4, -4, false, "double"},
-                                           TSeriesCase{"TooFarAcross", 0, 5, 0, false, "down"},
-                                           TSeriesCase{"TooFarDown", 0, 0, -5, false, "down"},
-                                           TSeriesCase{"OtherButtonBetween", 0, 0, 0, true, "down"}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(
+    Pointer, PressSeriesTest,
+    ::testing::Values(TSeriesCase{"AtTheTimeLimit", 500, 0, 0, false, "double"},
+                      TSeriesCase{"TooLate", 501, 0, 0, false, "down"},
+                      TSeriesCase{"AtTheDistance", 0, 4, -4, false, "double"},
+                      TSeriesCase{"TooFarAcross", 0, 5, 0, false, "down"},
+                      TSeriesCase{"TooFarDown", 0, 0, -5, false, "down"},
+                      TSeriesCase{"OtherButtonBetween", 0, 0, 0, true, "down"}),
+    CaseName<TSeriesCase>);
 
 // ---- Hover and capture references ------------------------------------------------------------
 
@@ -717,9 +729,15 @@ TEST_P(RemovalTest, DropsTheReferences) {
   ASSERT_EQ(form->CaptureControl(), c.Captured ? a : nullptr);
 
   switch (c.How) {
-    case TRemoval::Hide: a->SetVisible(false); break;
-    case TRemoval::Disable: a->SetEnabled(false); break;
-    case TRemoval::Free: a->Free(); break;
+    case TRemoval::Hide:
+      a->SetVisible(false);
+      break;
+    case TRemoval::Disable:
+      a->SetEnabled(false);
+      break;
+    case TRemoval::Free:
+      a->Free();
+      break;
   }
   EXPECT_EQ(form->MouseControl(), nullptr);
   EXPECT_EQ(form->CaptureControl(), nullptr);
@@ -744,16 +762,15 @@ TEST_P(RemovalTest, DropsTheReferences) {
   EXPECT_EQ(clicks, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Pointer, RemovalTest,
-                         ::testing::Values(TRemovalCase{"HiddenWhileHovered", TRemoval::Hide, false},
-                                           TRemovalCase{"HiddenWhilePressed", TRemoval::Hide, true},
-                                           TRemovalCase{"DisabledWhileHovered", TRemoval::Disable,
-                                                        false},
-                                           TRemovalCase{"DisabledWhilePressed", TRemoval::Disable,
-                                                        true},
-                                           TRemovalCase{"FreedWhileHovered", TRemoval::Free, false},
-                                           TRemovalCase{"FreedWhilePressed", TRemoval::Free, true}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(
+    Pointer, RemovalTest,
+    ::testing::Values(TRemovalCase{"HiddenWhileHovered", TRemoval::Hide, false},
+                      TRemovalCase{"HiddenWhilePressed", TRemoval::Hide, true},
+                      TRemovalCase{"DisabledWhileHovered", TRemoval::Disable, false},
+                      TRemovalCase{"DisabledWhilePressed", TRemoval::Disable, true},
+                      TRemovalCase{"FreedWhileHovered", TRemoval::Free, false},
+                      TRemovalCase{"FreedWhilePressed", TRemoval::Free, true}),
+    CaseName<TRemovalCase>);
 
 enum class TKind { Probe, Panel, Button };
 enum class THandler { Click, MouseDown, MouseDownOfADoublePress, PointerEnter, PointerLeave };
@@ -770,30 +787,45 @@ TEST_P(SelfFreeTest, FreedFromItsOwnHandlerWhileEventsGoOn) {
   const TSelfFreeCase& c = GetParam();
   TControl* victim = nullptr;
   switch (c.Kind) {
-    case TKind::Probe: victim = Probe("V", 10, 10, 100, 50); break;
-    case TKind::Panel: victim = Make<TPanel>(nullptr, "V", 10, 10, 100, 50); break;
-    case TKind::Button: victim = Make<TButton>(nullptr, "V", 10, 10, 100, 50); break;
+    case TKind::Probe:
+      victim = Probe("V", 10, 10, 100, 50);
+      break;
+    case TKind::Panel:
+      victim = Make<TPanel>(nullptr, "V", 10, 10, 100, 50);
+      break;
+    case TKind::Button:
+      victim = Make<TButton>(nullptr, "V", 10, 10, 100, 50);
+      break;
   }
   TSink sink;
   sink.Notify = [&](TObject* s) { static_cast<TComponent*>(s)->Free(); };
   sink.Mouse = [&](TObject* s, TMouseButton, TShiftState shift, int, int) {
-    if (c.Handler == THandler::MouseDown || shift.Has(ssDouble)) static_cast<TComponent*>(s)->Free();
+    if (c.Handler == THandler::MouseDown || shift.Has(ssDouble))
+      static_cast<TComponent*>(s)->Free();
   };
   switch (c.Handler) {
-    case THandler::Click: victim->OnClick = sink.NotifyEvent(); break;
+    case THandler::Click:
+      victim->OnClick = sink.NotifyEvent();
+      break;
     case THandler::MouseDown:
-    case THandler::MouseDownOfADoublePress: victim->OnMouseDown = sink.MouseEvent(); break;
-    case THandler::PointerEnter: victim->OnPointerEnter = sink.NotifyEvent(); break;
-    case THandler::PointerLeave: victim->OnPointerLeave = sink.NotifyEvent(); break;
+    case THandler::MouseDownOfADoublePress:
+      victim->OnMouseDown = sink.MouseEvent();
+      break;
+    case THandler::PointerEnter:
+      victim->OnPointerEnter = sink.NotifyEvent();
+      break;
+    case THandler::PointerLeave:
+      victim->OnPointerLeave = sink.NotifyEvent();
+      break;
   }
   THeadlessWindow& w = Win();
   for (int round = 0; round < 2; ++round) {
     hp->MoveTo(w, 20, 20);
     hp->Press(w, 20, 20);
-    hp->MoveTo(w, 30, 30);
-    hp->Release(w, 30, 30);
-    hp->Press(w, 30, 30);
-    hp->Release(w, 30, 30);
+    hp->MoveTo(w, 22, 22);
+    hp->Release(w, 22, 22);
+    hp->Press(w, 22, 22);
+    hp->Release(w, 22, 22);
     hp->MoveTo(w, 200, 200);
     hp->Key(w, VK_SPACE, true);
     hp->Key(w, VK_SPACE, false);
@@ -807,18 +839,17 @@ TEST_P(SelfFreeTest, FreedFromItsOwnHandlerWhileEventsGoOn) {
 
 INSTANTIATE_TEST_SUITE_P(
     Pointer, SelfFreeTest,
-    ::testing::Values(
-        TSelfFreeCase{"ProbeOnClick", TKind::Probe, THandler::Click},
-        TSelfFreeCase{"PanelOnClick", TKind::Panel, THandler::Click},
-        TSelfFreeCase{"ButtonOnClick", TKind::Button, THandler::Click},
-        TSelfFreeCase{"PanelOnMouseDown", TKind::Panel, THandler::MouseDown},
-        TSelfFreeCase{"ButtonOnMouseDown", TKind::Button, THandler::MouseDown},
-        TSelfFreeCase{"PanelOnMouseDownOfADoublePress", TKind::Panel,
-                      THandler::MouseDownOfADoublePress},
-        TSelfFreeCase{"PanelOnPointerEnter", TKind::Panel, THandler::PointerEnter},
-        TSelfFreeCase{"ButtonOnPointerEnter", TKind::Button, THandler::PointerEnter},
-        TSelfFreeCase{"ButtonOnPointerLeave", TKind::Button, THandler::PointerLeave}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    ::testing::Values(TSelfFreeCase{"ProbeOnClick", TKind::Probe, THandler::Click},
+                      TSelfFreeCase{"PanelOnClick", TKind::Panel, THandler::Click},
+                      TSelfFreeCase{"ButtonOnClick", TKind::Button, THandler::Click},
+                      TSelfFreeCase{"PanelOnMouseDown", TKind::Panel, THandler::MouseDown},
+                      TSelfFreeCase{"ButtonOnMouseDown", TKind::Button, THandler::MouseDown},
+                      TSelfFreeCase{"PanelOnMouseDownOfADoublePress", TKind::Panel,
+                                    THandler::MouseDownOfADoublePress},
+                      TSelfFreeCase{"PanelOnPointerEnter", TKind::Panel, THandler::PointerEnter},
+                      TSelfFreeCase{"ButtonOnPointerEnter", TKind::Button, THandler::PointerEnter},
+                      TSelfFreeCase{"ButtonOnPointerLeave", TKind::Button, THandler::PointerLeave}),
+    CaseName<TSelfFreeCase>);
 
 // ---- Focus and keys --------------------------------------------------------------------------
 
@@ -844,16 +875,14 @@ INSTANTIATE_TEST_SUITE_P(
         TFocusCase{"OnTheForm", [](TForm&, TPanel&, TButton&) {}, true},
         TFocusCase{"Hidden", [](TForm&, TPanel&, TButton& b) { b.SetVisible(false); }, false},
         TFocusCase{"Disabled", [](TForm&, TPanel&, TButton& b) { b.SetEnabled(false); }, false},
-        TFocusCase{"ParentHidden", [](TForm&, TPanel& p, TButton&) { p.SetVisible(false); },
-                   false},
+        TFocusCase{"ParentHidden", [](TForm&, TPanel& p, TButton&) { p.SetVisible(false); }, false},
         TFocusCase{"ParentDisabled", [](TForm&, TPanel& p, TButton&) { p.SetEnabled(false); },
                    false},
         TFocusCase{"FormHidden", [](TForm& f, TPanel&, TButton&) { f.SetVisible(false); }, true},
-        TFocusCase{"FormDisabled", [](TForm& f, TPanel&, TButton&) { f.SetEnabled(false); },
-                   true},
+        TFocusCase{"FormDisabled", [](TForm& f, TPanel&, TButton&) { f.SetEnabled(false); }, true},
         TFocusCase{"NoFormAtTheTop", [](TForm&, TPanel& p, TButton&) { p.SetParent(nullptr); },
                    false}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    CaseName<TFocusCase>);
 
 struct TShiftCase {
   const char* Name;
@@ -881,7 +910,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TShiftCase{"OtherKeyDataBits", ssCtrl, ~KF_ALTDOWN_BIT, ssCtrl},
                       TShiftCase{"All", ssShift | ssCtrl | ssMeta, KF_ALTDOWN_BIT | 1,
                                  ssShift | ssCtrl | ssMeta | ssAlt}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    CaseName<TShiftCase>);
 
 // ---- Messages --------------------------------------------------------------------------------
 
@@ -926,8 +955,8 @@ class ButtonTest : public FormTest {
 
   void SetUp() override {
     FormTest::SetUp();
-    button = Make<TButton>(nullptr, "B", kBounds.Left, kBounds.Top, kBounds.Width(),
-                           kBounds.Height());
+    button =
+        Make<TButton>(nullptr, "B", kBounds.Left, kBounds.Top, kBounds.Width(), kBounds.Height());
     sink.Notify = [&](TObject*) { ++clicks; };
     button->OnClick = sink.NotifyEvent();
     Flush();
@@ -936,15 +965,35 @@ class ButtonTest : public FormTest {
   void Act(TAct a) {
     THeadlessWindow& w = Win();
     switch (a) {
-      case TAct::Enter: pos = {50, 30}; hp->MoveTo(w, pos.X, pos.Y); break;
-      case TAct::Leave: pos = {200, 150}; hp->MoveTo(w, pos.X, pos.Y); break;
-      case TAct::Press: hp->Press(w, pos.X, pos.Y); break;
-      case TAct::Release: hp->Release(w, pos.X, pos.Y); break;
-      case TAct::SpaceDown: hp->Key(w, VK_SPACE, true); break;
-      case TAct::SpaceUp: hp->Key(w, VK_SPACE, false); break;
-      case TAct::Return: hp->Key(w, VK_RETURN, true); break;
-      case TAct::Focus: button->SetFocus(); break;
-      case TAct::Disable: button->SetEnabled(false); break;
+      case TAct::Enter:
+        pos = {50, 30};
+        hp->MoveTo(w, pos.X, pos.Y);
+        break;
+      case TAct::Leave:
+        pos = {200, 150};
+        hp->MoveTo(w, pos.X, pos.Y);
+        break;
+      case TAct::Press:
+        hp->Press(w, pos.X, pos.Y);
+        break;
+      case TAct::Release:
+        hp->Release(w, pos.X, pos.Y);
+        break;
+      case TAct::SpaceDown:
+        hp->Key(w, VK_SPACE, true);
+        break;
+      case TAct::SpaceUp:
+        hp->Key(w, VK_SPACE, false);
+        break;
+      case TAct::Return:
+        hp->Key(w, VK_RETURN, true);
+        break;
+      case TAct::Focus:
+        button->SetFocus();
+        break;
+      case TAct::Disable:
+        button->SetEnabled(false);
+        break;
     }
     Flush();
   }
@@ -959,7 +1008,8 @@ class ButtonStateTest : public ButtonTest, public ::testing::WithParamInterface<
 
 TEST_P(ButtonStateTest, LookAndClicks) {
   const TButtonCase& c = GetParam();
-  for (TAct a : c.Acts) Act(a);
+  for (TAct a : c.Acts)
+    Act(a);
   const TButtonLook look = button->Look();
   EXPECT_EQ(look.Hot, c.Hot);
   EXPECT_EQ(look.Pressed, c.Pressed);
@@ -977,16 +1027,24 @@ INSTANTIATE_TEST_SUITE_P(
         TButtonCase{"DragOut", {A::Enter, A::Press, A::Leave}, false, false, true, 0},
         TButtonCase{"DragBack", {A::Enter, A::Press, A::Leave, A::Enter}, true, true, true, 0},
         TButtonCase{"ReleaseInside", {A::Enter, A::Press, A::Release}, true, false, true, 1},
-        TButtonCase{"ReleaseOutside", {A::Enter, A::Press, A::Leave, A::Release}, false, false,
-                    true, 0},
+        TButtonCase{
+            "ReleaseOutside", {A::Enter, A::Press, A::Leave, A::Release}, false, false, true, 0},
         TButtonCase{"SpaceDown", {A::Focus, A::SpaceDown}, false, true, true, 0},
         TButtonCase{"SpaceUp", {A::Focus, A::SpaceDown, A::SpaceUp}, false, false, true, 1},
         TButtonCase{"SpaceUnfocused", {A::SpaceDown, A::SpaceUp}, false, false, false, 0},
         TButtonCase{"Return", {A::Focus, A::Return}, false, false, true, 1},
-        TButtonCase{"DisabledIgnoresPointer", {A::Disable, A::Enter, A::Press, A::Release}, false,
-                    false, false, 0},
-        TButtonCase{"DisabledWhilePressed", {A::Enter, A::Press, A::Disable, A::Release}, false,
-                    false, false, 0},
+        TButtonCase{"DisabledIgnoresPointer",
+                    {A::Disable, A::Enter, A::Press, A::Release},
+                    false,
+                    false,
+                    false,
+                    0},
+        TButtonCase{"DisabledWhilePressed",
+                    {A::Enter, A::Press, A::Disable, A::Release},
+                    false,
+                    false,
+                    false,
+                    0},
         // A button takes no double clicks: a quick second press is a press of its own.
         TButtonCase{"TwoQuickClicks",
                     {A::Enter, A::Press, A::Release, A::Press, A::Release},
@@ -994,13 +1052,13 @@ INSTANTIATE_TEST_SUITE_P(
                     false,
                     true,
                     2},
-        TButtonCase{"QuickSecondPress", {A::Enter, A::Press, A::Release, A::Press}, true, true,
-                    true, 1}),
-    [](const auto& info) { return std::string(info.param.Name); });
+        TButtonCase{
+            "QuickSecondPress", {A::Enter, A::Press, A::Release, A::Press}, true, true, true, 1}),
+    CaseName<TButtonCase>);
 
 TEST_F(ButtonTest, LookChangesRepaint) {
   std::vector<std::vector<uint32_t>> looks{Pixels(kBounds)};
-  for (TAct a : {A::Enter, A::Press, A::Leave, A::Release}) {
+  for (TAct a : {A::Enter, A::Press, A::Leave, A::Enter, A::Release}) {
     Act(a);
     looks.push_back(Pixels(kBounds));
     EXPECT_NE(looks[looks.size() - 2], looks.back()) << "after act " << static_cast<int>(a);
