@@ -53,9 +53,7 @@ class TEvent {
 
   explicit operator bool() const { return static_cast<bool>(FMethod); }
   const TMethod& Method() const { return FMethod; }
-  void operator()(Args... a) const {
-    reinterpret_cast<TThunk>(FMethod.Code)(FMethod.Data, a...);
-  }
+  void operator()(Args... a) const { reinterpret_cast<TThunk>(FMethod.Code)(FMethod.Data, a...); }
   friend bool operator==(const TEvent&, const TEvent&) = default;
 
  private:

@@ -111,7 +111,9 @@ TGraphicsColor ColorToRGB(TGraphicsColor c);
 constexpr uint32_t ColorToPixel(TGraphicsColor c) {
   return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
 }
-constexpr TGraphicsColor PixelToColor(uint32_t p) { return ColorToPixel(p & 0xFFFFFF); }
+constexpr TGraphicsColor PixelToColor(uint32_t p) {
+  return ColorToPixel(p & 0xFFFFFF);
+}
 
 // Colour names as form descriptions write them ("clBtnFace"), both ways.
 const TTypeInfo& ColorType();

@@ -46,8 +46,8 @@ struct TPointerEvent {
 
 struct TKeyEvent {
   bool Down = true;
-  uint16_t Key = 0;        // TVirtualKey or an upper-case letter / digit code
-  char32_t Char = 0;       // the character typed, 0 when none
+  uint16_t Key = 0;   // TVirtualKey or an upper-case letter / digit code
+  char32_t Char = 0;  // the character typed, 0 when none
   TShiftState Shift;
 };
 

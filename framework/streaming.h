@@ -27,14 +27,14 @@ enum TValueType : uint8_t {
   vaFalse = 8,
   vaTrue = 9,
   vaBinary = 10,
-  vaSet = 11,       // short strings up to an empty one
-  vaLString = 12,   // 32-bit length, bytes
+  vaSet = 11,      // short strings up to an empty one
+  vaLString = 12,  // 32-bit length, bytes
   vaNil = 13,
   vaCollection = 14,
   vaSingle = 15,
   vaCurrency = 16,
   vaDate = 17,
-  vaWString = 18,   // 32-bit count of UTF-16 code units, little endian
+  vaWString = 18,  // 32-bit count of UTF-16 code units, little endian
   vaInt64 = 19,
   vaUTF8String = 20,  // 32-bit length, bytes
 };
