@@ -97,6 +97,19 @@ void BM_MemsetFloor(benchmark::State& state) {
 }
 BENCHMARK(BM_MemsetFloor);
 
+// The same pixels where a repaint writes them: 60 rows of 100 in the form's 372-pixel rows.
+void BM_FillPanelRowsOfTheForm(benchmark::State& state) {
+  std::vector<uint32_t> surface(372 * 227);
+  uint32_t v = 0;
+  for (auto _ : state) {
+    ++v;
+    for (int y = 20; y < 80; ++y)
+      std::fill_n(surface.data() + y * 372 + 20, 100, v);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_FillPanelRowsOfTheForm);
+
 }  // namespace
 
 BENCHMARK_MAIN();
