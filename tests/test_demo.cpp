@@ -13,6 +13,7 @@
 #include "framework/streaming.h"
 #include "platform/headless/headless.h"
 #include "tests/border_picture.h"
+#include "tests/headless_support.h"
 
 namespace {
 

@@ -12,32 +12,9 @@
 #include "framework/panels.h"
 #include "framework/resources.h"
 #include "platform/headless/headless.h"
+#include "tests/headless_support.h"
 
 namespace {
-
-// The process has one application; it gets one headless backend, made on first use.
-THeadlessPlatform& Headless() {
-  static THeadlessPlatform* platform = [] {
-    auto owned = std::make_unique<THeadlessPlatform>();
-    THeadlessPlatform* raw = owned.get();
-    Application->SetPlatform(std::move(owned));
-    return raw;
-  }();
-  return *platform;
-}
-
-class TSink : public TObject {
- public:
-  std::function<void(TObject*)> Notify;
-  TNotifyEvent NotifyEvent() { return TNotifyEvent::Bind<&TSink::Handle>(this); }
-
- private:
-  void Handle(TObject* sender) { Notify(sender); }
-};
-
-THeadlessWindow& WindowOf(TCustomForm& f) {
-  return *static_cast<THeadlessWindow*>(f.Window());
-}
 
 template <class T>
 std::string CaseName(const ::testing::TestParamInfo<T>& p) {
