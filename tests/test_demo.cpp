@@ -17,10 +17,6 @@
 
 namespace {
 
-THeadlessPlatform& Headless() {
-  return static_cast<THeadlessPlatform&>(Application->Platform());
-}
-
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), {}};
