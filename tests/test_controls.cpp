@@ -12,6 +12,7 @@
 #include "framework/forms.h"
 #include "framework/panels.h"
 #include "platform/headless/headless.h"
+#include "tests/case_names.h"
 #include "tests/headless_support.h"
 
 namespace {

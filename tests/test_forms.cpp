@@ -12,6 +12,7 @@
 #include "framework/panels.h"
 #include "framework/resources.h"
 #include "platform/headless/headless.h"
+#include "tests/case_names.h"
 #include "tests/headless_support.h"
 
 namespace {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "framework/components.h"
+#include "tests/case_names.h"
 
 // The committed icon as the build embeds it into the demo program.
 extern const std::span<const std::string_view> MainIconData;

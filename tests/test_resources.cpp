@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 #include <vector>
+#include "tests/case_names.h"
 
 namespace {
 
