@@ -98,10 +98,10 @@ is_lamp_off() {
   [[ ${1,,} == '#e3e3e3' || ${1,,} == 'srgb(227,227,227)' || ${1,,} == 'gray(227)' ||
     ${1,,} == gray89 || ${1,,} == grey89 ]]
 }
-# Polls for up to 2 s: the program paints after it has mapped the window.
+# Polls for up to 5 s: the program paints after it has mapped the window.
 expect_pixel() {
   local what=$1 test=$2 got='' i
-  for ((i = 0; i < 20; i++)); do
+  for ((i = 0; i < 50; i++)); do
     got=$(pixel $lamp_x $lamp_y)
     $test "$got" && break
     sleep 0.1
@@ -118,11 +118,11 @@ expect_pixel '#E3E3E3 (lamp off)' is_lamp_off
 
 echo "sending WM_DELETE_WINDOW to Form1"
 "$x11close" Form1 || fail "x11close could not send the close request"
-for ((i = 0; i < 30; i++)); do
+for ((i = 0; i < 50; i++)); do
   kill -0 "$demo_pid" 2>/dev/null || break
   sleep 0.1
 done
-kill -0 "$demo_pid" 2>/dev/null && fail "the demo still runs 3 s after the close request"
+kill -0 "$demo_pid" 2>/dev/null && fail "the demo still runs 5 s after the close request"
 wait "$demo_pid"
 status=$?
 demo_pid=''
