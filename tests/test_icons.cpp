@@ -109,7 +109,9 @@ TBytes SharedDataIcon(size_t count, uint8_t width, uint8_t height, const TBytes&
   Set32(shared, Entry(0) + 12, dataAt);
   for (size_t i = 1; i < count; ++i)
     std::copy(shared.begin() + Entry(0), shared.begin() + Entry(1), shared.begin() + Entry(i));
-  shared.insert(shared.end(), data.begin(), data.end());
+  // Grown and copied rather than inserted: g++ 12 warns wrongly about the insert at -O3.
+  shared.resize(dataAt + data.size());
+  std::copy(data.begin(), data.end(), shared.begin() + dataAt);
   return shared;
 }
 
