@@ -16,10 +16,6 @@ struct TAddCase {
   std::string_view StoredType, Value;
 };
 
-std::ostream& operator<<(std::ostream& os, const TAddCase& c) {
-  return os << c.Name;
-}
-
 class AddTest : public ::testing::TestWithParam<TAddCase> {};
 
 TEST_P(AddTest, StoresOneEntry) {
