@@ -114,16 +114,6 @@ const TClassInfo& TDerivedProbe::StaticClassInfo() {
   return info;
 }
 
-template <class T>
-std::string CaseName(const ::testing::TestParamInfo<T>& p) {
-  return p.param.Name;
-}
-// Cases print as their names.
-template <class T>
-auto operator<<(std::ostream& os, const T& c) -> decltype(c.Name, os) {
-  return os << c.Name;
-}
-
 std::vector<std::string> Without(const std::vector<std::string>& log, const std::string& what) {
   std::vector<std::string> out;
   for (const std::string& s : log)

@@ -17,15 +17,6 @@
 
 namespace {
 
-template <class T>
-std::string CaseName(const ::testing::TestParamInfo<T>& p) {
-  return p.param.Name;
-}
-template <class T>
-auto operator<<(std::ostream& os, const T& c) -> decltype(c.Name, os) {
-  return os << c.Name;
-}
-
 // ---- Placement and title ---------------------------------------------------------------------
 
 struct TPlacementCase {
