@@ -12,6 +12,7 @@
 #include "framework/forms.h"
 #include "framework/panels.h"
 #include "platform/headless/headless.h"
+#include "tests/blend_check.h"
 #include "tests/case_names.h"
 #include "tests/headless_support.h"
 
@@ -398,19 +399,6 @@ TEST(PanelDefaults, SizeUnlessTheOwnerIsLoading) {
   TPanel* loaded = new TPanel(owner.get());
   EXPECT_EQ(loaded->Width(), 0);
   EXPECT_EQ(loaded->Height(), 0);
-}
-
-// The renderer blends the font colour over what is below by one coverage for all channels.
-bool IsBlendOf(uint32_t out, uint32_t src, uint32_t dst) {
-  for (uint32_t a = 0; a <= 255; ++a) {
-    uint32_t want = 0;
-    for (int shift = 0; shift <= 16; shift += 8) {
-      const uint32_t s = (src >> shift) & 0xFF, d = (dst >> shift) & 0xFF;
-      want |= ((s * a + d * (255 - a) + 127) / 255) << shift;
-    }
-    if (want == out) return true;
-  }
-  return false;
 }
 
 class PanelCaptionTest : public FormTest {
