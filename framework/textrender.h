@@ -13,7 +13,7 @@
 #include "framework/types.h"
 
 struct TFontSpec {
-  std::string Name = "default";  // "default": the system's sans-serif face
+  std::string Name = "default";  // "default": DejaVu Sans, or the system's sans-serif face
   int PixelHeight = 12;          // the em size in pixels
   bool Bold = false;
   bool Italic = false;
@@ -29,6 +29,9 @@ class TTextRenderer {
   // rgb (0x00RRGGBB) by glyph coverage, and touches no pixel outside clip.
   virtual void Draw(const TPixelBuffer& buffer, const TRect& clip, int x, int y,
                     const TFontSpec& font, std::string_view utf8, uint32_t rgb) = 0;
+  // The face a request is drawn with, as "family style" and what of the style is made rather
+  // than the face's own (", made bold", ", made oblique"); empty when no face could be loaded.
+  virtual std::string FaceName(const TFontSpec& font) = 0;
 };
 
 // The process's renderer, made on first use.

@@ -94,8 +94,11 @@ struct TFaceSource {
   bool Found = false;
   std::string File;
   int Index = 0;
-  bool Embolden = false;
-  bool Oblique = false;
+  // The style asked for; whether it is the face's own or has to be made is known only once the
+  // file is open (fontconfig answers an italic request with the upright file when the family has
+  // no slanted face).
+  bool Bold = false;
+  bool Italic = false;
 };
 
 // One code point from UTF-8 at s[i], advancing i; a malformed sequence yields U+FFFD and skips
@@ -198,6 +201,16 @@ class TFreeTypeRenderer final : public TTextRenderer {
                               ? LaidOut(*face, utf8).Advance
                               : Layout(*face, utf8, [](const TGlyph&, int64_t) {});
     return {static_cast<int>(std::min<int64_t>(width, INT32_MAX)), face->LineHeight()};
+  }
+
+  std::string FaceName(const TFontSpec& font) override {
+    const TSizedFace* face = Resolve(font);
+    if (face == nullptr) return {};
+    std::string name = face->Face->family_name != nullptr ? face->Face->family_name : "?";
+    if (face->Face->style_name != nullptr) name.append(" ").append(face->Face->style_name);
+    if (face->Embolden) name += ", made bold";
+    if (face->Oblique) name += ", made oblique";
+    return name;
   }
 
   void Draw(const TPixelBuffer& buffer, const TRect& clip, int x, int y, const TFontSpec& font,
@@ -404,11 +417,19 @@ class TFreeTypeRenderer final : public TTextRenderer {
     auto key = std::make_tuple(request.Name, request.Bold, request.Italic);
     if (auto it = FSources.find(key); it != FSources.end()) return it->second;
     TFaceSource src;
+    src.Bold = request.Bold;
+    src.Italic = request.Italic;
     if (FFontconfig) {
-      const std::string family =
-          request.Name.empty() || request.Name == "default" ? "sans-serif" : request.Name;
       FcPattern* pattern = FcPatternCreate();
-      FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+      if (request.Name.empty() || request.Name == "default") {
+        // Named first, so that what else a machine has installed does not change the picture;
+        // the generic family only where DejaVu Sans is missing.
+        for (const char* family : {"DejaVu Sans", "sans-serif"})
+          FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
+      } else {
+        FcPatternAddString(pattern, FC_FAMILY,
+                           reinterpret_cast<const FcChar8*>(request.Name.c_str()));
+      }
       FcPatternAddInteger(pattern, FC_WEIGHT, request.Bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
       FcPatternAddInteger(pattern, FC_SLANT, request.Italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
       FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
@@ -419,15 +440,8 @@ class TFreeTypeRenderer final : public TTextRenderer {
         if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file != nullptr) {
           src.Found = true;
           src.File = reinterpret_cast<const char*>(file);
-          int index = 0, weight = FC_WEIGHT_REGULAR, slant = FC_SLANT_ROMAN;
-          FcBool embolden = FcFalse;
+          int index = 0;
           if (FcPatternGetInteger(match, FC_INDEX, 0, &index) == FcResultMatch) src.Index = index;
-          FcPatternGetInteger(match, FC_WEIGHT, 0, &weight);
-          FcPatternGetInteger(match, FC_SLANT, 0, &slant);
-          FcPatternGetBool(match, FC_EMBOLDEN, 0, &embolden);
-          // Without a bold or slanted face in the family, synthesise the look.
-          src.Embolden = request.Bold && (embolden == FcTrue || weight < FC_WEIGHT_DEMIBOLD);
-          src.Oblique = request.Italic && slant == FC_SLANT_ROMAN;
         }
         FcPatternDestroy(match);
       }
@@ -437,7 +451,7 @@ class TFreeTypeRenderer final : public TTextRenderer {
   }
 
   TSizedFace* Open(const TFaceSource& src, int px) {
-    auto key = std::make_tuple(src.File, src.Index, px, src.Embolden, src.Oblique);
+    auto key = std::make_tuple(src.File, src.Index, px, src.Bold, src.Italic);
     if (auto it = FFaces.find(key); it != FFaces.end()) return it->second.get();
     std::unique_ptr<TSizedFace> face;
     FT_Face ft = nullptr;
@@ -451,8 +465,9 @@ class TFreeTypeRenderer final : public TTextRenderer {
       face->Ascender = RoundPixels(m.ascender);
       face->Descender = RoundPixels(m.descender);
       face->Kerning = FT_HAS_KERNING(ft);
-      face->Embolden = src.Embolden;
-      face->Oblique = src.Oblique;
+      // A style the face does not have itself is made from its outlines.
+      face->Embolden = src.Bold && (ft->style_flags & FT_STYLE_FLAG_BOLD) == 0;
+      face->Oblique = src.Italic && (ft->style_flags & FT_STYLE_FLAG_ITALIC) == 0;
     }
     // A failure is remembered too, so a missing file is not retried on every paint.
     return FFaces.emplace(std::move(key), std::move(face)).first->second.get();

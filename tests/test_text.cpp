@@ -1,4 +1,6 @@
+#include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -162,6 +164,16 @@ TEST(TextDraw, StylesChangeThePixels) {
   EXPECT_GT(CountChanged(bold, KWhite), CountChanged(regular, KWhite));
 }
 
+TEST(TextFace, TheDefaultIsDejaVuSansWhateverElseIsInstalled) {
+  TTextRenderer& r = TextRenderer();
+  EXPECT_EQ(r.FaceName(Sans(12)), "DejaVu Sans Book");
+  EXPECT_EQ(r.FaceName(Sans(12, true)), "DejaVu Sans Bold");
+  // The oblique face comes with the extra DejaVu package; without it the slant is made.
+  const std::string italic = r.FaceName(Sans(12, false, true));
+  EXPECT_TRUE(italic == "DejaVu Sans Oblique" || italic == "DejaVu Sans Book, made oblique")
+      << italic;
+}
+
 TEST(TextDraw, FullCoverageIsExactlyTheColourAndTheRestBlends) {
   TTextRenderer& r = TextRenderer();
   const uint32_t ink = 0x2080E0, paper = 0xF04010;
@@ -247,6 +259,73 @@ TEST(TextRendererSetup, PreloadAfterUseIsHarmless) {
 TEST(TextRendererDeathTest, WithoutFontsNothingIsDrawnAndNothingCrashes) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(UseTextWithoutFonts(), ::testing::ExitedWithCode(0), "no font could be loaded");
+}
+
+// The leftmost covered column of row y, or -1.
+int LeftmostInk(const TImage& img, int y) {
+  for (int x = 0; x < img.Buffer.Width; ++x)
+    if (img.Buffer.At(x, y) != KWhite) return x;
+  return -1;
+}
+
+// Runs in a fresh process whose fontconfig knows only the upright DejaVu Sans file, as a machine
+// without the bold and oblique faces: both styles are made from the upright outlines, and the
+// made slant leans to the right.
+[[noreturn]] void UseStylesOfAnUprightOnlyFamily() {
+  std::string upright;
+  if (FcConfig* config = FcInitLoadConfigAndFonts()) {
+    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("DejaVu Sans:style=Book"));
+    FcConfigSubstitute(config, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result;
+    if (FcPattern* match = FcFontMatch(config, pattern, &result)) {
+      FcChar8* file = nullptr;
+      if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch)
+        upright = reinterpret_cast<const char*>(file);
+      FcPatternDestroy(match);
+    }
+    FcPatternDestroy(pattern);
+    FcConfigDestroy(config);
+  }
+  const std::string dir = ::testing::TempDir() + "/upright-only-" + std::to_string(getpid());
+  const std::string fonts = dir + "/fonts";
+  const std::string conf = dir + "/fonts.conf";
+  bool ok = !upright.empty() && system(("mkdir -p '" + fonts + "'").c_str()) == 0 &&
+            symlink(upright.c_str(), (fonts + "/DejaVuSans.ttf").c_str()) == 0;
+  if (FILE* f = std::fopen(conf.c_str(), "w")) {
+    std::fprintf(f,
+                 "<?xml version=\"1.0\"?>\n<fontconfig><dir>%s</dir>"
+                 "<cachedir>%s/fc-cache</cachedir></fontconfig>\n",
+                 fonts.c_str(), dir.c_str());
+    std::fclose(f);
+  }
+  setenv("FONTCONFIG_FILE", conf.c_str(), 1);
+  TTextRenderer& r = TextRenderer();
+  ok = ok && r.FaceName(Sans(40)) == "DejaVu Sans Book" &&
+       r.FaceName(Sans(40, true)) == "DejaVu Sans Book, made bold" &&
+       r.FaceName(Sans(40, false, true)) == "DejaVu Sans Book, made oblique" &&
+       r.FaceName(Sans(40, true, true)) == "DejaVu Sans Book, made bold, made oblique";
+  TImage regular(60, 60), bold(60, 60), italic(60, 60);
+  r.Draw(regular.Buffer, regular.Bounds(), 10, 5, Sans(40), "l", 0);
+  r.Draw(bold.Buffer, bold.Bounds(), 10, 5, Sans(40, true), "l", 0);
+  r.Draw(italic.Buffer, italic.Bounds(), 10, 5, Sans(40, false, true), "l", 0);
+  ok = ok && CountChanged(bold, KWhite) > CountChanged(regular, KWhite);
+  // The upright stem starts in the same column at its top and its foot; the slanted one starts
+  // further right at the top.
+  int top = 0, foot = 59;
+  while (top < 59 && LeftmostInk(regular, top) < 0)
+    ++top;
+  while (foot > 0 && LeftmostInk(regular, foot) < 0)
+    --foot;
+  ok = ok && top < foot && LeftmostInk(regular, top) == LeftmostInk(regular, foot) &&
+       LeftmostInk(italic, top + 1) > LeftmostInk(italic, foot - 1) + 4;
+  system(("rm -rf '" + dir + "'").c_str());
+  std::exit(ok ? 0 : 1);
+}
+
+TEST(TextRendererDeathTest, StylesAreMadeWhenTheFamilyHasOnlyTheUprightFace) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(UseStylesOfAnUprightOnlyFamily(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
