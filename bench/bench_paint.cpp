@@ -17,7 +17,7 @@ class TBenchPanel : public TBorderPanel {
   using TBorderPanel::TBorderPanel;
   // Paint alone, into the form's buffer: no erase, no present.
   void PaintOnly() {
-    Canvas().Bind(ParentForm()->Window()->Surface(), FormOrigin(), FormRect());
+    Canvas().Bind(Host()->Surface(), FormOrigin(), FormRect());
     Paint();
     Canvas().Unbind();
   }

@@ -2,8 +2,6 @@
 
 #include <array>
 
-#include "framework/forms.h"
-
 void TButtonPainter::Paint(TCanvas& canvas, const TRect& bounds, const TButtonLook& look,
                            std::string_view caption) {
   TRect r = bounds;
@@ -81,8 +79,10 @@ TCustomButton::TCustomButton(TComponent* owner) : TCustomControl(owner) {
 TButtonLook TCustomButton::Look() const {
   TButtonLook look;
   look.Enabled = IsEnabled();
-  look.Hot = FHot && look.Enabled;
-  look.Pressed = (FMouseDown && MouseEntered()) || FKeyDown;
+  // Hover and capture are the form's: the button is hot while the pointer is over it and held
+  // down by the pointer while it has the capture with the pointer over it.
+  look.Hot = MouseEntered() && look.Enabled;
+  look.Pressed = (MouseCapture() && MouseEntered()) || FKeyDown;
   look.Focused = Focused();
   return look;
 }
@@ -93,15 +93,12 @@ void TCustomButton::Paint() {
 }
 
 void TCustomButton::WMLButtonDown(TLMMouse& m) {
-  if (TabStop() && CanFocus()) SetFocus();
-  FMouseDown = true;
   const auto alive = AliveToken();
   Inherited<TCustomControl>(m);
   if (!alive.expired()) Invalidate();
 }
 
 void TCustomButton::WMLButtonUp(TLMMouse& m) {
-  FMouseDown = false;
   Invalidate();
   Inherited<TCustomControl>(m);
 }
@@ -109,35 +106,32 @@ void TCustomButton::WMLButtonUp(TLMMouse& m) {
 void TCustomButton::CMMouseEnter(TLMessage& m) {
   const auto alive = AliveToken();
   Inherited<TCustomControl>(m);
-  if (m.LParam == 0 && !alive.expired()) {
-    FHot = true;
-    Invalidate();
-  }
+  if (m.LParam == 0 && !alive.expired()) Invalidate();
 }
 
 void TCustomButton::CMMouseLeave(TLMessage& m) {
   const auto alive = AliveToken();
   Inherited<TCustomControl>(m);
-  if (m.LParam == 0 && !alive.expired()) {
-    FHot = false;
-    Invalidate();
-  }
+  if (m.LParam == 0 && !alive.expired()) Invalidate();
 }
 
 void TCustomButton::KeyDown(uint16_t& key, TShiftState shift) {
   if (!shift.Empty() && !(shift.Bits() == ssShift)) return;
   if (key == VK_SPACE) {
+    key = 0;
     if (!FKeyDown) {
       FKeyDown = true;
       Invalidate();
     }
   } else if (key == VK_RETURN) {
+    key = 0;
     Click();
   }
 }
 
 void TCustomButton::KeyUp(uint16_t& key, TShiftState) {
   if (key == VK_SPACE && FKeyDown) {
+    key = 0;
     FKeyDown = false;
     Invalidate();
     Click();
@@ -146,7 +140,7 @@ void TCustomButton::KeyUp(uint16_t& key, TShiftState) {
 
 void TCustomButton::VisibleOrEnabledChanged() {
   TCustomControl::VisibleOrEnabledChanged();
-  if (!Visible() || !Enabled()) FHot = FMouseDown = FKeyDown = false;
+  if (!Visible() || !Enabled()) FKeyDown = false;
 }
 
 void TCustomButton::DoExit() {

@@ -30,7 +30,7 @@ class TCustomButton : public TCustomControl {
   //   from        | notification           | to           | effect
   //   normal      | enter                  | hot          |
   //   hot         | leave                  | normal       |
-  //   hot         | left press             | pressed      | focus, capture
+  //   hot         | left press             | pressed      | focus, capture (the form's)
   //   pressed     | leave (held)           | pressed-out  | drawn raised
   //   pressed-out | enter (held)           | pressed      |
   //   pressed     | release inside         | hot          | Click
@@ -49,9 +49,7 @@ class TCustomButton : public TCustomControl {
   void CMMouseEnter(TLMessage& m);
   void CMMouseLeave(TLMessage& m);
 
-  bool FHot = false;
-  bool FMouseDown = false;
-  bool FKeyDown = false;
+  bool FKeyDown = false;  // Space held while focused
 };
 
 class TButton : public TCustomButton {

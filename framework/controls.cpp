@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "framework/forms.h"
+#include "framework/platform.h"
 
 // ---- Types of the property tables ------------------------------------------------------------
 
@@ -291,7 +291,7 @@ TControl::TControl(TComponent* owner) : TComponent(owner) {
 
 TControl::~TControl() {
   if (FParent) {
-    if (TCustomForm* form = ParentForm()) form->ControlRemoved(*this);
+    if (IControlHost* host = Host()) host->ControlRemoved(*this);
     FParent->RemoveControl(this);
   }
 }
@@ -311,17 +311,11 @@ void TControl::SetParentComponent(TComponent* value) {
   SetParent(static_cast<TWinControl*>(value));
 }
 
-TCustomForm* TControl::ParentForm() const {
-  return GetParentForm(this);
-}
-
-TCustomForm* GetParentForm(const TControl* control) {
-  const TControl* top = control;
-  while (top->Parent())
-    top = top->Parent();
-  if (top->InheritsFrom(TCustomForm::StaticClassInfo()))
-    return const_cast<TCustomForm*>(static_cast<const TCustomForm*>(top));
-  return nullptr;
+IControlHost* TControl::Host() const {
+  const TControl* top = this;
+  while (top->FParent)
+    top = top->FParent;
+  return top->OwnHost();
 }
 
 void TControl::SetParent(TWinControl* parent) {
@@ -329,7 +323,7 @@ void TControl::SetParent(TWinControl* parent) {
   if (parent == this) throw EComponentError("a control cannot be its own parent");
   if (FParent) {
     InvalidateArea();
-    if (TCustomForm* form = ParentForm()) form->ControlRemoved(*this);
+    if (IControlHost* host = Host()) host->ControlRemoved(*this);
     FParent->RemoveControl(this);
   }
   if (parent) {
@@ -462,20 +456,17 @@ void TControl::SetEnabled(bool value) {
 
 void TControl::VisibleOrEnabledChanged() {
   if (FVisible && FEnabled) return;
-  TCustomForm* form = ParentForm();
-  if (!form || form == this) return;
-  TControl* hovered = form->MouseControl();
-  form->ControlRemoved(*this);
-  // Out of the pointer's reach, the hovered control is left now, so that the pointer's return
-  // enters it again.
-  if (hovered && form->MouseControl() != hovered) hovered->Perform(CM_MOUSELEAVE);
+  // Out of the pointer's reach: the host leaves the hovered control now, so that the pointer's
+  // return enters it again.
+  if (IControlHost* host = Host(); host && host != OwnHost()) host->ControlRemoved(*this);
 }
 
 bool TControl::IsVisible() const {
-  for (const TControl* c = this; c; c = c->FParent)
-    if (!c->FVisible && !(c->FParent == nullptr && c->InheritsFrom(TCustomForm::StaticClassInfo())))
-      return false;
-  return true;
+  // A hidden host still paints into its buffer: only the controls in it count.
+  const TControl* c = this;
+  for (; c->FParent; c = c->FParent)
+    if (!c->FVisible) return false;
+  return c->FVisible || c->OwnHost() != nullptr;
 }
 
 bool TControl::IsEnabled() const {
@@ -485,13 +476,13 @@ bool TControl::IsEnabled() const {
 }
 
 bool TControl::HandleAllocated() const {
-  TCustomForm* form = ParentForm();
-  return form && form->Window() && !form->IsDestroying();
+  const IControlHost* host = Host();
+  return host && host->CanPaint();
 }
 
 void TControl::Invalidate() {
   if (IsDestroying() || !HandleAllocated() || !IsVisible()) return;
-  ParentForm()->InvalidateRect(FormRect());
+  Host()->InvalidateRect(FormRect());
 }
 
 void TControl::InvalidateArea() {
@@ -501,7 +492,7 @@ void TControl::InvalidateArea() {
 
 void TControl::Repaint() {
   if (IsDestroying() || !HandleAllocated() || !IsVisible()) return;
-  ParentForm()->PaintNow(*this);
+  Host()->PaintNow(*this);
 }
 
 void TControl::PaintTree(const TRect&) {}
@@ -515,27 +506,23 @@ void TControl::DblClick() {
 }
 
 bool TControl::MouseCapture() const {
-  TCustomForm* form = ParentForm();
-  return form && form->CaptureControl() == this;
+  const IControlHost* host = Host();
+  return host && host->CaptureControl() == this;
 }
 
 void TControl::SetMouseCapture(bool value) {
-  TCustomForm* form = ParentForm();
-  if (!form) return;
+  IControlHost* host = Host();
+  if (!host) return;
   if (value)
-    form->SetCaptureControl(this);
-  else if (form->CaptureControl() == this)
-    form->SetCaptureControl(nullptr);
+    host->SetCaptureControl(this);
+  else if (host->CaptureControl() == this)
+    host->SetCaptureControl(nullptr);
 }
 
 intptr_t TControl::Perform(uint32_t msg, uintptr_t wparam, intptr_t lparam) {
   TLMessage m{msg, wparam, lparam, 0};
   WindowProc(&m);
   return m.Result;
-}
-
-void TControl::TrackPointer() {
-  if (TCustomForm* form = ParentForm()) form->UpdatePointerTracking();
 }
 
 void TControl::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
@@ -550,22 +537,21 @@ void TControl::MouseMove(TShiftState shift, int x, int y) {
   if (OnMouseMove) OnMouseMove(this, shift, x, y);
 }
 
+// The pointer handlers. The host has already tracked the pointer (leave and enter came first)
+// and taken the capture for a left press or dropped it for a left release; what is left here is
+// the click mark, the click and the events.
 void TControl::WMMouseMove(TLMMouse& m) {
-  TrackPointer();
   MouseMove(TShiftState(static_cast<uint32_t>(m.Keys)), m.XPos, m.YPos);
 }
 
 void TControl::WMLButtonDown(TLMMouse& m) {
-  TrackPointer();
-  if (FControlStyle & csCaptureMouse) SetMouseCapture(true);
   if (FControlStyle & csClickEvents) FControlState |= csClicked;
   FControlState |= csLButtonDown;
   MouseDown(mbLeft, TShiftState(static_cast<uint32_t>(m.Keys)), m.XPos, m.YPos);
 }
 
+// A double press: no click mark, so its release does not click.
 void TControl::WMLButtonDblClk(TLMMouse& m) {
-  TrackPointer();
-  if (FControlStyle & csCaptureMouse) SetMouseCapture(true);
   FControlState |= csLButtonDown;
   const auto alive = AliveToken();
   MouseDown(mbLeft, TShiftState(static_cast<uint32_t>(m.Keys)) | ssDouble, m.XPos, m.YPos);
@@ -574,15 +560,11 @@ void TControl::WMLButtonDblClk(TLMMouse& m) {
 }
 
 void TControl::WMLButtonMultiClk(TLMMouse& m) {
-  TrackPointer();
-  if (FControlStyle & csCaptureMouse) SetMouseCapture(true);
   FControlState |= csLButtonDown;
   MouseDown(mbLeft, TShiftState(static_cast<uint32_t>(m.Keys)), m.XPos, m.YPos);
 }
 
 void TControl::WMLButtonUp(TLMMouse& m) {
-  TrackPointer();
-  SetMouseCapture(false);
   FControlState &= ~csLButtonDown;
   if (FControlState & csClicked) {
     FControlState &= ~csClicked;
@@ -596,22 +578,18 @@ void TControl::WMLButtonUp(TLMMouse& m) {
 }
 
 void TControl::WMRButtonDown(TLMMouse& m) {
-  TrackPointer();
   MouseDown(mbRight, TShiftState(static_cast<uint32_t>(m.Keys)), m.XPos, m.YPos);
 }
 
 void TControl::WMRButtonUp(TLMMouse& m) {
-  TrackPointer();
   MouseUp(mbRight, TShiftState(static_cast<uint32_t>(m.Keys)), m.XPos, m.YPos);
 }
 
 void TControl::WMMButtonDown(TLMMouse& m) {
-  TrackPointer();
   MouseDown(mbMiddle, TShiftState(static_cast<uint32_t>(m.Keys)), m.XPos, m.YPos);
 }
 
 void TControl::WMMButtonUp(TLMMouse& m) {
-  TrackPointer();
   MouseUp(mbMiddle, TShiftState(static_cast<uint32_t>(m.Keys)), m.XPos, m.YPos);
 }
 
@@ -652,7 +630,8 @@ const TClassInfo& TWinControl::StaticClassInfo() {
 TWinControl::TWinControl(TComponent* owner) : TControl(owner) {}
 
 TWinControl::~TWinControl() {
-  if (TCustomForm* form = ParentForm(); form && form != this) form->ControlRemoved(*this);
+  // A host's own OwnHost is gone by now, so a host does not reach itself here.
+  if (IControlHost* host = Host()) host->ControlRemoved(*this);
   for (TControl* c : FControls)
     c->FParent = nullptr;
   FControls.clear();
@@ -699,20 +678,20 @@ TRect TWinControl::AdjustClientRect() const {
 }
 
 bool TWinControl::CanFocus() const {
-  TCustomForm* form = ParentForm();
-  if (!form) return false;
-  for (const TControl* c = this; c && c != form; c = c->Parent())
+  if (!Host()) return false;
+  // The host itself, at the top, does not count.
+  for (const TControl* c = this; c->Parent(); c = c->Parent())
     if (!c->Visible() || !c->Enabled()) return false;
   return true;
 }
 
 bool TWinControl::Focused() const {
-  TCustomForm* form = ParentForm();
-  return form && form->ActiveControl() == this;
+  const IControlHost* host = Host();
+  return host && host->ActiveControl() == this;
 }
 
 void TWinControl::SetFocus() {
-  if (TCustomForm* form = ParentForm(); form && CanFocus()) form->SetActiveControl(this);
+  if (IControlHost* host = Host(); host && CanFocus()) host->SetActiveControl(this);
 }
 
 void TWinControl::WMSetFocus(TLMessage&) {
@@ -728,22 +707,44 @@ void TWinControl::WMKillFocus(TLMessage&) {
 void TWinControl::KeyDown(uint16_t&, TShiftState) {}
 void TWinControl::KeyUp(uint16_t&, TShiftState) {}
 
+// Result 1: the control used the key.
 void TWinControl::WMKeyDown(TLMKey& m) {
   uint16_t key = m.CharCode;
   KeyDown(key, KeyDataToShiftState(m.KeyData));
+  if (key == 0) m.Result = 1;
 }
 
 void TWinControl::WMKeyUp(TLMKey& m) {
   uint16_t key = m.CharCode;
   KeyUp(key, KeyDataToShiftState(m.KeyData));
+  if (key == 0) m.Result = 1;
 }
 
 TShiftState TWinControl::KeyDataToShiftState(int32_t keyData) {
   uint32_t bits = 0;
-  if (Application->HasPlatform()) bits = Application->Platform().KeyboardState().Bits();
+  if (const TPlatform* platform = ActivePlatform()) bits = platform->KeyboardState().Bits();
   bits &= ssShift | ssCtrl | ssMeta;
   if (keyData & KF_ALTDOWN_BIT) bits |= ssAlt;
   return TShiftState(bits);
+}
+
+std::vector<TControl*> TWinControl::ControlsInTabOrder() const {
+  std::vector<TControl*> out;
+  std::vector<TControl*> level(FControls);
+  std::stable_sort(level.begin(), level.end(), [](TControl* a, TControl* b) {
+    const auto* wa = dynamic_cast<TWinControl*>(a);
+    const auto* wb = dynamic_cast<TWinControl*>(b);
+    if (!wa || !wb) return wa && !wb;
+    return wa->TabOrder() < wb->TabOrder();
+  });
+  for (TControl* c : level) {
+    out.push_back(c);
+    if (const auto* w = dynamic_cast<TWinControl*>(c)) {
+      const std::vector<TControl*> inner = w->ControlsInTabOrder();
+      out.insert(out.end(), inner.begin(), inner.end());
+    }
+  }
+  return out;
 }
 
 void TWinControl::GetChildren(const std::function<void(TComponent*)>& proc, TComponent* root) {
@@ -758,8 +759,7 @@ void TWinControl::EraseBackground(TCanvas& canvas) {
 }
 
 void TWinControl::PaintWindow(const TRect& clip) {
-  TCustomForm* form = ParentForm();
-  FCanvas.Bind(form->Window()->Surface(), FormOrigin(), clip);
+  FCanvas.Bind(Host()->Surface(), FormOrigin(), clip);
   EraseBackground(FCanvas);
   FCanvas.Unbind();
 }
@@ -787,8 +787,7 @@ void TCustomControl::Paint() {
 }
 
 void TCustomControl::PaintWindow(const TRect& clip) {
-  TCustomForm* form = ParentForm();
-  FCanvas.Bind(form->Window()->Surface(), FormOrigin(), clip);
+  FCanvas.Bind(Host()->Surface(), FormOrigin(), clip);
   EraseBackground(FCanvas);
   FCanvas.Font().Assign(Font());
   // Unbinding even when Paint raises keeps the canvas from pointing into a stale buffer.

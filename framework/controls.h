@@ -1,8 +1,9 @@
 // Controls: TControl (bounds, parent, caption, colour and font with their parent-following, the
-// pointer messages with capture, the click mark and click reporting, painting requests),
-// TWinControl (child controls, the inset client area, focus) and TCustomControl (a canvas and a
-// Paint to override). Every control draws into the pixel buffer of its form; the form holds the
-// native window, the pointer tracking and the capture.
+// pointer messages with the click mark and click reporting, painting requests), TWinControl
+// (child controls, the inset client area, focus, keys) and TCustomControl (a canvas and a Paint to
+// override). Every control draws into the pixel buffer of the control host at the top of its
+// parent chain (a form); the host holds the native window, the hovered control, the capture and
+// the focus, and reaches the controls only through their messages.
 #pragma once
 
 #include <cstdint>
@@ -17,8 +18,35 @@
 #include "framework/messages.h"
 #include "framework/types.h"
 
+class TControl;
 class TWinControl;
-class TCustomForm;
+
+// What a control needs of the host at the top of its parent chain (a form, which implements it).
+// The host's pointer path is the one owner of hover and capture: it tracks the pointer once per
+// event, before the message, and takes and drops the capture; controls only ask.
+class IControlHost {
+ public:
+  // A native window to paint into exists and the host is not being destroyed.
+  virtual bool CanPaint() const = 0;
+  virtual TPixelBuffer& Surface() = 0;
+  // Records damage (host coordinates) that the message loop paints later.
+  virtual void InvalidateRect(const TRect& r) = 0;
+  // Paints the control, and what lies above it, and presents it before returning.
+  virtual void PaintNow(TControl& control) = 0;
+  // The control under the pointer, and the one holding the capture.
+  virtual TControl* MouseControl() const = 0;
+  virtual TControl* CaptureControl() const = 0;
+  virtual void SetCaptureControl(TControl* control) = 0;
+  virtual TWinControl* ActiveControl() const = 0;
+  virtual void SetActiveControl(TWinControl* control) = 0;
+  // The control (or one inside it) left the pointer's and the keyboard's reach: hidden,
+  // disabled, taken out of the host or destroyed. Every reference to it is dropped; the hovered
+  // control, unless it is being destroyed, gets its leave notification.
+  virtual void ControlRemoved(TControl& control) = 0;
+
+ protected:
+  ~IControlHost() = default;
+};
 
 enum TControlStyleEnum : uint32_t {
   csAcceptsControls = 1u << 0,
@@ -90,7 +118,8 @@ class TControl : public TComponent {
   // Appends the control after the parent's existing controls; a control that follows its
   // parent's colour or font takes them on.
   virtual void SetParent(TWinControl* parent);
-  TCustomForm* ParentForm() const;  // the form at the top of the parent chain, if any
+  // The host at the top of the parent chain, if the chain ends in one.
+  IControlHost* Host() const;
 
   const std::string& Caption() const { return FCaption; }
   void SetCaption(std::string_view value);
@@ -130,12 +159,18 @@ class TControl : public TComponent {
   // Input.
   virtual void Click();
   virtual void DblClick();
+  // Whether the host's capture is this control; setting asks the host.
   bool MouseCapture() const;
   void SetMouseCapture(bool value);
+  // The framework's entered flag: set by the enter notification about the control itself,
+  // cleared by the leave notification. The host sends both, so the flag is the host's hover.
   bool MouseEntered() const { return FMouseEntered; }
   intptr_t Perform(uint32_t msg, uintptr_t wparam = 0, intptr_t lparam = 0);
   // Every message to the control passes here; the default dispatches by number.
   virtual void WindowProc(void* message) { Dispatch(message); }
+  // Event code may free the control that runs it: code that goes on afterwards keeps this and
+  // stops once it has expired.
+  std::weak_ptr<void> AliveToken() const { return FAlive; }
 
   TNotifyEvent OnClick;
   TNotifyEvent OnDblClick;
@@ -157,6 +192,8 @@ class TControl : public TComponent {
 
  protected:
   void BeforeDestruction() override;
+  // A host answers with itself: the top of a parent chain that is a host.
+  virtual IControlHost* OwnHost() const { return nullptr; }
   virtual void TextChanged() { Invalidate(); }
   virtual void BoundsChanged() {}
   virtual void ParentColorChanged();
@@ -165,8 +202,6 @@ class TControl : public TComponent {
   virtual void MouseDown(TMouseButton button, TShiftState shift, int x, int y);
   virtual void MouseUp(TMouseButton button, TShiftState shift, int x, int y);
   virtual void MouseMove(TShiftState shift, int x, int y);
-  // Finds the control under the pointer and sends leave and enter notifications where it changed.
-  void TrackPointer();
 
   void WMMouseMove(TLMMouse& m);
   void WMLButtonDown(TLMMouse& m);
@@ -184,10 +219,6 @@ class TControl : public TComponent {
 
   uint32_t FControlStyle = csCaptureMouse | csClickEvents | csSetCaption | csDoubleClicks;
   uint32_t FControlState = 0;
-
-  // Event code may free the control that runs it: a handler that goes on afterwards keeps this
-  // and stops once it has expired.
-  std::weak_ptr<void> AliveToken() const { return FAlive; }
 
  private:
   friend class TWinControl;
@@ -247,15 +278,21 @@ class TWinControl : public TControl {
   void PaintTree(const TRect& clip) override;
   // The modifier keys as the keyboard holds them now, and Alt from a key message's data.
   static TShiftState KeyDataToShiftState(int32_t keyData);
+  // Every control inside this one, depth first, each level in tab order (windowed controls by
+  // TabOrder, then the others as placed): the order keys are offered in.
+  std::vector<TControl*> ControlsInTabOrder() const;
   const TControlChildSizing& ChildSizing() const { return FChildSizing; }
 
  protected:
   virtual void EraseBackground(TCanvas& canvas);
   virtual void PaintWindow(const TRect& clip);
+  // The keyboard focus arrives and goes.
   virtual void DoEnter() {}
   virtual void DoExit() {}
   void WMSetFocus(TLMessage& m);
   void WMKillFocus(TLMessage& m);
+  // A handler that uses the key sets it to 0; a key down the focused control leaves is then
+  // offered to the form's controls as a dialog key.
   virtual void KeyDown(uint16_t& key, TShiftState shift);
   virtual void KeyUp(uint16_t& key, TShiftState shift);
   void WMKeyDown(TLMKey& m);

@@ -251,7 +251,7 @@ TControl* TCustomForm::ControlUnderPointer() const {
   return const_cast<TCustomForm*>(this);
 }
 
-void TCustomForm::UpdatePointerTracking() {
+void TCustomForm::TrackPointer() {
   TControl* now = ControlUnderPointer();
   if (now == FMouseControl) return;
   TControl* old = FMouseControl;
@@ -271,16 +271,47 @@ bool IsInside(const TControl* c, const TControl& container) {
 
 void TCustomForm::ControlRemoved(TControl& control) {
   if (IsInside(FCaptureControl, control)) FCaptureControl = nullptr;
-  if (IsInside(FMouseControl, control)) FMouseControl = nullptr;
   if (IsInside(FActiveControl, control)) FActiveControl = nullptr;
+  if (TControl* hovered = FMouseControl; IsInside(hovered, control)) {
+    FMouseControl = nullptr;
+    if (!hovered->IsDestroying() && !IsDestroying()) hovered->Perform(CM_MOUSELEAVE);
+  }
+}
+
+TCustomForm* GetParentForm(const TControl* control) {
+  return dynamic_cast<TCustomForm*>(control->Host());
+}
+
+// The message of a press: the click count of a left press picks it, for controls that tell
+// double clicks apart.
+uint32_t TCustomForm::PressMessage(const TPointerEvent& e, const TControl& target) {
+  if (e.Button != mbLeft) {
+    FClickCount = 0;
+    return e.Button == mbRight ? LM_RBUTTONDOWN : LM_MBUTTONDOWN;
+  }
+  const uint32_t dt = e.Time - FLastPressTime;
+  const int dist = Application->Platform().DoubleClickDistance();
+  const bool series = FClickCount > 0 && FClickCount < 4 && FLastPressButton == e.Button &&
+                      dt <= Application->Platform().DoubleClickTime() &&
+                      std::abs(e.X - FLastPressPos.X) <= dist &&
+                      std::abs(e.Y - FLastPressPos.Y) <= dist;
+  FClickCount = series ? FClickCount + 1 : 1;
+  FLastPressTime = e.Time;
+  FLastPressPos = {e.X, e.Y};
+  FLastPressButton = e.Button;
+  static constexpr uint32_t KPress[] = {LM_LBUTTONDOWN, LM_LBUTTONDBLCLK, LM_LBUTTONTRIPLECLK,
+                                        LM_LBUTTONQUADCLK};
+  // A control without csDoubleClicks takes every press of a series as a plain one.
+  return target.ControlStyle() & csDoubleClicks ? KPress[FClickCount - 1] : LM_LBUTTONDOWN;
 }
 
 void TCustomForm::PointerEvent(const TPointerEvent& e) {
   try {
-    FPointer = {e.X, e.Y};
+    FPointer = e.Kind == TPointerEventKind::Leave ? TPoint{-1, -1} : TPoint{e.X, e.Y};
     // Leave and enter come before the message itself, and their handlers may free controls: the
     // target is chosen after them.
-    UpdatePointerTracking();
+    TrackPointer();
+    if (e.Kind == TPointerEventKind::Leave) return;
     TControl* target = FCaptureControl ? FCaptureControl : ControlUnderPointer();
     if (!target) return;  // outside the window and nothing captured
     TLMMouse m;
@@ -292,38 +323,47 @@ void TCustomForm::PointerEvent(const TPointerEvent& e) {
       case TPointerEventKind::Move:
         m.Msg = LM_MOUSEMOVE;
         break;
-      case TPointerEventKind::Down: {
+      case TPointerEventKind::Down:
+        m.Msg = PressMessage(e, *target);
         if (e.Button == mbLeft) {
-          const uint32_t dt = e.Time - FLastPressTime;
-          const int dist = Application->Platform().DoubleClickDistance();
-          const bool series = FClickCount > 0 && FClickCount < 4 && FLastPressButton == e.Button &&
-                              dt <= Application->Platform().DoubleClickTime() &&
-                              std::abs(e.X - FLastPressPos.X) <= dist &&
-                              std::abs(e.Y - FLastPressPos.Y) <= dist;
-          FClickCount = series ? FClickCount + 1 : 1;
-          FLastPressTime = e.Time;
-          FLastPressPos = {e.X, e.Y};
-          FLastPressButton = e.Button;
-          static constexpr uint32_t kPress[] = {LM_LBUTTONDOWN, LM_LBUTTONDBLCLK,
-                                                LM_LBUTTONTRIPLECLK, LM_LBUTTONQUADCLK};
-          // A control without csDoubleClicks takes every press of a series as a plain one.
-          m.Msg =
-              target->ControlStyle() & csDoubleClicks ? kPress[FClickCount - 1] : LM_LBUTTONDOWN;
-        } else {
-          FClickCount = 0;
-          m.Msg = e.Button == mbRight ? LM_RBUTTONDOWN : LM_MBUTTONDOWN;
+          // A click gives the keyboard focus to a control that takes it by Tab.
+          if (auto* w = dynamic_cast<TWinControl*>(target); w && w->TabStop() && w->CanFocus()) {
+            const auto alive = target->AliveToken();
+            w->SetFocus();
+            if (alive.expired()) return;  // freed by the focus change's handlers
+          }
+          if (target->ControlStyle() & csCaptureMouse) FCaptureControl = target;
         }
         break;
-      }
       case TPointerEventKind::Up:
-        m.Msg =
-            e.Button == mbLeft ? LM_LBUTTONUP : (e.Button == mbRight ? LM_RBUTTONUP : LM_MBUTTONUP);
+        if (e.Button == mbLeft) {
+          FCaptureControl = nullptr;
+          m.Msg = LM_LBUTTONUP;
+        } else {
+          m.Msg = e.Button == mbRight ? LM_RBUTTONUP : LM_MBUTTONUP;
+        }
         break;
+      case TPointerEventKind::Leave:
+        return;
     }
     target->WindowProc(&m);
   } catch (...) {
     Application->HandleException(this);
   }
+}
+
+intptr_t TCustomForm::OfferDialogKey(uint16_t key, int32_t keyData) {
+  // A handler may free or move controls: each is offered while it is still in the form.
+  const std::vector<TControl*> controls = ControlsInTabOrder();
+  for (TControl* c : controls) {
+    if (GetParentForm(c) != this) continue;
+    TCMDialogKey m;
+    m.CharCode = key;
+    m.KeyData = keyData;
+    c->WindowProc(&m);
+    if (m.Result != 0) return m.Result;
+  }
+  return 0;
 }
 
 void TCustomForm::KeyEvent(const TKeyEvent& e) {
@@ -338,6 +378,7 @@ void TCustomForm::KeyEvent(const TKeyEvent& e) {
     m.CharCode = e.Key;
     m.KeyData = e.Shift.Has(ssAlt) ? KF_ALTDOWN_BIT : 0;
     target->WindowProc(&m);
+    if (e.Down && m.Result == 0) OfferDialogKey(m.CharCode, m.KeyData);
   } catch (...) {
     Application->HandleException(this);
   }
@@ -390,7 +431,7 @@ TApplication::TApplication(TComponent* owner) : TComponent(owner) {}
 TApplication::~TApplication() {
   // Forms and their windows go while the backend is still there.
   DestroyComponents();
-  SetSystemColorSource(nullptr);
+  SetActivePlatform(nullptr);
 }
 
 TPlatform& TApplication::Platform() {
@@ -400,7 +441,7 @@ TPlatform& TApplication::Platform() {
 
 void TApplication::SetPlatform(std::unique_ptr<TPlatform> platform) {
   FPlatform = std::move(platform);
-  SetSystemColorSource(FPlatform.get());
+  SetActivePlatform(FPlatform.get());
 }
 
 void TApplication::Initialize() {

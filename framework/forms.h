@@ -1,8 +1,9 @@
-// Forms and the application. A form is a top-level control with a native window: it owns the
-// pixel buffer its controls paint into, the damage waiting to be painted, and the pointer state
-// of its window (the control the pointer is over, the control holding the capture, the click
-// count) and the focus. The application object creates forms from their descriptions, runs the
-// message loop and reports exceptions raised by event handlers.
+// Forms and the application. A form is a top-level control with a native window and the host of
+// the controls in it: it owns the pixel buffer they paint into, the damage waiting to be painted,
+// the pointer state of its window (the control under the pointer, the control holding the
+// capture, the click count), the focus, and the path of keys to the focused control and on to
+// the others as dialog keys. The application object creates forms from their descriptions, runs
+// the message loop and reports exceptions raised by event handlers.
 #pragma once
 
 #include <exception>
@@ -24,7 +25,7 @@ enum TPosition : uint8_t {
   poOwnerFormCenter,
 };
 
-class TCustomForm : public TWinControl, private IWindowEvents {
+class TCustomForm : public TWinControl, public IControlHost, private IWindowEvents {
   DECLARE_CLASS_INFO()
  public:
   explicit TCustomForm(TComponent* owner);
@@ -48,26 +49,34 @@ class TCustomForm : public TWinControl, private IWindowEvents {
   void SetPosition(TPosition v) { FPosition = v; }
   void SetBounds(int left, int top, int width, int height) override;
 
-  TWinControl* ActiveControl() const { return FActiveControl; }
-  void SetActiveControl(TWinControl* control);
+  TWinControl* ActiveControl() const override { return FActiveControl; }
+  void SetActiveControl(TWinControl* control) override;
   // Moves the focus to the next (or previous) focusable control with a tab stop.
   void SelectNext(bool forward);
 
   // Painting: damage recorded by Invalidate, painted by PaintDamage; PaintNow is a control's
   // Repaint (the control, the controls above it, then presented).
-  void InvalidateRect(const TRect& r);
+  bool CanPaint() const override { return FWindow && !IsDestroying(); }
+  TPixelBuffer& Surface() override { return FWindow->Surface(); }
+  void InvalidateRect(const TRect& r) override;
   bool HasDamage() const { return !FDamage.IsEmpty(); }
   void PaintDamage();
-  void PaintNow(TControl& control);
+  void PaintNow(TControl& control) override;
 
-  // Pointer state of the window.
-  TControl* CaptureControl() const { return FCaptureControl; }
-  void SetCaptureControl(TControl* control) { FCaptureControl = control; }
-  TControl* MouseControl() const { return FMouseControl; }
+  // Pointer state of the window. Every pointer event is tracked once, before its message: the
+  // control that was under the pointer gets the leave notification, then the one now under it
+  // the enter notification. A left press captures the pointer for its control (with
+  // csCaptureMouse) and the left release drops the capture, both before the message, so no
+  // handler can leave the capture behind.
+  TControl* CaptureControl() const override { return FCaptureControl; }
+  void SetCaptureControl(TControl* control) override { FCaptureControl = control; }
+  TControl* MouseControl() const override { return FMouseControl; }
   TPoint PointerPos() const { return FPointer; }
-  void UpdatePointerTracking();
-  // Drops every reference the window holds to the control or to a control inside it.
-  void ControlRemoved(TControl& control);
+  void ControlRemoved(TControl& control) override;
+
+  // Offers a key to the form's controls as CM_DIALOGKEY, in tab order, until one sets Result;
+  // returns that Result. The key path offers every key down the focused control leaves unused.
+  intptr_t OfferDialogKey(uint16_t key, int32_t keyData);
 
   TNotifyEvent OnCreate;
   TNotifyEvent OnDestroy;
@@ -76,6 +85,7 @@ class TCustomForm : public TWinControl, private IWindowEvents {
 
  protected:
   void BeforeDestruction() override;
+  IControlHost* OwnHost() const override { return const_cast<TCustomForm*>(this); }
   void PaintWindow(const TRect& clip) override;
   void TextChanged() override;
   void BoundsChanged() override;
@@ -87,6 +97,8 @@ class TCustomForm : public TWinControl, private IWindowEvents {
   void FocusEvent(bool gained) override;
   void CloseRequest() override;
   TControl* ControlUnderPointer() const;
+  void TrackPointer();
+  uint32_t PressMessage(const TPointerEvent& e, const TControl& target);
   void Present(const TRect& r);
 
   std::unique_ptr<TPlatformWindow> FWindow;
@@ -211,4 +223,5 @@ void TApplication::CreateForm(T*& ref) {
   form->HandleNeeded();
 }
 
+// The form at the top of the control's parent chain, if the chain ends in one.
 TCustomForm* GetParentForm(const TControl* control);

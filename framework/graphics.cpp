@@ -1,7 +1,6 @@
 #include "framework/graphics.h"
 
 #include <array>
-#include <atomic>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -9,8 +8,6 @@
 #include "framework/platform.h"
 
 namespace {
-std::atomic<const TPlatform*> GSystemColorSource{nullptr};
-
 constexpr int64_t AsSigned(TGraphicsColor c) {
   return static_cast<int32_t>(c);
 }
@@ -87,14 +84,10 @@ int HeightToPoints(int height) {
 }
 }  // namespace
 
-void SetSystemColorSource(const TPlatform* platform) {
-  GSystemColorSource.store(platform, std::memory_order_relaxed);
-}
-
 TGraphicsColor ColorToRGB(TGraphicsColor c) {
   if ((c & SYS_COLOR_BASE) == 0) return c & 0x00FFFFFF;
   const int index = static_cast<int>(c & 0xFF);
-  const TPlatform* source = GSystemColorSource.load(std::memory_order_relaxed);
+  const TPlatform* source = ActivePlatform();
   const uint32_t rgb = source != nullptr ? source->SystemColor(index) : DefaultSystemColor(index);
   return rgb & 0x00FFFFFF;
 }

@@ -99,11 +99,8 @@ inline constexpr TGraphicsColor clGradientInactiveCaption =
 inline constexpr TGraphicsColor clMenuHighlight = SYS_COLOR_BASE + COLOR_MENUHILIGHT;
 inline constexpr TGraphicsColor clMenuBar = SYS_COLOR_BASE + COLOR_MENUBAR;
 
-class TPlatform;
-// The backend whose system colours ColorToRGB reports; without one, the default scheme.
-void SetSystemColorSource(const TPlatform* platform);
-
-// A system colour becomes the current plain colour of its display element; any other value
+// A system colour becomes the current plain colour of its display element (the active backend's,
+// or the default scheme's without one); any other value
 // keeps its low 24 bits. The result always has a zero top byte.
 TGraphicsColor ColorToRGB(TGraphicsColor c);
 

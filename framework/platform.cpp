@@ -1,6 +1,7 @@
 #include "framework/platform.h"
 
 #include <array>
+#include <atomic>
 
 namespace {
 // 0x00BBGGRR, indexed by system colour number.
@@ -38,6 +39,19 @@ constexpr std::array<uint32_t, 31> KDefaultScheme = {
     0xF0F0F0,  // menu bar
 };
 }  // namespace
+
+namespace {
+// Atomic: the font lookup worker may resolve colours while the main thread sets the backend.
+std::atomic<const TPlatform*> GActivePlatform{nullptr};
+}  // namespace
+
+const TPlatform* ActivePlatform() {
+  return GActivePlatform.load(std::memory_order_relaxed);
+}
+
+void SetActivePlatform(const TPlatform* platform) {
+  GActivePlatform.store(platform, std::memory_order_relaxed);
+}
 
 uint32_t DefaultSystemColor(int index) {
   if (index < 0 || index >= static_cast<int>(KDefaultScheme.size())) return 0;

@@ -33,7 +33,9 @@ struct TIconImage {
   std::vector<uint32_t> Pixels;
 };
 
-enum class TPointerEventKind : uint8_t { Move, Down, Up };
+// Leave: the pointer has left the window's client area (its position is where it was last seen
+// inside); a backend reports it so that the control under the pointer is left at once.
+enum class TPointerEventKind : uint8_t { Move, Down, Up, Leave };
 
 struct TPointerEvent {
   TPointerEventKind Kind = TPointerEventKind::Move;
@@ -105,6 +107,11 @@ class EPlatformError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
+
+// The backend the application runs on, for what the lower layers read of it (system colours, the
+// keyboard state); nullptr until the application has one.
+const TPlatform* ActivePlatform();
+void SetActivePlatform(const TPlatform* platform);
 
 // Defined by the backend linked into the program (x11 for the desktop, headless for tests).
 std::unique_ptr<TPlatform> CreateDefaultPlatform();

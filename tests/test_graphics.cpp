@@ -26,8 +26,8 @@ class TFakePlatform : public TPlatform {
 
 // Restores the default scheme however a test ends.
 struct TColorSourceGuard {
-  explicit TColorSourceGuard(const TPlatform* p) { SetSystemColorSource(p); }
-  ~TColorSourceGuard() { SetSystemColorSource(nullptr); }
+  explicit TColorSourceGuard(const TPlatform* p) { SetActivePlatform(p); }
+  ~TColorSourceGuard() { SetActivePlatform(nullptr); }
 };
 
 struct TColorCase {

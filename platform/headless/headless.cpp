@@ -90,6 +90,11 @@ void THeadlessPlatform::Release(THeadlessWindow& w, int x, int y, TMouseButton b
   Post(w, [e](IWindowEvents* ev) { ev->PointerEvent(e); });
 }
 
+void THeadlessPlatform::LeaveWindow(THeadlessWindow& w, TShiftState shift) {
+  TPointerEvent e{TPointerEventKind::Leave, -1, -1, mbLeft, FTime, shift};
+  Post(w, [e](IWindowEvents* ev) { ev->PointerEvent(e); });
+}
+
 void THeadlessPlatform::Click(THeadlessWindow& w, int x, int y, TMouseButton b) {
   MoveTo(w, x, y);
   Press(w, x, y, b);

@@ -68,6 +68,8 @@ class THeadlessPlatform : public TPlatform {
   void MoveTo(THeadlessWindow& w, int x, int y, TShiftState shift = {});
   void Press(THeadlessWindow& w, int x, int y, TMouseButton b = mbLeft, TShiftState shift = {});
   void Release(THeadlessWindow& w, int x, int y, TMouseButton b = mbLeft, TShiftState shift = {});
+  // The pointer leaves the window, as a window system reports it.
+  void LeaveWindow(THeadlessWindow& w, TShiftState shift = {});
   // Move, press and release at one point.
   void Click(THeadlessWindow& w, int x, int y, TMouseButton b = mbLeft);
   void Key(THeadlessWindow& w, uint16_t key, bool down, TShiftState shift = {});
