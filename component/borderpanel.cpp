@@ -73,6 +73,13 @@ const TClassInfo& TBorderPanel::StaticClassInfo() {
         props::Color<&P::FColHighlight, &P::FColHighlight>("ColHighlight", ColorType()),
         props::Color<&P::FColFocusFrame, &P::FColFocusFrame>("ColFocusFrame", ColorType()),
     };
+    c.Messages = {
+        MessageEntry<LM_LBUTTONDOWN, &P::WMLButtonDown>(),
+        MessageEntry<LM_LBUTTONUP, &P::WMLButtonUp>(),
+        MessageEntry<CM_DIALOGKEY, &P::CMDialogKey>(),
+        MessageEntry<CM_MOUSEENTER, &P::CMMouseEnter>(),
+        MessageEntry<CM_MOUSELEAVE, &P::CMMouseLeave>(),
+    };
     return c;
   }();
   return info;

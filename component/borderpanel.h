@@ -76,13 +76,29 @@ class TBorderPanel : public TPanel {
   TGraphicsColor ColFocusFrame() const { return FColFocusFrame; }
   void SetColFocusFrame(TGraphicsColor value) { FColFocusFrame = value; }
 
+  // True from an enter notification that reaches the panel to the next leave notification.
+  bool MouseInside() const { return FMouseInside; }
+  // True while the panel holds the keyboard focus.
+  bool HasFocusLook() const { return FFocused; }
+  // The framework's click: the linked action or OnClick. Reached by a release inside the panel
+  // and by a dialog-key activation.
+  void Click() override;
+
  protected:
   // The inherited panel painting (caption over the filled background), then the optional outer
   // frame, the optional inner frame and the graded rings, innermost first, from the current
   // properties alone.
   void Paint() override;
+  void DoEnter() override;
+  void DoExit() override;
 
  private:
+  void WMLButtonDown(TLMMouse& m);
+  void WMLButtonUp(TLMMouse& m);
+  void CMMouseEnter(TLMessage& m);
+  void CMMouseLeave(TLMessage& m);
+  void CMDialogKey(TCMDialogKey& m);
+
   TGraphicsColor FColBorderFrame = clBlack;
   TGraphicsColor FColInnerFrame = clBlack;
   TGraphicsColor FColorBeforePress = clBlack;
@@ -102,9 +118,12 @@ class TBorderPanel : public TPanel {
   int32_t FBorderDark = 0;
   bool FLEDstatus = false;
   bool FMouseInside = false;
-  // Consulted by painting and key handling; nothing sets it yet.
+  // Set while the panel holds the keyboard focus; consulted by painting and key handling.
   bool FFocused = false;
   bool FShowFocusFrame = false;
   bool FBorderFrameShow = false;
   bool FBorderInnerFrameShow = false;
+  // FColorBeforeHover and FFontColorBeforeHover hold what a button-mode enter saved, not yet
+  // given back by a leave: only saved colours are ever restored.
+  bool FHoverSaved = false;
 };

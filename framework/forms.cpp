@@ -271,7 +271,10 @@ bool IsInside(const TControl* c, const TControl& container) {
 
 void TCustomForm::ControlRemoved(TControl& control) {
   if (IsInside(FCaptureControl, control)) FCaptureControl = nullptr;
-  if (IsInside(FActiveControl, control)) FActiveControl = nullptr;
+  if (TWinControl* focused = FActiveControl; IsInside(focused, control)) {
+    FActiveControl = nullptr;
+    if (!focused->IsDestroying() && !IsDestroying()) focused->Perform(LM_KILLFOCUS);
+  }
   if (TControl* hovered = FMouseControl; IsInside(hovered, control)) {
     FMouseControl = nullptr;
     if (!hovered->IsDestroying() && !IsDestroying()) hovered->Perform(CM_MOUSELEAVE);
