@@ -562,6 +562,119 @@ TEST_F(PointerTest, PressCapturesUntilTheRelease) {
   EXPECT_TRUE(Without(gLog, "paint").empty());
 }
 
+TEST_F(PointerTest, LeavingTheWindowLeavesTheControlUnderThePointerAtOnce) {
+  TProbe* box = Probe("Box", 10, 10, 200, 100);
+  Probe("A", 10, 10, 50, 30, box);
+  hp->MoveTo(Win(), 25, 25);
+  Flush();
+  gLog.clear();
+  hp->LeaveWindow(Win());
+  Flush();
+  EXPECT_EQ(Without(gLog, "paint"), (std::vector<std::string>{"A:leave", "Box:leave<-A"}));
+  EXPECT_EQ(form->MouseControl(), nullptr);
+  // Nothing is left to leave; coming back enters again.
+  gLog.clear();
+  hp->LeaveWindow(Win());
+  hp->MoveTo(Win(), 25, 25);
+  Flush();
+  EXPECT_EQ(Without(gLog, "paint"),
+            (std::vector<std::string>{"A:enter", "Box:enter<-A", "A:move"}));
+}
+
+TEST_F(PointerTest, LeavingTheWindowWhilePressedKeepsTheCapture) {
+  TProbe* a = Probe("A", 10, 10, 100, 50);
+  hp->MoveTo(Win(), 20, 20);
+  hp->Press(Win(), 20, 20);
+  hp->LeaveWindow(Win());
+  Flush();
+  EXPECT_TRUE(a->MouseCapture());
+  EXPECT_FALSE(a->MouseEntered());
+  gLog.clear();
+  hp->Release(Win(), -40, -40);
+  Flush();
+  EXPECT_EQ(Without(gLog, "paint"), std::vector<std::string>{"A:up"});
+  EXPECT_FALSE(a->MouseCapture());
+}
+
+// Handles presses and releases without handing them on.
+class TStubbornProbe : public TProbe {
+  DECLARE_CLASS_INFO()
+ public:
+  using TProbe::TProbe;
+  bool CapturedAtPress = false;
+  bool CapturedAtRelease = true;
+
+ private:
+  void Down(TLMMouse&) { CapturedAtPress = MouseCapture(); }
+  void Up(TLMMouse&) { CapturedAtRelease = MouseCapture(); }
+};
+
+const TClassInfo& TStubbornProbe::StaticClassInfo() {
+  static const TClassInfo info = [] {
+    TClassInfo c{.Name = "TStubbornProbe", .Parent = &TProbe::StaticClassInfo()};
+    c.Messages = {MessageEntry<LM_LBUTTONDOWN, &TStubbornProbe::Down>(),
+                  MessageEntry<LM_LBUTTONUP, &TStubbornProbe::Up>()};
+    return c;
+  }();
+  return info;
+}
+
+TEST_F(PointerTest, TheFormTakesTheCaptureBeforeThePressAndDropsItBeforeTheRelease) {
+  auto* a = Make<TStubbornProbe>(nullptr, "A", 10, 10, 100, 50);
+  hp->MoveTo(Win(), 20, 20);
+  hp->Press(Win(), 20, 20);
+  Flush();
+  EXPECT_TRUE(a->CapturedAtPress);
+  EXPECT_TRUE(a->MouseCapture());
+  hp->Release(Win(), 20, 20);
+  Flush();
+  EXPECT_FALSE(a->CapturedAtRelease);
+  EXPECT_EQ(form->CaptureControl(), nullptr);
+}
+
+struct TCaptureCase {
+  const char* Name;
+  TMouseButton Button;
+  bool CaptureStyle;
+  bool Captured;
+};
+
+class CaptureTest : public FormTest, public ::testing::WithParamInterface<TCaptureCase> {};
+
+TEST_P(CaptureTest, OnlyTheLeftButtonOfACapturingControl) {
+  TProbe* a = Probe("A", 10, 10, 100, 50);
+  if (!GetParam().CaptureStyle) a->SetControlStyle(a->ControlStyle() & ~csCaptureMouse);
+  hp->MoveTo(Win(), 20, 20);
+  hp->Press(Win(), 20, 20, GetParam().Button);
+  Flush();
+  EXPECT_EQ(form->CaptureControl(), GetParam().Captured ? a : nullptr);
+  hp->Release(Win(), 20, 20, GetParam().Button);
+  Flush();
+  EXPECT_EQ(form->CaptureControl(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pointer, CaptureTest,
+                         ::testing::Values(TCaptureCase{"Left", mbLeft, true, true},
+                                           TCaptureCase{"Right", mbRight, true, false},
+                                           TCaptureCase{"Middle", mbMiddle, true, false},
+                                           TCaptureCase{"NotCapturing", mbLeft, false, false}),
+                         CaseName<TCaptureCase>);
+
+TEST_F(PointerTest, ClickComesBeforeMouseUpAndAfterTheCaptureIsGone) {
+  TProbe* a = Probe("A", 10, 10, 100, 50);
+  std::vector<std::string> seen;
+  TSink clickSink, upSink;
+  clickSink.Notify = [&](TObject*) {
+    seen.push_back(std::string("click, captured ") + (a->MouseCapture() ? "yes" : "no"));
+  };
+  upSink.Mouse = [&](TObject*, TMouseButton, TShiftState, int, int) { seen.push_back("up"); };
+  a->OnClick = clickSink.NotifyEvent();
+  a->OnMouseUp = upSink.MouseEvent();
+  hp->Click(Win(), 20, 20);
+  Flush();
+  EXPECT_EQ(seen, (std::vector<std::string>{"click, captured no", "up"}));
+}
+
 struct TClickCase {
   const char* Name;
   std::vector<TPoint> Path;  // press at the first point, move along, release at the last
@@ -862,6 +975,89 @@ INSTANTIATE_TEST_SUITE_P(
                       TShiftCase{"All", ssShift | ssCtrl | ssMeta, KF_ALTDOWN_BIT | 1,
                                  ssShift | ssCtrl | ssMeta | ssAlt}),
     CaseName<TShiftCase>);
+
+// Takes the dialog keys it is told to, and logs every one offered.
+class TKeyProbe : public TCustomControl {
+  DECLARE_CLASS_INFO()
+ public:
+  using TCustomControl::TCustomControl;
+  uint16_t Takes = 0;
+  uint16_t Uses = 0;  // as the focused control
+
+ protected:
+  void KeyDown(uint16_t& key, TShiftState) override {
+    if (key == Uses) key = 0;
+  }
+
+ private:
+  void DialogKey(TCMDialogKey& m) {
+    gLog.push_back(Name() + ":" + std::to_string(m.CharCode));
+    if (m.CharCode == Takes) m.Result = 1;
+  }
+};
+
+const TClassInfo& TKeyProbe::StaticClassInfo() {
+  static const TClassInfo info = [] {
+    TClassInfo c{.Name = "TKeyProbe", .Parent = &TCustomControl::StaticClassInfo()};
+    c.Messages = {MessageEntry<CM_DIALOGKEY, &TKeyProbe::DialogKey>()};
+    return c;
+  }();
+  return info;
+}
+
+using KeyPathTest = FormTest;
+
+TEST_F(KeyPathTest, AnUnusedKeyIsOfferedInTabOrderUntilOneTakesIt) {
+  auto* box = Make<TPanel>(nullptr, "Box", 10, 10, 200, 100);
+  auto* c = Make<TKeyProbe>(nullptr, "C", 250, 10, 20, 20);
+  auto* a = Make<TKeyProbe>(box, "A", 10, 10, 20, 20);
+  auto* b = Make<TKeyProbe>(nullptr, "B", 250, 50, 20, 20);
+  box->SetTabOrder(1);
+  c->SetTabOrder(2);
+  b->SetTabOrder(0);
+  c->Takes = VK_ESCAPE;
+  b->SetTabStop(true);
+  b->Uses = VK_RETURN;
+  form->SetActiveControl(b);
+  (void)a;
+  struct TCase {
+    uint16_t Key;
+    std::vector<std::string> Offered;
+  };
+  const std::vector<TCase> cases = {
+      {VK_ESCAPE, {"B:27", "A:27", "C:27"}},  // b, then the box's child, then c, which takes it
+      {'Q', {"B:81", "A:81", "C:81"}},        // nobody takes it
+      {VK_RETURN, {}},                        // the focused control used it
+  };
+  for (const TCase& k : cases) {
+    SCOPED_TRACE(k.Key);
+    gLog.clear();
+    hp->Key(Win(), k.Key, true);
+    hp->Key(Win(), k.Key, false);  // releases are never offered
+    Flush();
+    EXPECT_EQ(Without(gLog, "paint"), k.Offered);
+  }
+  EXPECT_EQ(form->OfferDialogKey(VK_ESCAPE, 0), 1);
+}
+
+TEST_F(KeyPathTest, AControlThatHandsTheKeyOnLeavesResultZero) {
+  TPanel* p = Make<TPanel>(nullptr, "P", 10, 10, 50, 50);
+  TCMDialogKey m;
+  m.CharCode = VK_ESCAPE;
+  p->WindowProc(&m);
+  EXPECT_EQ(m.Result, 0);
+  EXPECT_EQ(form->OfferDialogKey(VK_ESCAPE, 0), 0);
+}
+
+TEST_F(KeyPathTest, AFocusedControlThatIsHiddenLosesTheFocus) {
+  TPanel* p = Make<TPanel>(nullptr, "P", 10, 10, 50, 50);
+  p->SetTabStop(true);
+  p->SetFocus();
+  ASSERT_TRUE(p->Focused());
+  p->SetVisible(false);
+  EXPECT_EQ(form->ActiveControl(), nullptr);
+  EXPECT_FALSE(p->Focused());
+}
 
 // ---- Messages --------------------------------------------------------------------------------
 
