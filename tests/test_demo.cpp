@@ -204,13 +204,53 @@ TEST(Demo, RunsFromStartUpToClose) {
     // The lamp's ring follows its colour: darker steps from cl3DLight ($E3E3E3).
     ExpectPanelPicture(*window, *Form1->BorderPanel3, Graded(0xE3E3E3, 12, 6, true), true);
   });
+  // The button panel answers the pointer: highlight, pressed face, and back when the pointer
+  // leaves the window. Its face is checked away from the caption and the border.
+  auto expectButtonPanel = [&](TGraphicsColor color, uint32_t face, TBorderDirection dir) {
+    EXPECT_EQ(Form1->BorderPanel2->Color(), color);
+    EXPECT_EQ(Form1->BorderPanel2->BorderDirection(), dir);
+    EXPECT_EQ(window->PixelColor(140 + 12, 20 + 10), face);
+  };
+  const TPoint onPanel{140 + 12, 20 + 10};
+  steps.push_back([&] { hp.MoveTo(*window, onPanel.X, onPanel.Y); });
+  steps.push_back([&] {
+    expectButtonPanel(cl3DLight, 0xE3E3E3, bdUp);
+    hp.Elapse(1000);
+    hp.Press(*window, onPanel.X, onPanel.Y);
+  });
+  steps.push_back([&] {
+    expectButtonPanel(0x00CFCFCF, 0xCFCFCF, bdDown);
+    hp.Release(*window, onPanel.X, onPanel.Y);
+  });
+  steps.push_back([&] {
+    expectButtonPanel(cl3DLight, 0xE3E3E3, bdUp);
+    hp.LeaveWindow(*window);
+  });
+  // Escape is offered to the panels (none of them switches the lamp); Space and Return go to
+  // the focused Button1.
+  steps.push_back([&] {
+    expectButtonPanel(clBtnFace, 0xF0F0F0, bdUp);
+    EXPECT_EQ(Form1->ActiveControl(), Form1->Button1);
+    hp.Key(*window, VK_ESCAPE, true);
+    hp.Key(*window, VK_ESCAPE, false);
+  });
+  steps.push_back([&] {
+    expectLamp(false);
+    hp.Key(*window, VK_SPACE, true);
+    hp.Key(*window, VK_SPACE, false);
+  });
+  steps.push_back([&] {
+    expectLamp(true);
+    hp.Key(*window, VK_RETURN, true);
+  });
+  steps.push_back([&] { expectLamp(false); });
   steps.push_back([&] { hp.Close(*window); });
   hp.Call(runNext);
 
   RunDemo();
 
   EXPECT_TRUE(Application->Terminated());
-  EXPECT_EQ(lampChecks, 7);
+  EXPECT_EQ(lampChecks, 10);
   EXPECT_EQ(next, steps.size());
   EXPECT_NE(reported.find("lamp switch failed"), std::string::npos) << reported;
   EXPECT_NE(reported.find("DemoClickThrows"), std::string::npos) << reported;
