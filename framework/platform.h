@@ -33,8 +33,9 @@ struct TIconImage {
   std::vector<uint32_t> Pixels;
 };
 
-// Leave: the pointer has left the window's client area (its position is where it was last seen
-// inside); a backend reports it so that the control under the pointer is left at once.
+// Leave: the pointer has left the window's client area, or another client has taken it; a
+// backend reports it so that the control under the pointer is left at once. Its position is
+// whatever the window system gave and is not used.
 enum class TPointerEventKind : uint8_t { Move, Down, Up, Leave };
 
 struct TPointerEvent {

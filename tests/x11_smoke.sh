@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Desktop smoke test of the demo under a private Xvfb server (no window manager): the form comes up
 # where and as large as its description says, the lamp is lit, a click on Button1 switches it off,
-# and a window manager's close request ends the program with status 0.
+# the button-mode panel BorderPanel2 shows hover, press, release, leaving and a double click on its
+# face, and a window manager's close request ends the program with status 0.
 #
 # usage: x11_smoke.sh <borderpanel_demo> <x11close>
 set -u
@@ -13,6 +14,15 @@ x11close=${2:?usage: x11_smoke.sh <borderpanel_demo> <x11close>}
 form_x=326 form_y=270 form_w=372 form_h=227
 lamp_x=$((form_x + 310)) lamp_y=$((form_y + 50))     # inside the lamp panel (260,20 100x60)
 button_x=$((form_x + 309)) button_y=$((form_y + 100)) # middle of Button1 (272,88 75x25)
+# BorderPanel2 (140,20 100x60): a face pixel clear of the centred caption and the 6-pixel border.
+face_x=$((form_x + 152)) face_y=$((form_y + 30))
+# Presses on BorderPanel2 (a row across its top): each one more than the double-click distance
+# from the one before, so that only the double click below makes a series, however fast we are.
+press_y=$face_y
+press1_x=$((form_x + 152)) press2_x=$((form_x + 164)) press3_x=$((form_x + 176))
+press4_x=$((form_x + 188)) press5_x=$((form_x + 200))
+bare_x=$((form_x + 200)) bare_y=$((form_y + 150)) # the form itself, no control there
+away_x=5 away_y=5                                  # the root window, outside Form1
 
 fail() {
   echo "FAIL: $*" >&2
@@ -49,7 +59,7 @@ for ((n = 90; n < 190; n++)); do
   [[ -e /tmp/.X11-unix/X$n || -e /tmp/.X$n-lock ]] && continue
   Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >"$tmp/xvfb.log" 2>&1 &
   xvfb_pid=$!
-  for ((i = 0; i < 50; i++)); do
+  for ((i = 0; i < 100; i++)); do
     if xdpyinfo -display ":$n" >/dev/null 2>&1; then
       display=":$n"
       break
@@ -65,13 +75,16 @@ done
 export DISPLAY=$display
 echo "Xvfb runs on $display"
 
+# Xvfb starts with the pointer in the middle of the screen, which is inside Form1.
+timeout 20 xdotool mousemove --sync $away_x $away_y || fail "xdotool cannot move the pointer"
+
 "$demo" >"$tmp/demo.log" 2>&1 &
 demo_pid=$!
 
-window=$(timeout 10 xdotool search --sync --name '^Form1$' 2>/dev/null | head -1)
+window=$(timeout 20 xdotool search --sync --name '^Form1$' 2>/dev/null | head -1)
 if [[ -z $window ]]; then
   kill -0 "$demo_pid" 2>/dev/null || fail "the demo ended before showing Form1: $(cat "$tmp/demo.log")"
-  fail "no window titled Form1 within 10 s"
+  fail "no window titled Form1 within 20 s"
 fi
 echo "window Form1 is $window"
 
@@ -88,41 +101,104 @@ check_geometry 'Absolute upper-left Y' $form_y
 check_geometry 'Width' $form_w
 check_geometry 'Height' $form_h
 
-# The colour of one screen pixel as ImageMagick names it.
+# The colour of one screen pixel as #RRGGBB. ImageMagick names colours in several spellings
+# (yellow, gray89, srgb(...)); the channels as numbers are the same whatever the image type.
 pixel() {
-  import -display "$display" -window root "$tmp/shot.png" 2>/dev/null || return 1
-  convert "$tmp/shot.png" -format "%[pixel:p{$1,$2}]" info: 2>/dev/null
+  local rgb
+  timeout 20 import -display "$display" -window root "$tmp/shot.png" 2>/dev/null || return 1
+  rgb=$(convert "$tmp/shot.png" -format \
+    "%[fx:int(255*p{$1,$2}.r+0.5)] %[fx:int(255*p{$1,$2}.g+0.5)] %[fx:int(255*p{$1,$2}.b+0.5)]" \
+    info: 2>/dev/null) || return 1
+  # shellcheck disable=SC2086 # three numbers
+  printf '#%02X%02X%02X' $rgb
 }
-is_yellow() { [[ ${1,,} == yellow || ${1,,} == '#ffff00' || ${1,,} == 'srgb(255,255,0)' ]]; }
-is_lamp_off() {
-  [[ ${1,,} == '#e3e3e3' || ${1,,} == 'srgb(227,227,227)' || ${1,,} == 'gray(227)' ||
-    ${1,,} == gray89 || ${1,,} == grey89 ]]
-}
-# Polls for up to 5 s: the program paints after it has mapped the window.
+# Polls for up to 10 s: the program paints when it gets to its events, and CI machines are busy.
+# A check only proves something when the colour it waits for differs from the one before.
 expect_pixel() {
-  local what=$1 test=$2 got='' i
-  for ((i = 0; i < 50; i++)); do
-    got=$(pixel $lamp_x $lamp_y)
-    $test "$got" && break
+  local x=$1 y=$2 want=$3 what=$4 got='' i
+  for ((i = 0; i < 100; i++)); do
+    got=$(pixel "$x" "$y")
+    [[ $got == "$want" ]] && break
     sleep 0.1
   done
-  echo "check: pixel ($lamp_x,$lamp_y) is $what (got $got)"
-  $test "$got" || fail "pixel ($lamp_x,$lamp_y) is '$got', expected $what"
+  echo "check: pixel ($x,$y) is $want, $what (got $got)"
+  [[ $got == "$want" ]] || fail "pixel ($x,$y) is '$got', expected $want ($what)"
+}
+expect_lamp() { expect_pixel $lamp_x $lamp_y "$@"; }
+expect_face() { expect_pixel $face_x $face_y "$@"; }
+# The X server has done what xdotool asked when it returns (with --sync for the pointer movement);
+# the demo may not have seen it yet.
+drive() {
+  echo "xdotool $*"
+  timeout 20 xdotool "$@" || fail "xdotool $* failed"
 }
 
-expect_pixel 'yellow #FFFF00 (lamp on)' is_yellow
+readonly idle='#F0F0F0' hovered='#E3E3E3' sunken='#CFCFCF'
 
-echo "clicking Button1 at ($button_x,$button_y)"
-xdotool mousemove --sync $button_x $button_y click 1 || fail "xdotool could not click"
-expect_pixel '#E3E3E3 (lamp off)' is_lamp_off
+expect_lamp '#FFFF00' 'the lamp on'
+expect_face $idle 'BorderPanel2 idle'
+
+drive mousemove --sync $button_x $button_y click 1
+expect_lamp '#E3E3E3' 'the lamp off after a click on Button1'
+
+drive mousemove --sync $press1_x $press_y
+expect_face $hovered 'BorderPanel2 under the pointer'
+drive mousedown 1
+expect_face $sunken 'BorderPanel2 with the left button held on it'
+drive mouseup 1
+expect_face $hovered 'BorderPanel2 released, still under the pointer'
+drive mousemove --sync $bare_x $bare_y
+expect_face $idle 'the pointer moved on to the form'
+
+# Without a window manager no motion reaches the program once the pointer is outside: only the
+# crossing event tells it.
+drive mousemove --sync $face_x $face_y
+expect_face $hovered 'BorderPanel2 under the pointer again'
+drive mousemove --sync $away_x $away_y
+expect_face $idle 'the pointer moved out of the window straight from BorderPanel2'
+
+# Drags. The face while the button is held off the panel is not checked: it need not change, and
+# nothing on the screen would show that the demo has seen the move. Pressed and released are.
+drive mousemove --sync $press2_x $press_y mousedown 1
+expect_face $sunken 'pressed for a drag'
+drive mousemove --sync $bare_x $bare_y
+drive mousemove --sync $press2_x $press_y
+drive mouseup 1
+expect_face $hovered 'dragged off, back on and released on BorderPanel2'
+
+drive mousemove --sync $press3_x $press_y mousedown 1
+expect_face $sunken 'pressed for a drag on to the form'
+drive mousemove --sync $bare_x $bare_y mouseup 1
+expect_face $idle 'dragged off and released on the form'
+
+drive mousemove --sync $press4_x $press_y
+expect_face $hovered 'BorderPanel2 under the pointer before a drag out of the window'
+drive mousedown 1
+expect_face $sunken 'pressed for a drag out of the window'
+drive mousemove --sync $away_x $away_y mouseup 1
+expect_face $idle 'dragged out of the window and released there'
+
+# A double click: the second press comes as a double-click message. Afterwards the face must be
+# hovered, not stuck sunken; moving to Button1 and clicking it shows the demo has seen the clicks
+# and that the panel let the pointer go.
+drive mousemove --sync $press5_x $press_y
+expect_face $hovered 'BorderPanel2 under the pointer before a double click'
+drive click --repeat 2 --delay 80 1
+expect_face $hovered 'after a double click on BorderPanel2'
+drive mousemove --sync $button_x $button_y
+expect_face $idle 'the pointer moved from BorderPanel2 to Button1'
+drive click 1
+expect_lamp '#FFFF00' 'the lamp on again after a click on Button1'
+drive mousemove --sync $press5_x $press_y
+expect_face $hovered 'BorderPanel2 under the pointer after the double click'
 
 echo "sending WM_DELETE_WINDOW to Form1"
 "$x11close" Form1 || fail "x11close could not send the close request"
-for ((i = 0; i < 50; i++)); do
+for ((i = 0; i < 100; i++)); do
   kill -0 "$demo_pid" 2>/dev/null || break
   sleep 0.1
 done
-kill -0 "$demo_pid" 2>/dev/null && fail "the demo still runs 5 s after the close request"
+kill -0 "$demo_pid" 2>/dev/null && fail "the demo still runs 10 s after the close request"
 wait "$demo_pid"
 status=$?
 demo_pid=''

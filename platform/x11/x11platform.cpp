@@ -400,6 +400,28 @@ bool TX11Platform::Dispatch(XEvent& ev) {
                               static_cast<uint32_t>(m.time), StateToShift(m.state)});
       return true;
     }
+    case EnterNotify:
+    case LeaveNotify: {
+      const XCrossingEvent& c = ev.xcrossing;
+      // Into or out of a child window the pointer stays in the client area.
+      if (c.detail == NotifyInferior) return false;
+      const TShiftState shift = StateToShift(c.state);
+      const auto time = static_cast<uint32_t>(c.time);
+      if (ev.type == EnterNotify) {
+        // Shown as a move, so that hovering shows before the first motion. A grab of this window
+        // enters it without the pointer moving.
+        if (c.mode != NotifyNormal && c.mode != NotifyUngrab) return false;
+        w.FEvents.PointerEvent({TPointerEventKind::Move, c.x, c.y, mbLeft, time, shift});
+        return true;
+      }
+      // Another client's grab takes the pointer from us where it stands. The end of a grab says
+      // where the pointer is now, which may be inside after all.
+      const bool inside = c.same_screen && c.x >= 0 && c.y >= 0 && c.x < w.FSurface.Width &&
+                          c.y < w.FSurface.Height;
+      if (c.mode == NotifyUngrab && inside) return false;
+      w.FEvents.PointerEvent({TPointerEventKind::Leave, c.x, c.y, mbLeft, time, shift});
+      return true;
+    }
     case ButtonPress:
     case ButtonRelease: {
       const XButtonEvent& b = ev.xbutton;
@@ -479,7 +501,8 @@ TX11Window::TX11Window(TX11Platform& platform, IWindowEvents& events, const TRec
   a.colormap = platform.FColormap;
   a.bit_gravity = NorthWestGravity;
   a.event_mask = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask |
-                 ButtonReleaseMask | PointerMotionMask | FocusChangeMask;
+                 ButtonReleaseMask | PointerMotionMask | EnterWindowMask | LeaveWindowMask |
+                 FocusChangeMask;
   FWindow = XCreateWindow(
       FDisplay, RootWindow(FDisplay, platform.FScreen), client.Left, client.Top,
       std::max(1, client.Width()), std::max(1, client.Height()), 0, 24, InputOutput,
