@@ -1,6 +1,8 @@
 #include "framework/icons.h"
 
+#ifndef BP_NO_PNG
 #include <png.h>
+#endif
 
 #include <algorithm>
 #include <cstring>
@@ -60,6 +62,7 @@ std::string SizeText(int64_t w, int64_t h) {
   return std::to_string(w) + "x" + std::to_string(h);
 }
 
+#ifndef BP_NO_PNG
 // Frees what libpng holds on every way out, exceptions included.
 struct TPngImage {
   png_image Image;
@@ -71,6 +74,7 @@ struct TPngImage {
   TPngImage(const TPngImage&) = delete;
   TPngImage& operator=(const TPngImage&) = delete;
 };
+#endif
 
 // libpng's simplified reader stops after the image data, so a stream cut just before IEND would
 // pass; walking the chunks catches that and any length pointing outside the data.
@@ -97,6 +101,7 @@ void CheckPngChunks(std::span<const uint8_t> bytes, const std::string& prefix, u
   }
 }
 
+#ifndef BP_NO_PNG
 // The simplified libpng interface keeps its setjmp inside libpng, so no longjmp crosses our
 // frames. checkSize sees the header's size before any pixel is allocated.
 TIconImage DecodePngWith(std::span<const uint8_t> bytes, const std::string& prefix, uint64_t base,
@@ -146,6 +151,7 @@ std::vector<uint8_t> EncodeRgbPng(const uint8_t* data, int width, int height, bo
   out.resize(size);
   return out;
 }
+#endif
 
 // Checks the image's own size against the directory's and the running pixel budget.
 void CheckDimensions(size_t index, int dirWidth, int dirHeight, int width, int height,
@@ -320,9 +326,16 @@ std::vector<TIconImage> ReadIcon(std::span<const uint8_t> bytes) {
     const auto data = bytes.subspan(static_cast<size_t>(offset), static_cast<size_t>(size));
     if (data.size() >= sizeof kPngSignature &&
         std::equal(std::begin(kPngSignature), std::end(kPngSignature), data.begin())) {
+#ifdef BP_NO_PNG
+      // A build without a PNG codec (Windows) leaves these images out: there the system draws
+      // them from the executable's own icon group, and the bitmap images serve the window.
+      CheckPngChunks(data, "icon: " + name + ": PNG at byte " + std::to_string(offset) + ": ",
+                     offset);
+#else
       images.push_back(DecodePngWith(
           data, "icon: " + name + ": PNG at byte " + std::to_string(offset) + ": ", offset,
           [&](int w, int h) { CheckDimensions(i, dirWidth, dirHeight, w, h, pixelTotal); }));
+#endif
     } else {
       images.push_back(ReadBitmap(data, offset, i, dirWidth, dirHeight, pixelTotal));
     }
@@ -368,6 +381,7 @@ std::vector<uint8_t> WriteIcon(std::span<const TIconImage> images) {
   return out;
 }
 
+#ifndef BP_NO_PNG
 std::vector<uint8_t> EncodePng(const TIconImage& image) {
   CheckImage(image, "png: image", kMaxPngSide);
   std::vector<uint8_t> rgba(image.Pixels.size() * 4);
@@ -412,3 +426,14 @@ void WritePng(const std::string& path, const TPixelBuffer& buffer) {
   file.close();
   if (!file) throw Exception("png: cannot write " + path);
 }
+#else
+std::vector<uint8_t> EncodePng(const TIconImage&) {
+  throw Exception("png: this build has no PNG codec");
+}
+TIconImage DecodePng(std::span<const uint8_t>) {
+  throw Exception("png: this build has no PNG codec");
+}
+void WritePng(const std::string& path, const TPixelBuffer&) {
+  throw Exception("png: cannot write " + path + ": this build has no PNG codec");
+}
+#endif
