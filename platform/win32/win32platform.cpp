@@ -1,0 +1,502 @@
+// The Win32 backend. Each framework window is one top-level window whose client area shows a
+// 32-bit top-down DIB section: the framework paints into the section's bits, and a present or a
+// WM_PAINT copies the rectangle asked for to the window. The buffer keeps the whole picture, so a
+// WM_PAINT is answered from it without asking the framework to paint. ProcessEvents runs the
+// thread's message queue; the window procedure turns pointer, key, focus and close messages into
+// the framework's raw events.
+
+#include "framework/platform.h"
+
+#include <windows.h>
+#include <windowsx.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+// The framework's platform interface has an operation of this name; the Windows macro would
+// rename it.
+#undef CreateWindow
+
+namespace {
+
+constexpr wchar_t kWindowClass[] = L"BorderPanelForm";
+// A fixed-size frame, as the form's size is fixed: caption, system menu, minimise box.
+constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+constexpr DWORD kExStyle = 0;
+
+std::string LastErrorText(const char* what) {
+  const DWORD code = GetLastError();
+  wchar_t* text = nullptr;
+  FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::string message = std::string(what) + ": error " + std::to_string(code);
+  if (text) {
+    const int n = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    std::string utf8(n > 0 ? n - 1 : 0, '\0');
+    if (n > 1) WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8.data(), n, nullptr, nullptr);
+    LocalFree(text);
+    while (!utf8.empty() && (utf8.back() == '\n' || utf8.back() == '\r' || utf8.back() == '.'))
+      utf8.pop_back();
+    message += " (" + utf8 + ")";
+  }
+  return message;
+}
+
+std::wstring Widen(std::string_view utf8) {
+  if (utf8.empty()) return {};
+  const int n =
+      MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  std::wstring wide(n > 0 ? n : 0, L'\0');
+  if (n > 0)
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), n);
+  return wide;
+}
+
+bool KeyDown(int vk) {
+  return (GetKeyState(vk) & 0x8000) != 0;
+}
+
+// Shift, Ctrl, Alt and the left Windows key as the thread's key state holds them for the message
+// being handled.
+TShiftState Modifiers() {
+  uint32_t s = 0;
+  if (KeyDown(VK_SHIFT)) s |= ssShift;
+  if (KeyDown(VK_CONTROL)) s |= ssCtrl;
+  if (KeyDown(VK_MENU)) s |= ssAlt;
+  if (KeyDown(VK_LWIN)) s |= ssMeta;
+  return s;
+}
+
+TShiftState PointerShift(WPARAM keys) {
+  uint32_t s = Modifiers().Bits();
+  if (keys & MK_LBUTTON) s |= ssLeft;
+  if (keys & MK_RBUTTON) s |= ssRight;
+  if (keys & MK_MBUTTON) s |= ssMiddle;
+  return s;
+}
+
+// A top-down 32-bit DIB section: 0x00RRGGBB words in memory order, the framework's pixels.
+HBITMAP CreateSection(int width, int height, void** bits) {
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  return CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, bits, nullptr, 0);
+}
+
+// An icon from straight-alpha 0xAARRGGBB pixels, which is how a 32-bit icon holds them. The mask
+// marks the fully transparent pixels, for drawing without alpha.
+HICON CreateIconFrom(const TIconImage& image) {
+  const int w = image.Width, h = image.Height;
+  if (w <= 0 || h <= 0 || image.Pixels.size() < static_cast<size_t>(w) * h) return nullptr;
+  void* bits = nullptr;
+  HBITMAP color = CreateSection(w, h, &bits);
+  if (!color) return nullptr;
+  std::memcpy(bits, image.Pixels.data(), static_cast<size_t>(w) * h * 4);
+  const int maskStride = (w + 15) / 16 * 2;  // monochrome rows are whole 16-bit words
+  std::string mask(static_cast<size_t>(maskStride) * h, '\0');
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if ((image.Pixels[static_cast<size_t>(y) * w + x] >> 24) == 0)
+        mask[static_cast<size_t>(y) * maskStride + x / 8] |= static_cast<char>(0x80 >> (x % 8));
+  HBITMAP monochrome = CreateBitmap(w, h, 1, 1, mask.data());
+  HICON icon = nullptr;
+  if (monochrome) {
+    ICONINFO info{TRUE, 0, 0, monochrome, color};
+    icon = CreateIconIndirect(&info);
+    DeleteObject(monochrome);
+  }
+  DeleteObject(color);
+  return icon;
+}
+
+// The image to show at a side of `side` pixels: the smallest that is at least as large (the
+// system scales it down), else the largest.
+const TIconImage* PickImage(std::span<const TIconImage> images, int side) {
+  const TIconImage* best = nullptr;
+  for (const TIconImage& image : images) {
+    if (image.Width <= 0 || image.Height <= 0) continue;
+    if (!best) {
+      best = &image;
+      continue;
+    }
+    const bool fits = image.Width >= side, bestFits = best->Width >= side;
+    if (fits != bestFits ? fits : (fits ? image.Width < best->Width : image.Width > best->Width))
+      best = &image;
+  }
+  return best;
+}
+
+class TWin32Window;
+
+class TWin32Platform final : public TPlatform {
+ public:
+  TWin32Platform();
+  ~TWin32Platform() override;
+
+  std::unique_ptr<TPlatformWindow> CreateWindow(IWindowEvents& events,
+                                                const TRect& client) override;
+  TSize ScreenSize() const override;
+  uint32_t SystemColor(int index) const override;
+  uint32_t DoubleClickTime() const override { return GetDoubleClickTime(); }
+  int DoubleClickDistance() const override;
+  TShiftState KeyboardState() const override { return Modifiers(); }
+  bool ProcessEvents(bool wait) override;
+
+ private:
+  friend class TWin32Window;
+  HINSTANCE FInstance = nullptr;
+  int FDelivered = 0;  // events handed to a window in this round of ProcessEvents
+  bool FQuit = false;
+};
+
+class TWin32Window final : public TPlatformWindow {
+ public:
+  TWin32Window(TWin32Platform& platform, IWindowEvents& events, const TRect& client);
+  ~TWin32Window() override;
+
+  void SetBounds(const TRect& client) override;
+  void SetTitle(std::string_view utf8) override;
+  void SetIcon(std::span<const TIconImage> images) override;
+  void Show() override;
+  void Hide() override;
+  bool Visible() const override { return FVisible; }
+  TPixelBuffer& Surface() override { return FSurface; }
+  void Present(const TRect& r) override;
+
+  static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
+ private:
+  LRESULT Handle(UINT msg, WPARAM wParam, LPARAM lParam);
+  void AllocSurface(int width, int height);
+  void FreeSurface();
+  void Blit(HDC dc, const RECT& r);
+  void Pointer(TPointerEventKind kind, TMouseButton button, WPARAM wParam, LPARAM lParam);
+  void Key(bool down, WPARAM wParam);
+  char32_t TakeChar(WPARAM first);
+  void Deliver() { ++FPlatform.FDelivered; }
+
+  TWin32Platform& FPlatform;
+  IWindowEvents& FEvents;
+  HWND FWindow = nullptr;
+  HDC FMemoryDC = nullptr;
+  HBITMAP FSection = nullptr;
+  HGDIOBJ FOldBitmap = nullptr;
+  TPixelBuffer FSurface;
+  HICON FBigIcon = nullptr;
+  HICON FSmallIcon = nullptr;
+  bool FVisible = false;
+  bool FTrackingLeave = false;
+  wchar_t FHighSurrogate = 0;
+};
+
+// --- TWin32Platform ---
+
+TWin32Platform::TWin32Platform() : FInstance(GetModuleHandleW(nullptr)) {
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = TWin32Window::WindowProc;
+  wc.hInstance = FInstance;
+  wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+  wc.lpszClassName = kWindowClass;
+  // No background brush: every client pixel comes from the buffer. No CS_DBLCLKS: the framework
+  // counts clicks itself from the presses.
+  if (!RegisterClassExW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
+    throw EPlatformError(LastErrorText("cannot register the window class"));
+}
+
+TWin32Platform::~TWin32Platform() {
+  UnregisterClassW(kWindowClass, FInstance);
+}
+
+std::unique_ptr<TPlatformWindow> TWin32Platform::CreateWindow(IWindowEvents& events,
+                                                              const TRect& client) {
+  return std::make_unique<TWin32Window>(*this, events, client);
+}
+
+TSize TWin32Platform::ScreenSize() const {
+  return {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+}
+
+uint32_t TWin32Platform::SystemColor(int index) const {
+  // GetSysColor answers 0x00BBGGRR, the framework's plain colour.
+  if (index < 0 || index > COLOR_MENUBAR) return DefaultSystemColor(index);
+  return static_cast<uint32_t>(GetSysColor(index));
+}
+
+// Windows gives the size of a rectangle centred on the first press; the framework takes the
+// largest distance along either axis.
+int TWin32Platform::DoubleClickDistance() const {
+  return std::max(GetSystemMetrics(SM_CXDOUBLECLK), GetSystemMetrics(SM_CYDOUBLECLK)) / 2;
+}
+
+bool TWin32Platform::ProcessEvents(bool wait) {
+  for (;;) {
+    FDelivered = 0;
+    MSG msg;
+    // Sent messages are handled inside PeekMessage too, so they count as delivered.
+    while (!FQuit && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg.message == WM_QUIT) {
+        FQuit = true;
+        break;
+      }
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+    if (FQuit) return false;
+    if (!wait || FDelivered > 0) return true;
+    // The queue is empty here, so WaitMessage returns with the next message.
+    WaitMessage();
+  }
+}
+
+// --- TWin32Window ---
+
+TWin32Window::TWin32Window(TWin32Platform& platform, IWindowEvents& events, const TRect& client)
+    : FPlatform(platform), FEvents(events) {
+  FMemoryDC = CreateCompatibleDC(nullptr);
+  if (!FMemoryDC) throw EPlatformError(LastErrorText("cannot create a memory device context"));
+  RECT outer{client.Left, client.Top, client.Right, client.Bottom};
+  AdjustWindowRectEx(&outer, kStyle, FALSE, kExStyle);
+  FWindow = CreateWindowExW(kExStyle, kWindowClass, L"", kStyle, outer.left, outer.top,
+                            outer.right - outer.left, outer.bottom - outer.top, nullptr, nullptr,
+                            platform.FInstance, this);
+  if (!FWindow) {
+    const std::string why = LastErrorText("cannot create a window");
+    DeleteDC(FMemoryDC);
+    throw EPlatformError(why);
+  }
+  try {
+    AllocSurface(client.Width(), client.Height());
+  } catch (...) {
+    SetWindowLongPtrW(FWindow, GWLP_USERDATA, 0);
+    DestroyWindow(FWindow);
+    DeleteDC(FMemoryDC);
+    throw;
+  }
+}
+
+TWin32Window::~TWin32Window() {
+  // Messages sent while the window goes (WM_DESTROY, focus changes) no longer reach this object.
+  SetWindowLongPtrW(FWindow, GWLP_USERDATA, 0);
+  DestroyWindow(FWindow);
+  FreeSurface();
+  DeleteDC(FMemoryDC);
+  if (FBigIcon) DestroyIcon(FBigIcon);
+  if (FSmallIcon) DestroyIcon(FSmallIcon);
+}
+
+void TWin32Window::AllocSurface(int width, int height) {
+  FreeSurface();
+  if (width <= 0 || height <= 0) return;
+  void* bits = nullptr;
+  FSection = CreateSection(width, height, &bits);
+  if (!FSection) throw EPlatformError(LastErrorText("cannot create the window surface"));
+  FOldBitmap = SelectObject(FMemoryDC, FSection);
+  FSurface = {static_cast<uint32_t*>(bits), width, height, width};
+}
+
+void TWin32Window::FreeSurface() {
+  if (FSection) {
+    SelectObject(FMemoryDC, FOldBitmap);
+    DeleteObject(FSection);
+    FSection = nullptr;
+  }
+  FSurface = {};
+}
+
+void TWin32Window::SetBounds(const TRect& client) {
+  RECT outer{client.Left, client.Top, client.Right, client.Bottom};
+  AdjustWindowRectEx(&outer, kStyle, FALSE, kExStyle);
+  SetWindowPos(FWindow, nullptr, outer.left, outer.top, outer.right - outer.left,
+               outer.bottom - outer.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  if (client.Width() != FSurface.Width || client.Height() != FSurface.Height)
+    AllocSurface(client.Width(), client.Height());
+}
+
+void TWin32Window::SetTitle(std::string_view utf8) {
+  SetWindowTextW(FWindow, Widen(utf8).c_str());
+}
+
+void TWin32Window::SetIcon(std::span<const TIconImage> images) {
+  HICON big = nullptr, small = nullptr;
+  if (const TIconImage* image = PickImage(images, GetSystemMetrics(SM_CXICON)))
+    big = CreateIconFrom(*image);
+  if (const TIconImage* image = PickImage(images, GetSystemMetrics(SM_CXSMICON)))
+    small = CreateIconFrom(*image);
+  SendMessageW(FWindow, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big));
+  SendMessageW(FWindow, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small));
+  // The window no longer shows the icons it had.
+  if (FBigIcon) DestroyIcon(FBigIcon);
+  if (FSmallIcon) DestroyIcon(FSmallIcon);
+  FBigIcon = big;
+  FSmallIcon = small;
+}
+
+void TWin32Window::Show() {
+  ShowWindow(FWindow, SW_SHOWNORMAL);
+  FVisible = true;
+}
+
+void TWin32Window::Hide() {
+  ShowWindow(FWindow, SW_HIDE);
+  FVisible = false;
+}
+
+void TWin32Window::Blit(HDC dc, const RECT& r) {
+  const TRect c =
+      TRect{r.left, r.top, r.right, r.bottom}.Intersect({0, 0, FSurface.Width, FSurface.Height});
+  if (c.IsEmpty() || !FSection) return;
+  BitBlt(dc, c.Left, c.Top, c.Width(), c.Height(), FMemoryDC, c.Left, c.Top, SRCCOPY);
+}
+
+void TWin32Window::Present(const TRect& r) {
+  if (!FVisible) return;  // shown later, and then painted from the buffer
+  if (HDC dc = GetDC(FWindow)) {
+    Blit(dc, RECT{r.Left, r.Top, r.Right, r.Bottom});
+    ReleaseDC(FWindow, dc);
+  }
+  GdiFlush();
+}
+
+LRESULT CALLBACK TWin32Window::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_NCCREATE) {
+    auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
+    auto* self = static_cast<TWin32Window*>(create->lpCreateParams);
+    self->FWindow = hwnd;
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+  }
+  auto* self = reinterpret_cast<TWin32Window*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  if (!self) return DefWindowProcW(hwnd, msg, wParam, lParam);
+  return self->Handle(msg, wParam, lParam);
+}
+
+// The framework's handlers may destroy this window: nothing touches a member after calling one.
+LRESULT TWin32Window::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
+  const HWND hwnd = FWindow;
+  switch (msg) {
+    case WM_ERASEBKGND:
+      return 1;  // the paint covers every pixel
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      if (HDC dc = BeginPaint(hwnd, &ps)) {
+        Blit(dc, ps.rcPaint);
+        EndPaint(hwnd, &ps);
+      }
+      return 0;
+    }
+    case WM_MOUSEMOVE:
+      if (!FTrackingLeave) {
+        TRACKMOUSEEVENT track{sizeof track, TME_LEAVE, hwnd, 0};
+        FTrackingLeave = TrackMouseEvent(&track) != FALSE;
+      }
+      Pointer(TPointerEventKind::Move, mbLeft, wParam, lParam);
+      return 0;
+    case WM_MOUSELEAVE:
+      FTrackingLeave = false;
+      Deliver();
+      FEvents.PointerEvent({TPointerEventKind::Leave, -1, -1, mbLeft,
+                            static_cast<uint32_t>(GetMessageTime()), PointerShift(0)});
+      return 0;
+    case WM_LBUTTONDOWN:
+      Pointer(TPointerEventKind::Down, mbLeft, wParam, lParam);
+      return 0;
+    case WM_RBUTTONDOWN:
+      Pointer(TPointerEventKind::Down, mbRight, wParam, lParam);
+      return 0;
+    case WM_MBUTTONDOWN:
+      Pointer(TPointerEventKind::Down, mbMiddle, wParam, lParam);
+      return 0;
+    case WM_LBUTTONUP:
+      Pointer(TPointerEventKind::Up, mbLeft, wParam, lParam);
+      return 0;
+    case WM_RBUTTONUP:
+      Pointer(TPointerEventKind::Up, mbRight, wParam, lParam);
+      return 0;
+    case WM_MBUTTONUP:
+      Pointer(TPointerEventKind::Up, mbMiddle, wParam, lParam);
+      return 0;
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+      Key(msg == WM_KEYDOWN, wParam);
+      return 0;
+    case WM_SYSKEYDOWN:
+    case WM_SYSKEYUP:
+      // Reported, and then left to the system too: Alt+F4 closes, Alt+Space opens the menu.
+      Key(msg == WM_SYSKEYDOWN, wParam);
+      return DefWindowProcW(hwnd, msg, wParam, lParam);
+    case WM_CHAR: {
+      // A character without a key of its own (an input method's, or the rest of a key's).
+      const char32_t c = TakeChar(wParam);
+      if (c == 0) return 0;
+      Deliver();
+      FEvents.KeyEvent({true, 0, c, Modifiers()});
+      return 0;
+    }
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+      Deliver();
+      FEvents.FocusEvent(msg == WM_SETFOCUS);
+      return 0;
+    case WM_CLOSE:
+      // The form decides; the window goes when the framework frees it.
+      Deliver();
+      FEvents.CloseRequest();
+      return 0;
+    default:
+      return DefWindowProcW(hwnd, msg, wParam, lParam);
+  }
+}
+
+void TWin32Window::Pointer(TPointerEventKind kind, TMouseButton button, WPARAM wParam,
+                           LPARAM lParam) {
+  // Like an X pointer grab: while a button is held, the window keeps the pointer and its release
+  // arrives here wherever it happens.
+  if (kind == TPointerEventKind::Down) SetCapture(FWindow);
+  if (kind == TPointerEventKind::Up && (wParam & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON)) == 0)
+    ReleaseCapture();
+  Deliver();
+  FEvents.PointerEvent({kind, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam), button,
+                        static_cast<uint32_t>(GetMessageTime()), PointerShift(wParam)});
+}
+
+// The character of a WM_CHAR, with the second half of a surrogate pair joined to the first; 0
+// while only the first half has come.
+char32_t TWin32Window::TakeChar(WPARAM unit) {
+  const auto u = static_cast<wchar_t>(unit);
+  if (u >= 0xD800 && u < 0xDC00) {
+    FHighSurrogate = u;
+    return 0;
+  }
+  if (u >= 0xDC00 && u < 0xE000) {
+    const wchar_t high = FHighSurrogate;
+    FHighSurrogate = 0;
+    if (high == 0) return 0xFFFD;
+    return 0x10000 + ((static_cast<char32_t>(high) - 0xD800) << 10) + (u - 0xDC00);
+  }
+  FHighSurrogate = 0;
+  return u;
+}
+
+void TWin32Window::Key(bool down, WPARAM wParam) {
+  TKeyEvent e{down, static_cast<uint16_t>(wParam), 0, Modifiers()};
+  if (down) {
+    // TranslateMessage has queued the key's character, if it makes one, ahead of all else.
+    MSG next;
+    while (e.Char == 0 && PeekMessageW(&next, FWindow, WM_CHAR, WM_CHAR, PM_REMOVE))
+      e.Char = TakeChar(next.wParam);
+  }
+  Deliver();
+  FEvents.KeyEvent(e);
+}
+
+}  // namespace
+
+std::unique_ptr<TPlatform> CreateDefaultPlatform() {
+  return std::make_unique<TWin32Platform>();
+}
