@@ -1,0 +1,92 @@
+# The native Windows program: the Win32 backend, text drawn by GDI, and the icon group and the
+# manifest compiled in by windres. Normally cross-built with mingw-w64 (the "windows" preset and
+# cmake/mingw-w64-x86_64.cmake) and checked under Wine. CMakeLists.txt includes this file in place
+# of its own targets.
+#
+# FreeType, fontconfig and libpng stay out. GDI draws the text. The icon's one PNG image, the
+# 256-pixel one, is for the shell's large views, which read it from the executable's icon group;
+# the window icon is made from the bitmap images, so the framework reads the icon without a PNG
+# codec here (BP_NO_PNG).
+enable_language(RC)
+
+# Windows headers: no min/max macros, and the Unicode (W) variants of the API.
+add_compile_definitions(NOMINMAX WIN32_LEAN_AND_MEAN UNICODE _UNICODE)
+
+file(GLOB FRAMEWORK_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/framework/*.cpp)
+list(FILTER FRAMEWORK_SOURCES EXCLUDE REGEX "/textrender_freetype[^/]*\\.cpp$")
+add_library(framework STATIC ${FRAMEWORK_SOURCES})
+target_include_directories(framework PUBLIC ${PROJECT_SOURCE_DIR})
+target_compile_definitions(framework PUBLIC BP_NO_PNG)
+
+# The backend also defines TextRenderer(); a program links it whole, as an object library.
+file(GLOB WIN32_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/platform/win32/*.cpp)
+add_library(platform_win32 OBJECT ${WIN32_SOURCES})
+target_link_libraries(platform_win32 PUBLIC framework user32 gdi32)
+
+file(GLOB COMPONENT_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/component/*.cpp)
+add_library(borderpanel STATIC ${COMPONENT_SOURCES})
+target_link_libraries(borderpanel PUBLIC framework)
+
+# formconv and embed run during the build, so they are built for the machine doing the build. In a
+# cross build a sub-build of this same tree for the host makes them, and x11close for the check
+# under Wine.
+if(CMAKE_CROSSCOMPILING)
+  include(ExternalProject)
+  set(HOST_TOOLS_DIR ${PROJECT_BINARY_DIR}/host-tools)
+  set(FORMCONV ${HOST_TOOLS_DIR}/formconv)
+  set(EMBED ${HOST_TOOLS_DIR}/embed)
+  set(X11CLOSE ${HOST_TOOLS_DIR}/x11close)
+  cmake_host_system_information(RESULT HOST_CORES QUERY NUMBER_OF_LOGICAL_CORES)
+  ExternalProject_Add(host_tools
+    SOURCE_DIR ${PROJECT_SOURCE_DIR}
+    BINARY_DIR ${HOST_TOOLS_DIR}
+    CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release -DBP_BUILD_TESTS=OFF -DBP_BUILD_BENCH=OFF
+    # Its own -j, away from make's job server, which a command run from a make rule cannot share.
+    BUILD_COMMAND ${CMAKE_COMMAND} -E env --unset=MAKEFLAGS --unset=MFLAGS
+                  ${CMAKE_COMMAND} --build <BINARY_DIR> --target formconv embed x11close
+                  -j ${HOST_CORES}
+    BUILD_BYPRODUCTS ${FORMCONV} ${EMBED} ${X11CLOSE}
+    INSTALL_COMMAND ""
+    # The sub-build decides itself whether a tool's sources changed.
+    BUILD_ALWAYS ON)
+  set(HOST_TOOLS host_tools ${FORMCONV} ${EMBED})
+else()
+  add_executable(formconv tools/formconv.cpp)
+  target_link_libraries(formconv PRIVATE framework platform_win32)
+  add_executable(embed tools/embed.cpp)
+  set(FORMCONV $<TARGET_FILE:formconv>)
+  set(EMBED $<TARGET_FILE:embed>)
+  set(HOST_TOOLS formconv embed)
+endif()
+
+set(GEN_DIR ${PROJECT_BINARY_DIR}/generated)
+file(MAKE_DIRECTORY ${GEN_DIR})
+add_custom_command(
+  OUTPUT ${GEN_DIR}/form1.bin
+  COMMAND ${FORMCONV} --to-binary ${PROJECT_SOURCE_DIR}/resources/form1.lfm ${GEN_DIR}/form1.bin
+  DEPENDS ${HOST_TOOLS} ${PROJECT_SOURCE_DIR}/resources/form1.lfm
+  COMMENT "Converting the form description of Form1")
+add_custom_command(
+  OUTPUT ${GEN_DIR}/form1_data.cpp
+  COMMAND ${EMBED} --symbol FormDataForm1 ${GEN_DIR}/form1.bin ${GEN_DIR}/form1_data.cpp
+  DEPENDS ${HOST_TOOLS} ${GEN_DIR}/form1.bin)
+add_custom_command(
+  OUTPUT ${GEN_DIR}/mainicon_data.cpp
+  COMMAND ${EMBED} --symbol MainIconData --pieces 82 ${PROJECT_SOURCE_DIR}/resources/borderpanel.ico
+          ${GEN_DIR}/mainicon_data.cpp
+  DEPENDS ${HOST_TOOLS} ${PROJECT_SOURCE_DIR}/resources/borderpanel.ico)
+
+add_library(demo_form STATIC demo/testunit.cpp demo/startup.cpp ${GEN_DIR}/form1_data.cpp
+                             ${GEN_DIR}/mainicon_data.cpp)
+target_link_libraries(demo_form PUBLIC borderpanel framework)
+
+# A GUI program (no console window), with the C and C++ runtimes linked in so that it needs no
+# DLL beyond the system's own.
+add_executable(borderpanel_demo WIN32 demo/main.cpp resources/demo.rc)
+target_link_libraries(borderpanel_demo PRIVATE demo_form platform_win32)
+target_link_options(borderpanel_demo PRIVATE -static)
+# windres looks for the icon and the manifest that demo.rc names in its include path.
+target_include_directories(borderpanel_demo PRIVATE ${PROJECT_SOURCE_DIR}/resources)
+set_source_files_properties(
+  resources/demo.rc PROPERTIES OBJECT_DEPENDS
+  "${PROJECT_SOURCE_DIR}/resources/borderpanel.ico;${PROJECT_SOURCE_DIR}/resources/demo.manifest")
