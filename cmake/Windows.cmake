@@ -90,3 +90,14 @@ target_include_directories(borderpanel_demo PRIVATE ${PROJECT_SOURCE_DIR}/resour
 set_source_files_properties(
   resources/demo.rc PROPERTIES OBJECT_DEPENDS
   "${PROJECT_SOURCE_DIR}/resources/borderpanel.ico;${PROJECT_SOURCE_DIR}/resources/demo.manifest")
+
+# The program's resources and its window, checked under Wine on a private X server.
+if(CMAKE_CROSSCOMPILING)
+  enable_testing()
+  add_test(NAME windows_check
+           COMMAND bash ${PROJECT_SOURCE_DIR}/tests/windows_check.sh
+                   $<TARGET_FILE:borderpanel_demo> ${X11CLOSE} ${PROJECT_SOURCE_DIR}/resources
+                   ${CMAKE_OBJDUMP})
+  # 77: a tool the check needs is missing; CTest reports the test as skipped, not passed.
+  set_tests_properties(windows_check PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600)
+endif()

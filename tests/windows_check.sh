@@ -1,0 +1,336 @@
+#!/usr/bin/env bash
+# The Windows program, checked on Linux. First its resources as wrestool reads them: the icon group
+# MAINICON and the manifest, byte for byte those of resources/, and no DLL beyond the system's.
+# Then its window under Wine, in a prefix of its own on a private Xvfb server (no window manager),
+# with system colours of our choosing: Form1's client area comes up centred and as large as its
+# description says, BorderPanel1's rings are exact steps from the system's face colour, Button1
+# switches the lamp from yellow to the system's 3-D light colour, the button panel shows hover,
+# press, release and the pointer leaving the window, the window icon holds the icon's 32- and
+# 16-pixel images, and the close request a window manager sends ends the program with status 0.
+#
+# usage: windows_check.sh <borderpanel_demo.exe> <x11close> <resources-dir> <objdump>
+# Exits with 77 (skipped) when a tool it needs is missing.
+set -u
+
+exe=${1:?usage: windows_check.sh <exe> <x11close> <resources-dir> <objdump>}
+x11close=${2:?usage: windows_check.sh <exe> <x11close> <resources-dir> <objdump>}
+resources=${3:?usage: windows_check.sh <exe> <x11close> <resources-dir> <objdump>}
+objdump=${4:?usage: windows_check.sh <exe> <x11close> <resources-dir> <objdump>}
+ico=$resources/borderpanel.ico
+manifest=$resources/demo.manifest
+
+# The system colours the prefix gets: none of them the framework's default, and channels near
+# both ends, so that the capped and floored ring steps show.
+readonly face_rgb='250 160 40'  # ButtonFace: clBtnFace
+readonly light_rgb='200 230 10' # ButtonLight: cl3DLight
+
+# Form1's client area on the screen (1024x768), and the points checked inside it.
+form_x=326 form_y=270 form_w=372 form_h=227
+panel1_x=$((form_x + 20)) panel1_y=$((form_y + 20)) # BorderPanel1, 100x60, plain
+lamp_x=$((form_x + 260)) lamp_y=$((form_y + 20))     # BorderPanel3, 100x60, the lamp
+button_x=$((form_x + 309)) button_y=$((form_y + 100)) # the middle of Button1 (272,88 75x25)
+# Face pixels of BorderPanel1 and BorderPanel2 (140,20), clear of the caption and the border.
+face1_x=$((form_x + 32)) face1_y=$((form_y + 30))
+face2_x=$((form_x + 152)) face2_y=$((form_y + 30))
+away_x=5 away_y=5 # the root window, outside Form1
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+skip() {
+  echo "SKIPPED: $*" >&2
+  exit 77
+}
+
+for tool in wrestool wine wineserver Xvfb xdpyinfo xdotool xwininfo xprop import convert od; do
+  command -v "$tool" >/dev/null ||
+    skip "$tool is not installed (needed: icoutils, wine, xvfb, x11-utils, xdotool, imagemagick)"
+done
+[[ -x $objdump ]] || skip "no objdump for Windows programs at $objdump"
+[[ -f $exe ]] || fail "no program at $exe"
+[[ -x $x11close ]] || fail "no x11close program at $x11close"
+[[ -f $ico && -f $manifest ]] || fail "no borderpanel.ico and demo.manifest in $resources"
+
+tmp=$(mktemp -d)
+xvfb_pid='' server_pid='' program_pid=''
+stop() {
+  kill "$1" 2>/dev/null || return 0
+  for ((j = 0; j < 20; j++)); do
+    kill -0 "$1" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -KILL "$1" 2>/dev/null
+  wait "$1" 2>/dev/null
+}
+# wineserver -k ends the processes of this prefix (the program, services.exe, explorer.exe and
+# the rest Wine starts) and then the server itself.
+stop_wineserver() {
+  [[ -n $server_pid ]] || return 0
+  if kill -0 "$server_pid" 2>/dev/null; then
+    timeout 20 wineserver -k 2>/dev/null
+    for ((j = 0; j < 50; j++)); do
+      kill -0 "$server_pid" 2>/dev/null || break
+      sleep 0.1
+    done
+  fi
+  stop "$server_pid"
+  server_pid=''
+}
+cleanup() {
+  [[ -n $program_pid ]] && stop "$program_pid"
+  stop_wineserver
+  [[ -n $xvfb_pid ]] && stop "$xvfb_pid"
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+
+# What Wine said, for a failure of the Wine run.
+wine_fail() {
+  local log
+  for log in "$tmp"/*.log; do
+    [[ -s $log ]] || continue
+    echo "--- $(basename "$log")" >&2
+    tail -n 40 "$log" >&2
+  done
+  fail "$@"
+}
+
+# --- the resources ---
+
+# An unsigned little-endian field of a file.
+field() { od -An -v -tu"$3" -j "$2" -N "$3" "$1" | tr -d ' '; }
+# Bytes [offset, offset + count) of a file.
+bytes() { tail -c +$(($2 + 1)) "$1" | head -c "$3"; }
+
+icons=$(field "$ico" 4 2)
+((icons > 0)) || fail "$ico holds no images"
+expected_list="$(for ((i = 1; i <= icons; i++)); do echo "--type=3 --name=$i --language=1033"; done)
+--type=14 --name='MAINICON' --language=1033
+--type=24 --name=1 --language=1033"
+listed=$(wrestool -l "$exe" 2>&1 | sed 's/ *\[.*//' | sort -V) || fail "wrestool cannot read $exe"
+if [[ $listed != "$expected_list" ]]; then
+  diff <(echo "$expected_list") <(echo "$listed") >&2
+  fail "the resources of the program are not the icon group MAINICON, icons 1 to $icons and the manifest, all in language 1033"
+fi
+echo "check: resources are icons 1 to $icons, icon group MAINICON and manifest 1, language 1033"
+
+# The group's directory is the file's, with resource numbers in place of file offsets.
+wrestool -x --raw --type=14 --name=MAINICON "$exe" >"$tmp/group.bin" 2>/dev/null ||
+  fail "wrestool cannot extract the icon group"
+cmp -s <(bytes "$ico" 0 6) <(bytes "$tmp/group.bin" 0 6) ||
+  fail "the icon group's header differs from that of $ico"
+(($(stat -c %s "$tmp/group.bin") == 6 + 14 * icons)) ||
+  fail "the icon group is $(stat -c %s "$tmp/group.bin") bytes, expected $((6 + 14 * icons))"
+for ((i = 0; i < icons; i++)); do
+  entry=$((6 + 16 * i)) group_entry=$((6 + 14 * i))
+  cmp -s <(bytes "$ico" $entry 12) <(bytes "$tmp/group.bin" $group_entry 12) ||
+    fail "entry $((i + 1)) of the icon group differs from that of $ico"
+  id=$(field "$tmp/group.bin" $((group_entry + 12)) 2)
+  ((id == i + 1)) || fail "entry $((i + 1)) of the icon group names icon $id"
+  size=$(field "$ico" $((entry + 8)) 4) offset=$(field "$ico" $((entry + 12)) 4)
+  wrestool -x --raw --type=3 --name=$((i + 1)) "$exe" >"$tmp/icon.bin" 2>/dev/null ||
+    fail "wrestool cannot extract icon $((i + 1))"
+  cmp -s <(bytes "$ico" "$offset" "$size") "$tmp/icon.bin" ||
+    fail "icon $((i + 1)) is not image $((i + 1)) of $ico"
+done
+echo "check: the icon group and its $icons icons are the directory and the images of $ico"
+
+wrestool -x --raw --type=24 --name=1 "$exe" >"$tmp/manifest.xml" 2>/dev/null ||
+  fail "wrestool cannot extract the manifest"
+cmp -s "$manifest" "$tmp/manifest.xml" || fail "manifest 1 is not $manifest"
+echo "check: manifest 1 is $manifest"
+
+# Linked statically: nothing to install beside the program on a bare Windows.
+dlls=$("$objdump" -p "$exe" | sed -n 's/^\s*DLL Name: *//p' | tr '[:upper:]' '[:lower:]' | sort | xargs)
+[[ $dlls == 'gdi32.dll kernel32.dll msvcrt.dll user32.dll' ]] ||
+  fail "the program needs DLLs beyond the system's own: $dlls"
+echo "check: the program imports only $dlls"
+
+# --- the window under Wine ---
+
+# A free display: neither a socket nor a lock file, and a server that really starts on it.
+display=''
+for ((n = 90; n < 190; n++)); do
+  [[ -e /tmp/.X11-unix/X$n || -e /tmp/.X$n-lock ]] && continue
+  Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >"$tmp/xvfb.log" 2>&1 &
+  xvfb_pid=$!
+  for ((i = 0; i < 100; i++)); do
+    if xdpyinfo -display ":$n" >/dev/null 2>&1; then
+      display=":$n"
+      break
+    fi
+    kill -0 "$xvfb_pid" 2>/dev/null || break # lost a race for this number
+    sleep 0.1
+  done
+  [[ -n $display ]] && break
+  stop "$xvfb_pid"
+  xvfb_pid=''
+done
+[[ -n $display ]] || fail "could not start Xvfb on any display from :90 to :189 ($(tail -1 "$tmp/xvfb.log"))"
+rm -f "$tmp/xvfb.log"
+export DISPLAY=$display
+echo "Xvfb runs on $display"
+
+# A prefix and a home of its own; no Mono or Gecko installer, no menu entries for the desktop.
+export WINEPREFIX=$tmp/prefix HOME=$tmp/home
+export WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml,winemenubuilder.exe='
+mkdir -p "$WINEPREFIX" "$HOME"
+
+start_wineserver() {
+  wineserver -f -p >>"$tmp/wineserver.log" 2>&1 &
+  server_pid=$!
+}
+start=$SECONDS
+start_wineserver
+# The first command sets the prefix up, which takes the longest on a small machine.
+for colour in "ButtonFace=$face_rgb" "ButtonLight=$light_rgb"; do
+  timeout 240 wine reg add 'HKCU\Control Panel\Colors' /v "${colour%%=*}" /d "${colour#*=}" /f \
+    >>"$tmp/prefix.log" 2>&1 || wine_fail "wine could not set ${colour%%=*} in a new prefix"
+done
+# A running session keeps the colours it started with: the program gets a new one.
+stop_wineserver
+start_wineserver
+echo "Wine prefix ready in $((SECONDS - start)) s"
+
+# Xvfb starts with the pointer in the middle of the screen, which is inside Form1.
+timeout 20 xdotool mousemove --sync $away_x $away_y || fail "xdotool cannot move the pointer"
+
+wine "$exe" >"$tmp/program.log" 2>&1 &
+program_pid=$!
+window=$(timeout 60 xdotool search --sync --name '^Form1$' 2>/dev/null | head -1)
+if [[ -z $window ]]; then
+  kill -0 "$program_pid" 2>/dev/null || wine_fail "the program ended before showing Form1"
+  wine_fail "no window titled Form1 within 60 s"
+fi
+echo "window Form1 is $window, $((SECONDS - start)) s after the start"
+
+# Wine leaves the frame to the window manager, and none runs: the X window is the client area.
+info=$(xwininfo -id "$window") || fail "xwininfo cannot read window $window"
+check_geometry() {
+  local name=$1 want=$2 got
+  got=$(sed -n "s/^ *$name: *\(-\?[0-9]*\).*/\1/p" <<<"$info")
+  echo "check: $name = $want (got $got)"
+  [[ $got == "$want" ]] || wine_fail "$name of Form1's client area is $got, expected $want"
+}
+check_geometry 'Absolute upper-left X' $form_x
+check_geometry 'Absolute upper-left Y' $form_y
+check_geometry 'Width' $form_w
+check_geometry 'Height' $form_h
+
+hex() { printf '#%02X%02X%02X' "$@"; }
+# shellcheck disable=SC2086 # three numbers each
+readonly face=$(hex $face_rgb) light=$(hex $light_rgb) yellow='#FFFF00'
+# shellcheck disable=SC2086
+readonly pressed=$(for c in $light_rgb; do echo $((c > 20 ? c - 20 : 0)); done | xargs printf '#%02X%02X%02X')
+
+shot() { timeout 20 import -display "$display" -window root "$tmp/shot.png" 2>/dev/null; }
+pixel() {
+  shot || return 1
+  convert "$tmp/shot.png" -format "%[hex:p{$1,$2}]" info: 2>/dev/null | sed 's/^/#/'
+}
+# Polls for up to 10 s: the program paints when it gets to its messages, and Wine's pointer
+# tracking looks at the pointer only now and then. A check proves something only when the colour
+# it waits for differs from the one before.
+expect_pixel() {
+  local x=$1 y=$2 want=$3 what=$4 got='' i
+  for ((i = 0; i < 100; i++)); do
+    got=$(pixel "$x" "$y")
+    [[ $got == "$want" ]] && break
+    sleep 0.1
+  done
+  echo "check: pixel ($x,$y) is $want, $what (got $got)"
+  [[ $got == "$want" ]] || wine_fail "pixel ($x,$y) is '$got', expected $want ($what)"
+}
+drive() {
+  echo "xdotool $*"
+  timeout 20 xdotool "$@" || fail "xdotool $* failed"
+}
+
+# A 100x60 panel at (x, y) of the last shot against its expected picture: the face colour inside
+# B graded rings. Ring k (0 the outermost) lies B - k steps from the face: lighter by 3 a step on
+# its top and left sides, darker by `dark` a step on its bottom and right; a lamp's is darker all
+# round. With interior 0 only the rings are compared, as a caption lies inside.
+expect_panel() {
+  local what=$1 x=$2 y=$3 rgb=$4 b=$5 dark=$6 lamp=$7 interior=$8 wrong
+  # shellcheck disable=SC2086 # three numbers
+  set -- $rgb
+  wrong=$(convert "$tmp/shot.png" -crop "100x60+$x+$y" +repage -depth 8 txt:- | awk \
+    -v R="$1" -v G="$2" -v B_="$3" -v b="$b" -v dark="$dark" -v lamp="$lamp" \
+    -v interior="$interior" '
+    function clamp(v) { return v < 0 ? 0 : v > 255 ? 255 : v }
+    function colour(step) { return sprintf("#%02X%02X%02X", clamp(R + step), clamp(G + step), clamp(B_ + step)) }
+    NR > 1 {
+      split($1, p, /[,:]/)
+      px = p[1]; py = p[2]; W = 100; H = 60
+      if (!interior && px >= b && py >= b && px < W - b && py < H - b) next
+      want = colour(0)
+      for (k = 0; k < b; k++) {
+        steps = b - k
+        if ((px == k && py >= k && py <= H - 1 - k) || (py == k && px >= k && px <= W - 2 - k))
+          want = lamp ? colour(-dark * steps) : colour(3 * steps)
+        if ((px == W - 1 - k && py >= k && py <= H - 1 - k) || (py == H - 1 - k && px >= k + 1 && px <= W - 1 - k))
+          want = colour(-dark * steps)
+      }
+      if ($3 != want) { n++; if (n <= 5) printf "(%d,%d) is %s, expected %s; ", px, py, $3, want }
+    }
+    END { if (n) printf "%d pixels wrong", n }')
+  echo "check: $what picture exact${wrong:+ - $wrong}"
+  [[ -z $wrong ]] || wine_fail "$what: $wrong"
+}
+
+expect_pixel $face1_x $face1_y "$face" "BorderPanel1's face in the system's ButtonFace colour"
+expect_panel 'BorderPanel1 rings' $panel1_x $panel1_y "$face_rgb" 6 9 0 0
+expect_panel 'the lamp, on' $lamp_x $lamp_y '255 255 0' 12 6 1 1
+
+drive mousemove --sync $button_x $button_y click 1
+expect_pixel $((lamp_x + 50)) $((lamp_y + 30)) "$light" "the lamp off after a click on Button1"
+expect_panel 'the lamp, off' $lamp_x $lamp_y "$light_rgb" 12 6 1 1
+
+expect_pixel $face2_x $face2_y "$face" 'BorderPanel2 idle'
+drive mousemove --sync $face2_x $face2_y
+expect_pixel $face2_x $face2_y "$light" 'BorderPanel2 under the pointer'
+drive mousedown 1
+expect_pixel $face2_x $face2_y "$pressed" 'BorderPanel2 with the left button held on it'
+drive mouseup 1
+expect_pixel $face2_x $face2_y "$light" 'BorderPanel2 released, still under the pointer'
+# Only the pointer tracking tells the program: no message reaches it once the pointer is out.
+drive mousemove --sync $away_x $away_y
+expect_pixel $face2_x $face2_y "$face" 'the pointer moved out of the window straight from BorderPanel2'
+
+# The window icon, as Wine hands it to X: the icon's own pixels at the system's icon sizes.
+numbers=$(xprop -id "$window" -notype -f _NET_WM_ICON 32c _NET_WM_ICON 2>/dev/null |
+  sed 's/^[^=]*= *//' | tr -d ' ' | tr ',' '\n')
+mapfile -t icon <<<"$numbers"
+sizes=''
+for ((at = 0; at + 1 < ${#icon[@]}; at += 2 + icon[at] * icon[at + 1])); do
+  w=${icon[at]} h=${icon[at + 1]} match=''
+  for ((i = 0; i < icons; i++)); do
+    entry=$((6 + 16 * i))
+    [[ $(field "$ico" $entry 1) == "$w" && $(field "$ico" $((entry + 1)) 1) == "$h" ]] || continue
+    # A 32-bit bitmap image: its header, then bottom-up rows of 0xAARRGGBB words.
+    offset=$(field "$ico" $((entry + 12)) 4)
+    want=$(od -An -v -tu4 -w$((4 * w)) -j $((offset + 40)) -N $((4 * w * h)) "$ico" | tac | xargs)
+    [[ $want == "${icon[*]:at+2:w*h}" ]] && match=yes
+  done
+  [[ -n $match ]] || wine_fail "the window icon's ${w}x$h image is not that of $ico"
+  sizes+="${w}x$h "
+done
+echo "check: the window icon holds the images ${sizes:-none} of $ico"
+[[ $sizes == *'32x32 '* && $sizes == *'16x16 '* ]] ||
+  wine_fail "the window icon has images ${sizes:-none}, expected 32x32 and 16x16"
+
+echo "sending WM_DELETE_WINDOW to Form1"
+"$x11close" "$window" || fail "x11close could not send the close request"
+for ((i = 0; i < 100; i++)); do
+  kill -0 "$program_pid" 2>/dev/null || break
+  sleep 0.1
+done
+kill -0 "$program_pid" 2>/dev/null && wine_fail "the program still runs 10 s after the close request"
+wait "$program_pid"
+status=$?
+program_pid=''
+echo "check: the program exited with status 0 (got $status)"
+((status == 0)) || wine_fail "the program exited with status $status"
+
+echo "PASS ($((SECONDS - start)) s under Wine)"
