@@ -16,3 +16,13 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 cmake --preset sanitize >/dev/null
 cmake --build --preset sanitize -j"$jobs"
 ctest --preset sanitize -j"$jobs" -E x11_smoke
+
+# The Windows program: cross-built with mingw-w64, its resources and its window checked under Wine.
+if command -v x86_64-w64-mingw32-g++-posix >/dev/null; then
+  cmake --preset windows >/dev/null
+  cmake --build --preset windows -j"$jobs"
+  ctest --preset windows
+else
+  echo "SKIPPED: the Windows build and its check under Wine: no mingw-w64 cross compiler" \
+    "(x86_64-w64-mingw32-g++-posix, from g++-mingw-w64-x86-64-posix)"
+fi
