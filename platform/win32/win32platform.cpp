@@ -151,7 +151,8 @@ class TWin32Platform final : public TPlatform {
  private:
   friend class TWin32Window;
   HINSTANCE FInstance = nullptr;
-  int FDelivered = 0;  // events handed to a window in this round of ProcessEvents
+  // Events handed to the windows so far; a count, not a flag, as a handler may run a nested loop.
+  uint64_t FDelivered = 0;
   bool FQuit = false;
 };
 
@@ -236,8 +237,8 @@ int TWin32Platform::DoubleClickDistance() const {
 }
 
 bool TWin32Platform::ProcessEvents(bool wait) {
+  const uint64_t before = FDelivered;
   for (;;) {
-    FDelivered = 0;
     MSG msg;
     // Sent messages are handled inside PeekMessage too, so they count as delivered.
     while (!FQuit && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
@@ -249,7 +250,7 @@ bool TWin32Platform::ProcessEvents(bool wait) {
       DispatchMessageW(&msg);
     }
     if (FQuit) return false;
-    if (!wait || FDelivered > 0) return true;
+    if (!wait || FDelivered != before) return true;
     // The queue is empty here, so WaitMessage returns with the next message.
     WaitMessage();
   }
