@@ -5,8 +5,9 @@
 # with system colours of our choosing: Form1's client area comes up centred and as large as its
 # description says, BorderPanel1's rings are exact steps from the system's face colour, Button1
 # switches the lamp from yellow to the system's 3-D light colour, the button panel shows hover,
-# press, release and the pointer leaving the window, the window icon holds the icon's 32- and
-# 16-pixel images, and the close request a window manager sends ends the program with status 0.
+# press, release, the pointer leaving the window and a double click, the window icon holds the
+# icon's 32- and 16-pixel images, and the close request a window manager sends ends the program
+# with status 0.
 #
 # usage: windows_check.sh <borderpanel_demo.exe> <x11close> <resources-dir> <objdump>
 # Exits with 77 (skipped) when a tool it needs is missing.
@@ -298,6 +299,17 @@ expect_pixel $face2_x $face2_y "$light" 'BorderPanel2 released, still under the 
 drive mousemove --sync $away_x $away_y
 expect_pixel $face2_x $face2_y "$face" 'the pointer moved out of the window straight from BorderPanel2'
 
+# A double click: the framework counts the presses from their times and places. Afterwards the
+# face must be hovered, not stuck sunken, and Button1 must still get its click. Wine reports no
+# move back to the point where the pointer left, so the pointer comes back elsewhere.
+drive mousemove --sync $((face2_x + 12)) $face2_y
+expect_pixel $face2_x $face2_y "$light" 'BorderPanel2 under the pointer again'
+drive click --repeat 2 --delay 80 1
+expect_pixel $face2_x $face2_y "$light" 'after a double click on BorderPanel2'
+drive mousemove --sync $button_x $button_y click 1
+expect_pixel $((lamp_x + 50)) $((lamp_y + 30)) "$yellow" 'the lamp on again after a click on Button1'
+expect_pixel $face2_x $face2_y "$face" 'the pointer moved from BorderPanel2 to Button1'
+
 # The window icon, as Wine hands it to X: the icon's own pixels at the system's icon sizes.
 numbers=$(xprop -id "$window" -notype -f _NET_WM_ICON 32c _NET_WM_ICON 2>/dev/null |
   sed 's/^[^=]*= *//' | tr -d ' ' | tr ',' '\n')
@@ -316,7 +328,7 @@ for ((at = 0; at + 1 < ${#icon[@]}; at += 2 + icon[at] * icon[at + 1])); do
   [[ -n $match ]] || wine_fail "the window icon's ${w}x$h image is not that of $ico"
   sizes+="${w}x$h "
 done
-echo "check: the window icon holds the images ${sizes:-none} of $ico"
+echo "check: the window icon holds the images ${sizes% } of $ico"
 [[ $sizes == *'32x32 '* && $sizes == *'16x16 '* ]] ||
   wine_fail "the window icon has images ${sizes:-none}, expected 32x32 and 16x16"
 
