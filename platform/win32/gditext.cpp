@@ -166,8 +166,9 @@ class TGdiTextRenderer final : public TTextRenderer {
     return true;
   }
 
-  // "default" is the face the system uses for its own messages (Segoe UI on current Windows,
-  // Tahoma under Wine); another name goes to GDI as it is, and GDI substitutes where it must.
+  // "default" is the face the system uses for its own messages: Segoe UI on current Windows; under
+  // Wine "MS Shell Dlg", which it maps to Tahoma and, without Wine's own fonts, to a host face. Any
+  // other name goes to GDI as it is, and GDI substitutes where it must.
   static std::wstring FaceFor(const std::string& name) {
     if (!name.empty() && name != "default") return Widen(name);
     NONCLIENTMETRICSW metrics{};
