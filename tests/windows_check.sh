@@ -145,7 +145,7 @@ echo "check: manifest 1 is $manifest"
 # Linked statically: nothing to install beside the program on a bare Windows.
 dlls=$("$objdump" -p "$exe" | sed -n 's/^\s*DLL Name: *//p' | tr '[:upper:]' '[:lower:]' | sort | xargs)
 [[ $dlls == 'gdi32.dll kernel32.dll msvcrt.dll user32.dll' ]] ||
-  fail "the program needs DLLs beyond the system's own: $dlls"
+  fail "the program imports $dlls, expected gdi32.dll kernel32.dll msvcrt.dll user32.dll alone"
 echo "check: the program imports only $dlls"
 
 # --- the window under Wine ---
