@@ -145,7 +145,10 @@ class TWin32Platform final : public TPlatform {
   uint32_t SystemColor(int index) const override;
   uint32_t DoubleClickTime() const override { return GetDoubleClickTime(); }
   int DoubleClickDistance() const override;
-  TShiftState KeyboardState() const override { return Modifiers(); }
+  // As the key message being handled found the keyboard, which is what a handler asks about.
+  TShiftState KeyboardState() const override {
+    return Modifiers().Bits() & (ssShift | ssCtrl | ssMeta);
+  }
   bool ProcessEvents(bool wait) override;
 
  private:
