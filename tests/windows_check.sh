@@ -3,7 +3,8 @@
 # MAINICON and the manifest, byte for byte those of resources/, and no DLL beyond the system's.
 # Then its window under Wine, in a prefix of its own on a private Xvfb server (no window manager),
 # with system colours of our choosing: Form1's client area comes up centred and as large as its
-# description says, BorderPanel1's rings are exact steps from the system's face colour, Button1
+# description says, BorderPanel1's rings are exact steps from the system's face colour and its
+# caption is blended into the face in the system's text colour, Button1
 # switches the lamp from yellow to the system's 3-D light colour, the button panel shows hover,
 # press, release, the pointer leaving the window and a double click, the window icon holds the
 # icon's 32- and 16-pixel images, and the close request a window manager sends ends the program
@@ -24,6 +25,7 @@ manifest=$resources/demo.manifest
 # both ends, so that the capped and floored ring steps show.
 readonly face_rgb='250 160 40'  # ButtonFace: clBtnFace
 readonly light_rgb='200 230 10' # ButtonLight: cl3DLight
+readonly text_rgb='30 60 120'   # WindowText: clWindowText, the captions' colour
 
 # Form1's client area on the screen (1024x768), and the points checked inside it.
 form_x=326 form_y=270 form_w=372 form_h=227
@@ -150,25 +152,22 @@ echo "check: the program imports only $dlls"
 
 # --- the window under Wine ---
 
-# A free display: neither a socket nor a lock file, and a server that really starts on it.
+# Xvfb takes a free display itself and says which: other tests on this machine look for free
+# displays at the same time, and a check for a lock file before starting races with them.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$tmp/display" >"$tmp/xvfb.log" 2>&1 &
+xvfb_pid=$!
 display=''
-for ((n = 90; n < 190; n++)); do
-  [[ -e /tmp/.X11-unix/X$n || -e /tmp/.X$n-lock ]] && continue
-  Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >"$tmp/xvfb.log" 2>&1 &
-  xvfb_pid=$!
-  for ((i = 0; i < 100; i++)); do
-    if xdpyinfo -display ":$n" >/dev/null 2>&1; then
-      display=":$n"
-      break
-    fi
-    kill -0 "$xvfb_pid" 2>/dev/null || break # lost a race for this number
-    sleep 0.1
-  done
-  [[ -n $display ]] && break
-  stop "$xvfb_pid"
-  xvfb_pid=''
+for ((i = 0; i < 100; i++)); do
+  [[ -s $tmp/display ]] && display=:$(head -1 "$tmp/display") && break
+  kill -0 "$xvfb_pid" 2>/dev/null || break
+  sleep 0.1
 done
-[[ -n $display ]] || fail "could not start Xvfb on any display from :90 to :189 ($(tail -1 "$tmp/xvfb.log"))"
+[[ -n $display ]] || fail "Xvfb did not start: $(tail -1 "$tmp/xvfb.log")"
+for ((i = 0; i < 100; i++)); do
+  xdpyinfo -display "$display" >/dev/null 2>&1 && break
+  sleep 0.1
+done
+xdpyinfo -display "$display" >/dev/null 2>&1 || fail "Xvfb on $display does not answer"
 rm -f "$tmp/xvfb.log"
 export DISPLAY=$display
 echo "Xvfb runs on $display"
@@ -185,7 +184,7 @@ start_wineserver() {
 start=$SECONDS
 start_wineserver
 # The first command sets the prefix up, which takes the longest on a small machine.
-for colour in "ButtonFace=$face_rgb" "ButtonLight=$light_rgb"; do
+for colour in "ButtonFace=$face_rgb" "ButtonLight=$light_rgb" "WindowText=$text_rgb"; do
   timeout 240 wine reg add 'HKCU\Control Panel\Colors' /v "${colour%%=*}" /d "${colour#*=}" /f \
     >>"$tmp/prefix.log" 2>&1 || wine_fail "wine could not set ${colour%%=*} in a new prefix"
 done
@@ -280,8 +279,42 @@ expect_panel() {
   [[ -z $wrong ]] || wine_fail "$what: $wrong"
 }
 
+# The caption inside a panel's 6-pixel rings as GDI draws it, white on black into a scratch
+# bitmap: every pixel a blend of the face and the text colour by one coverage for all three
+# channels (grey-scale, not ClearType), some of them in the text colour itself, and the ink in
+# the middle, where the text's measured width put it.
+expect_caption() {
+  local what=$1 x=$2 y=$3 wrong
+  wrong=$(convert "$tmp/shot.png" -crop "88x48+$((x + 6))+$((y + 6))" +repage -depth 8 txt:- |
+    awk -v face="$face_rgb" -v text="$text_rgb" '
+    BEGIN {
+      split(face, f, " "); split(text, t, " ")
+      for (a = 0; a <= 255; a++) {
+        c = "#"
+        for (i = 1; i <= 3; i++) c = c sprintf("%02X", int((t[i] * a + f[i] * (255 - a) + 127) / 255))
+        coverage[c] = a
+      }
+    }
+    NR > 1 {
+      split($1, p, /[,:]/)
+      if (!($3 in coverage)) { n++; if (n <= 5) printf "(%d,%d) is %s; ", p[1] + 6, p[2] + 6, $3; next }
+      a = coverage[$3]
+      if (a == 255) full++
+      if (a > 0) { if (!ink++ || p[1] < x0) x0 = p[1]; if (p[1] > x1) x1 = p[1] }
+    }
+    END {
+      if (n) { printf "%d pixels are no blend of the face and the text colour", n; exit }
+      if (!full) { printf "no pixel is in the text colour"; exit }
+      off = (x0 + x1) / 2 + 6 - 49.5
+      if (off < -2 || off > 2) printf "the ink (x %d to %d) stands %.1f pixels off the middle", x0 + 6, x1 + 6, off
+    }')
+  echo "check: $what drawn by coverage in the text colour${wrong:+ - $wrong}"
+  [[ -z $wrong ]] || wine_fail "$what: $wrong"
+}
+
 expect_pixel $face1_x $face1_y "$face" "BorderPanel1's face in the system's ButtonFace colour"
 expect_panel 'BorderPanel1 rings' $panel1_x $panel1_y "$face_rgb" 6 9 0 0
+expect_caption "BorderPanel1's caption" $panel1_x $panel1_y
 expect_panel 'the lamp, on' $lamp_x $lamp_y '255 255 0' 12 6 1 1
 
 drive mousemove --sync $button_x $button_y click 1
@@ -316,21 +349,20 @@ numbers=$(xprop -id "$window" -notype -f _NET_WM_ICON 32c _NET_WM_ICON 2>/dev/nu
 mapfile -t icon <<<"$numbers"
 sizes=''
 for ((at = 0; at + 1 < ${#icon[@]}; at += 2 + icon[at] * icon[at + 1])); do
-  w=${icon[at]} h=${icon[at + 1]} match=''
+  w=${icon[at]} h=${icon[at + 1]} differs=" (not the icon's)"
   for ((i = 0; i < icons; i++)); do
     entry=$((6 + 16 * i))
     [[ $(field "$ico" $entry 1) == "$w" && $(field "$ico" $((entry + 1)) 1) == "$h" ]] || continue
     # A 32-bit bitmap image: its header, then bottom-up rows of 0xAARRGGBB words.
     offset=$(field "$ico" $((entry + 12)) 4)
     want=$(od -An -v -tu4 -w$((4 * w)) -j $((offset + 40)) -N $((4 * w * h)) "$ico" | tac | xargs)
-    [[ $want == "${icon[*]:at+2:w*h}" ]] && match=yes
+    [[ $want == "${icon[*]:at+2:w*h}" ]] && differs=
   done
-  [[ -n $match ]] || wine_fail "the window icon's ${w}x$h image is not that of $ico"
-  sizes+="${w}x$h "
+  sizes+="${w}x$h$differs "
 done
-echo "check: the window icon holds the images ${sizes% } of $ico"
-[[ $sizes == *'32x32 '* && $sizes == *'16x16 '* ]] ||
-  wine_fail "the window icon has images ${sizes:-none}, expected 32x32 and 16x16"
+echo "check: the window icon's images are 32x32 16x16, those of $ico (got ${sizes:-none})"
+[[ $sizes == '32x32 16x16 ' || $sizes == '16x16 32x32 ' ]] ||
+  wine_fail "the window icon's images are ${sizes:-none}, expected the 32x32 and 16x16 ones of $ico"
 
 echo "sending WM_DELETE_WINDOW to Form1"
 "$x11close" "$window" || fail "x11close could not send the close request"
