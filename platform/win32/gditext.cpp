@@ -1,5 +1,5 @@
 // TTextRenderer on GDI, for the Windows build. A string is drawn white on black, grey-scale
-// anti-aliased, into a scratch DIB section the size of the part of it that the clip lets through;
+// anti-aliased, into a scratch DIB section as large as what the clip lets through of it;
 // the green channel is then the coverage with which the colour is blended into the framework's
 // buffer, so text looks as the system draws it while the buffer stays the framework's own.
 
