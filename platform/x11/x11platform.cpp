@@ -6,6 +6,7 @@
 // batch, and a present ends with XSync so the caller may paint into the buffer again at once.
 
 #include "framework/platform.h"
+#include "framework/utf8.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -171,24 +172,6 @@ char32_t KeySymChar(KeySym s) {
   if ((s >= 0x20 && s <= 0x7e) || (s >= 0xa0 && s <= 0xff)) return static_cast<char32_t>(s);
   if ((s & 0xff000000) == 0x01000000) return static_cast<char32_t>(s & 0x00ffffff);
   return 0;
-}
-
-std::u32string DecodeUtf8(const char* p, int n) {
-  std::u32string out;
-  for (int i = 0; i < n;) {
-    const auto b = static_cast<unsigned char>(p[i]);
-    const int len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
-    if (len == 0 || i + len > n) {
-      ++i;  // not a lead byte: skip it
-      continue;
-    }
-    char32_t c = len == 1 ? b : b & (0x7f >> len);
-    for (int k = 1; k < len; ++k)
-      c = (c << 6) | (static_cast<unsigned char>(p[i + k]) & 0x3f);
-    out.push_back(c);
-    i += len;
-  }
-  return out;
 }
 
 class TX11Window;
@@ -632,7 +615,7 @@ void TX11Window::SetTitle(std::string_view utf8) {
   // common case is done here; Xlib's converter would first load the locale tables.
   std::string latin1;
   bool fits = true;
-  for (const char32_t c : DecodeUtf8(title.data(), static_cast<int>(title.size()))) {
+  for (const char32_t c : DecodeUtf8(title)) {
     fits = fits && c < 0x100;
     latin1.push_back(static_cast<char>(c));
   }
@@ -720,7 +703,8 @@ void TX11Window::KeyEvent(XKeyEvent& key) {
       text.resize(len);
       len = Xutf8LookupString(FInputContext, &key, text.data(), len, nullptr, &status);
     }
-    if (status == XLookupChars || status == XLookupBoth) chars = DecodeUtf8(text.data(), len);
+    if (status == XLookupChars || status == XLookupBoth)
+      chars = DecodeUtf8(std::string_view(text.data(), static_cast<size_t>(len)));
   } else if (n == 1 && static_cast<unsigned char>(buf[0]) < 0x80) {
     chars.push_back(static_cast<char32_t>(buf[0]));  // includes the control characters
   } else if (const char32_t c = KeySymChar(sym)) {
