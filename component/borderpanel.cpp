@@ -37,11 +37,6 @@ const TTypeInfo& BorderDirectionType() {
   return t;
 }
 
-const TTypeInfo& BorderWidthType() {
-  static const TTypeInfo t{"TBorderWidth", TTypeKind::tkInteger, 0, 2147483647};
-  return t;
-}
-
 const TClassInfo& TBorderPanel::StaticClassInfo() {
   static const TClassInfo info = [] {
     using P = TBorderPanel;

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "framework/control_props.h"
+
 void TButtonPainter::Paint(TCanvas& canvas, const TRect& bounds, const TButtonLook& look,
                            std::string_view caption) {
   TRect r = bounds;

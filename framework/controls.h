@@ -14,6 +14,7 @@
 
 #include "framework/canvas.h"
 #include "framework/components.h"
+#include "framework/control_parts.h"
 #include "framework/graphics.h"
 #include "framework/messages.h"
 #include "framework/types.h"
@@ -66,26 +67,6 @@ enum TControlStateEnum : uint32_t {
 enum TAlign : uint8_t { alNone, alTop, alBottom, alLeft, alRight, alClient, alCustom };
 enum TAlignment : uint8_t { taLeftJustify, taRightJustify, taCenter };
 enum TAnchorKind : uint32_t { akLeft = 1, akTop = 2, akRight = 4, akBottom = 8 };
-
-// Types shared by the published property tables of the control classes.
-const TTypeInfo& AlignType();
-const TTypeInfo& AlignmentType();
-const TTypeInfo& AnchorsType();
-const TTypeInfo& CursorType();
-
-// Sub-objects that are kept and written but carry no behaviour here.
-class TControlBorderSpacing : public TPersistent {
-  DECLARE_CLASS_INFO()
-};
-class TSizeConstraints : public TPersistent {
-  DECLARE_CLASS_INFO()
-};
-class TAnchorSide : public TPersistent {
-  DECLARE_CLASS_INFO()
-};
-class TControlChildSizing : public TPersistent {
-  DECLARE_CLASS_INFO()
-};
 
 class TControl : public TComponent {
   DECLARE_CLASS_INFO()
@@ -320,36 +301,3 @@ class TCustomControl : public TWinControl {
   virtual void Paint();
   void PaintWindow(const TRect& clip) override;
 };
-
-// Helpers for the property tables of control classes: one entry per published property, shared
-// by the classes that publish it.
-namespace control_props {
-TPropInfo Left();
-TPropInfo Top();
-TPropInfo Width();
-TPropInfo Height();
-TPropInfo Caption();
-TPropInfo Color(TStoredFunc stored = nullptr, std::optional<int64_t> def = std::nullopt);
-TPropInfo Font();
-TPropInfo ParentColor();
-TPropInfo ParentFont(bool def = true);
-TPropInfo Enabled();
-TPropInfo Visible();
-TPropInfo ClientWidth();
-TPropInfo ClientHeight();
-TPropInfo BorderWidth();
-TPropInfo TabOrder();
-TPropInfo TabStop(bool def);
-TPropInfo Align();
-TPropInfo Anchors();
-TPropInfo AutoSize();
-TPropInfo BorderSpacing();
-TPropInfo Constraints();
-TPropInfo ChildSizing();
-TPropInfo OnClick();
-TPropInfo OnDblClick();
-TPropInfo OnResize();
-TPropInfo OnMouseDown();
-TPropInfo OnMouseUp();
-TPropInfo OnMouseMove();
-}  // namespace control_props

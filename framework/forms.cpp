@@ -8,6 +8,7 @@
 #include <iostream>
 #include <typeinfo>
 
+#include "framework/control_props.h"
 #include "framework/icons.h"
 #include "framework/resources.h"
 #include "framework/streaming.h"

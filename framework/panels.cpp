@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "framework/control_props.h"
+
 const TTypeInfo& BevelCutType() {
   static constexpr std::array<std::string_view, 4> names{"bvNone", "bvLowered", "bvRaised",
                                                          "bvSpace"};
