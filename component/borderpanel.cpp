@@ -172,36 +172,26 @@ void TBorderPanel::Paint() {
   const TBorderWidth B = FBorderWidthNew;
   TCanvas& canvas = Canvas();
 
+  const TRect ring0{0, 0, W, H};
   int outerReserve = 0;
   if (FFocused && FMode == MButton && FShowFocusFrame) {
     canvas.Pen().SetColor(FColFocusFrame);
     canvas.Pen().SetWidth(3);
-    canvas.MoveTo(0, 0);
-    canvas.LineTo(W - 1, 0);
-    canvas.LineTo(W - 1, H - 1);
-    canvas.LineTo(0, H - 1);
-    canvas.LineTo(0, 0);
+    canvas.FrameRect(ring0);
     canvas.Pen().SetWidth(1);
     outerReserve = 1;
   }
   if (FBorderFrameShow && !FFocused) {
     canvas.Pen().SetColor(FColBorderFrame);
-    canvas.MoveTo(0, 0);
-    canvas.LineTo(W - 1, 0);
-    canvas.LineTo(W - 1, H - 1);
-    canvas.LineTo(0, H - 1);
-    canvas.LineTo(0, 0);
+    canvas.FrameRect(ring0);
     outerReserve = 1;
   }
 
   int innerReserve = 0;
   if (FBorderInnerFrameShow) {
     canvas.Pen().SetColor(FColInnerFrame);
-    canvas.MoveTo(B - 1, B - 1);
-    canvas.LineTo(W - B, B - 1);
-    canvas.LineTo(W - B, H - B);
-    canvas.LineTo(B - 1, H - B);
-    canvas.LineTo(B - 1, B - 1);
+    // The ring just inside the border: B - 1 from every edge.
+    canvas.FrameRect({B - 1, B - 1, W - B + 1, H - B + 1});
     innerReserve = 1;
   }
   if (B <= 0) return;

@@ -30,16 +30,10 @@ void TButtonPainter::Paint(TCanvas& canvas, const TRect& bounds, const TButtonLo
     ++x;
     ++y;
   }
-  if (look.Enabled) {
+  if (look.Enabled)
     canvas.TextOut(x, y, caption);
-  } else {
-    const TGraphicsColor fontColor = canvas.Font().Color();
-    canvas.Font().SetColor(clBtnHighlight);
-    canvas.TextOut(x + 1, y + 1, caption);
-    canvas.Font().SetColor(clBtnShadow);
-    canvas.TextOut(x, y, caption);
-    canvas.Font().SetColor(fontColor);
-  }
+  else
+    canvas.TextOutDisabled(x, y, caption);
 
   if (look.Focused && look.Enabled) {
     // Dotted focus rectangle inside the frame.

@@ -187,6 +187,14 @@ void TCanvas::Frame3D(TRect& r, TGraphicsColor topLeft, TGraphicsColor bottomRig
   }
 }
 
+void TCanvas::FrameRect(const TRect& r) {
+  MoveTo(r.Left, r.Top);
+  LineTo(r.Right - 1, r.Top);
+  LineTo(r.Right - 1, r.Bottom - 1);
+  LineTo(r.Left, r.Bottom - 1);
+  LineTo(r.Left, r.Top);
+}
+
 void TCanvas::SetPixel(int x, int y, TGraphicsColor c) {
   if (!Bound()) return;
   Plot(x + FOrigin.X, y + FOrigin.Y, ColorToPixel(ColorToRGB(c)));
@@ -203,6 +211,15 @@ void TCanvas::TextOut(int x, int y, std::string_view text) {
   if (!Bound() || text.empty() || FClip.IsEmpty()) return;
   TextRenderer().Draw(FBuffer, FClip, x + FOrigin.X, y + FOrigin.Y, RequestFor(FFont), text,
                       ColorToPixel(ColorToRGB(FFont.Color())));
+}
+
+void TCanvas::TextOutDisabled(int x, int y, std::string_view text) {
+  const TGraphicsColor fontColor = FFont.Color();
+  FFont.SetColor(clBtnHighlight);
+  TextOut(x + 1, y + 1, text);
+  FFont.SetColor(clBtnShadow);
+  TextOut(x, y, text);
+  FFont.SetColor(fontColor);
 }
 
 TSize TCanvas::TextExtent(std::string_view text) {

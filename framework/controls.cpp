@@ -540,9 +540,7 @@ void TWinControl::EraseBackground(TCanvas& canvas) {
 }
 
 void TWinControl::PaintWindow(const TRect& clip) {
-  FCanvas.Bind(Host()->Surface(), FormOrigin(), clip);
-  EraseBackground(FCanvas);
-  FCanvas.Unbind();
+  PaintInCanvas(clip, [] {});
 }
 
 void TWinControl::PaintTree(const TRect& clip) {
@@ -568,13 +566,8 @@ void TCustomControl::Paint() {
 }
 
 void TCustomControl::PaintWindow(const TRect& clip) {
-  FCanvas.Bind(Host()->Surface(), FormOrigin(), clip);
-  EraseBackground(FCanvas);
-  FCanvas.Font().Assign(Font());
-  // Unbinding even when Paint raises keeps the canvas from pointing into a stale buffer.
-  struct TUnbind {
-    TCanvas& C;
-    ~TUnbind() { C.Unbind(); }
-  } unbind{FCanvas};
-  Paint();
+  PaintInCanvas(clip, [this] {
+    FCanvas.Font().Assign(Font());
+    Paint();
+  });
 }

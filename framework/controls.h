@@ -267,6 +267,19 @@ class TWinControl : public TControl {
  protected:
   virtual void EraseBackground(TCanvas& canvas);
   virtual void PaintWindow(const TRect& clip);
+  // Binds the canvas to the host's surface over the control, clipped to clip, erases the
+  // background and runs paint; the canvas is unbound afterwards, also when paint raises, so it
+  // never points into a stale buffer.
+  template <class F>
+  void PaintInCanvas(const TRect& clip, F&& paint) {
+    FCanvas.Bind(Host()->Surface(), FormOrigin(), clip);
+    struct TUnbind {
+      TCanvas& C;
+      ~TUnbind() { C.Unbind(); }
+    } unbind{FCanvas};
+    EraseBackground(FCanvas);
+    paint();
+  }
   // The keyboard focus arrives and goes.
   virtual void DoEnter() {}
   virtual void DoExit() {}

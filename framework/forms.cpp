@@ -208,13 +208,9 @@ void TCustomForm::Present(const TRect& r) {
 }
 
 void TCustomForm::PaintWindow(const TRect& clip) {
-  FCanvas.Bind(FWindow->Surface(), {0, 0}, clip);
-  EraseBackground(FCanvas);
-  struct TUnbind {
-    TCanvas& C;
-    ~TUnbind() { C.Unbind(); }
-  } unbind{FCanvas};
-  if (OnPaint) OnPaint(this);
+  PaintInCanvas(clip, [this] {
+    if (OnPaint) OnPaint(this);
+  });
 }
 
 void TCustomForm::PaintDamage() {

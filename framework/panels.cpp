@@ -93,16 +93,10 @@ void TCustomPanel::Paint() {
         break;
     }
     const int y = (Height() - extent.Height) / 2;
-    if (IsEnabled()) {
+    if (IsEnabled())
       FCanvas.TextOut(x, y, Caption());
-    } else {
-      const TGraphicsColor fontColor = FCanvas.Font().Color();
-      FCanvas.Font().SetColor(clBtnHighlight);
-      FCanvas.TextOut(x + 1, y + 1, Caption());
-      FCanvas.Font().SetColor(clBtnShadow);
-      FCanvas.TextOut(x, y, Caption());
-      FCanvas.Font().SetColor(fontColor);
-    }
+    else
+      FCanvas.TextOutDisabled(x, y, Caption());
   }
   TCustomControl::Paint();
 }

@@ -478,3 +478,36 @@ TEST(CanvasBind, ClipRectIsInControlCoordinatesAndCutToTheBuffer) {
 }
 
 }  // namespace
+
+namespace {
+
+// The outline is the five-point line sequence, whatever the pen's width and whether the
+// rectangle lies partly outside.
+TEST(CanvasFrameRect, IsTheOutlineAsFourLines) {
+  struct TCase {
+    TRect R;
+    int Width;
+  };
+  for (const TCase& c : {TCase{{2, 3, 12, 9}, 1}, TCase{{2, 3, 12, 9}, 3},
+                         TCase{{-4, -4, 30, 30}, 1}, TCase{{5, 5, 6, 6}, 1}}) {
+    SCOPED_TRACE(c.Width);
+    TImage framed(20, 16), lined(20, 16);
+    TCanvas a, b;
+    a.Bind(framed.Buffer, {0, 0}, {0, 0, 20, 16});
+    b.Bind(lined.Buffer, {0, 0}, {0, 0, 20, 16});
+    for (TCanvas* k : {&a, &b}) {
+      k->Pen().SetColor(KInk);
+      k->Pen().SetWidth(c.Width);
+    }
+    a.FrameRect(c.R);
+    b.MoveTo(c.R.Left, c.R.Top);
+    b.LineTo(c.R.Right - 1, c.R.Top);
+    b.LineTo(c.R.Right - 1, c.R.Bottom - 1);
+    b.LineTo(c.R.Left, c.R.Bottom - 1);
+    b.LineTo(c.R.Left, c.R.Top);
+    EXPECT_EQ(framed.Pixels, lined.Pixels);
+    EXPECT_NE(std::count(framed.Pixels.begin(), framed.Pixels.end(), KInkPixel), 0);
+  }
+}
+
+}  // namespace

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "framework/graphics.h"
+
 namespace {
 THeadlessPlatform* GCurrent = nullptr;  // the platform whose windows are alive
 }
@@ -39,8 +41,7 @@ void THeadlessWindow::Present(const TRect& r) {
 
 uint32_t THeadlessWindow::PixelColor(int x, int y) const {
   if (x < 0 || y < 0 || x >= FSurface.Width || y >= FSurface.Height) return 0;
-  const uint32_t p = FSurface.At(x, y);
-  return ((p & 0xFF) << 16) | (p & 0xFF00) | ((p >> 16) & 0xFF);
+  return PixelToColor(FSurface.At(x, y));
 }
 
 THeadlessPlatform::~THeadlessPlatform() {
