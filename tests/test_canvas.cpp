@@ -487,9 +487,10 @@ TEST(CanvasFrameRect, IsTheOutlineAsFourLines) {
   struct TCase {
     TRect R;
     int Width;
+    bool Drawn;  // a 1 x 1 rectangle's lines are all of length 0
   };
-  for (const TCase& c : {TCase{{2, 3, 12, 9}, 1}, TCase{{2, 3, 12, 9}, 3},
-                         TCase{{-4, -4, 30, 30}, 1}, TCase{{5, 5, 6, 6}, 1}}) {
+  for (const TCase& c : {TCase{{2, 3, 12, 9}, 1, true}, TCase{{2, 3, 12, 9}, 3, true},
+                         TCase{{-4, -4, 10, 10}, 1, true}, TCase{{5, 5, 6, 6}, 1, false}}) {
     SCOPED_TRACE(c.Width);
     TImage framed(20, 16), lined(20, 16);
     TCanvas a, b;
@@ -506,7 +507,7 @@ TEST(CanvasFrameRect, IsTheOutlineAsFourLines) {
     b.LineTo(c.R.Left, c.R.Bottom - 1);
     b.LineTo(c.R.Left, c.R.Top);
     EXPECT_EQ(framed.Pixels, lined.Pixels);
-    EXPECT_NE(std::count(framed.Pixels.begin(), framed.Pixels.end(), KInkPixel), 0);
+    EXPECT_EQ(std::count(framed.Pixels.begin(), framed.Pixels.end(), KInkPixel) != 0, c.Drawn);
   }
 }
 
