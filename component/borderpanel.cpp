@@ -81,13 +81,12 @@ const TClassInfo& TBorderPanel::StaticClassInfo() {
 }
 
 namespace {
-const bool kRegistered = (RegisterClass(TBorderPanel::StaticClassInfo()), true);
+const TClassRegistration KRegistration(TBorderPanel::StaticClassInfo());
 }  // namespace
 
 // ---- Construction and setters ----------------------------------------------------------------
 
 TBorderPanel::TBorderPanel(TComponent* owner) : TPanel(owner) {
-  (void)kRegistered;
   SetBevelOuter(bvNone);
   FBorderLight = 9;
   FBorderDark = 9;

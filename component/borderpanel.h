@@ -47,7 +47,6 @@ class TBorderPanel : public TPanel {
   void SetColFontHighlight(TGraphicsColor value) { FColFontHighlight = value; }
   TGraphicsColor ColBorderFrame() const { return FColBorderFrame; }
   void SetColBorderFrame(TGraphicsColor value);
-  TBorderWidth BorderWidthNew() const { return GetBorderWidthNew(); }
   TBorderWidth GetBorderWidthNew() const { return FBorderWidthNew; }
   // Limited to half the smaller side at the time of the write, then passed on to BorderWidth,
   // which invalidates when it changes; no repaint of its own.

@@ -1,6 +1,7 @@
 #include "framework/buttons.h"
 
 #include <array>
+#include <limits>
 
 #include "framework/control_props.h"
 
@@ -65,7 +66,7 @@ const TClassInfo& TCustomButton::StaticClassInfo() {
 }
 
 TCustomButton::TCustomButton(TComponent* owner) : TCustomControl(owner) {
-  FControlStyle = csCaptureMouse | csClickEvents | csSetCaption | csOpaque;
+  FControlStyle = csCaptureMouse | csClickEvents;
   SetColor(clBtnFace);
   SetParentColor(false);
   SetTabStop(true);
@@ -149,12 +150,9 @@ const TClassInfo& TButton::StaticClassInfo() {
     TClassInfo c{.Name = "TButton", .Parent = &TCustomButton::StaticClassInfo()};
     c.Create = [](TComponent* owner) -> TComponent* { return new TButton(owner); };
     const TTypeInfo& events = EventType<TNotifyEvent>();
-    static constexpr std::array<std::string_view, 11> results{
-        "mrNone", "mrOk", "mrCancel", "mrAbort",   "mrRetry",   "mrIgnore",
-        "mrYes",  "mrNo", "mrAll",    "mrNoToAll", "mrYesToAll"};
-    static const TTypeInfo modalResultType{"TModalResult", TTypeKind::tkInteger, -2147483647 - 1,
-                                           2147483647};
-    (void)results;
+    static const TTypeInfo modalResultType{"TModalResult", TTypeKind::tkInteger,
+                                           std::numeric_limits<int32_t>::min(),
+                                           std::numeric_limits<int32_t>::max()};
     static const TTypeInfo popupType{"TPopupMenu", TTypeKind::tkComponent};
     c.Properties = {
         cp::Align(),
@@ -194,5 +192,5 @@ const TClassInfo& TButton::StaticClassInfo() {
 }
 
 namespace {
-const bool kButtonRegistered = (RegisterClass(TButton::StaticClassInfo()), true);
+const TClassRegistration KRegistration(TButton::StaticClassInfo());
 }  // namespace

@@ -327,13 +327,11 @@ void TControl::WMMouseMove(TLMMouse& m) {
 
 void TControl::WMLButtonDown(TLMMouse& m) {
   if (FControlStyle & csClickEvents) FControlState |= csClicked;
-  FControlState |= csLButtonDown;
   MouseDown(mbLeft, TShiftState(static_cast<uint32_t>(m.Keys)), m.XPos, m.YPos);
 }
 
 // A double press: no click mark, so its release does not click.
 void TControl::WMLButtonDblClk(TLMMouse& m) {
-  FControlState |= csLButtonDown;
   const auto alive = AliveToken();
   MouseDown(mbLeft, TShiftState(static_cast<uint32_t>(m.Keys)) | ssDouble, m.XPos, m.YPos);
   if (alive.expired()) return;
@@ -341,12 +339,10 @@ void TControl::WMLButtonDblClk(TLMMouse& m) {
 }
 
 void TControl::WMLButtonMultiClk(TLMMouse& m) {
-  FControlState |= csLButtonDown;
   MouseDown(mbLeft, TShiftState(static_cast<uint32_t>(m.Keys)), m.XPos, m.YPos);
 }
 
 void TControl::WMLButtonUp(TLMMouse& m) {
-  FControlState &= ~csLButtonDown;
   if (FControlState & csClicked) {
     FControlState &= ~csClicked;
     if (ClientRect().Contains(m.XPos, m.YPos)) {

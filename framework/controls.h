@@ -49,19 +49,16 @@ class IControlHost {
   ~IControlHost() = default;
 };
 
+// What the pointer path does for a control: capture it on a left press, report a click on a
+// release inside after a plain press, and tell double (triple, quadruple) presses apart.
 enum TControlStyleEnum : uint32_t {
-  csAcceptsControls = 1u << 0,
   csCaptureMouse = 1u << 1,
   csClickEvents = 1u << 2,
-  csSetCaption = 1u << 3,
-  csOpaque = 1u << 4,
   csDoubleClicks = 1u << 5,
-  csNoFocus = 1u << 6,
 };
 
 enum TControlStateEnum : uint32_t {
-  csLButtonDown = 1u << 0,
-  csClicked = 1u << 1,
+  csClicked = 1u << 1,  // a plain press marked the control; its release inside clicks
 };
 
 enum TAlign : uint8_t { alNone, alTop, alBottom, alLeft, alRight, alClient, alCustom };
@@ -198,7 +195,7 @@ class TControl : public TComponent {
   void CMParentColorChanged(TLMessage& m);
   void CMParentFontChanged(TLMessage& m);
 
-  uint32_t FControlStyle = csCaptureMouse | csClickEvents | csSetCaption | csDoubleClicks;
+  uint32_t FControlStyle = csCaptureMouse | csClickEvents | csDoubleClicks;
   uint32_t FControlState = 0;
 
  private:

@@ -72,8 +72,7 @@ const TClassInfo& TForm::StaticClassInfo() {
 }
 
 TCustomForm::TCustomForm(TComponent* owner) : TWinControl(owner) {
-  FControlStyle =
-      csAcceptsControls | csCaptureMouse | csClickEvents | csSetCaption | csOpaque | csDoubleClicks;
+  FControlStyle = csCaptureMouse | csClickEvents | csDoubleClicks;
   SetColor(clBtnFace);
   SetParentColor(false);
   SetParentFont(false);
@@ -396,5 +395,5 @@ void TCustomForm::CloseRequest() {
 }
 
 namespace {
-const bool kFormRegistered = (RegisterClass(TForm::StaticClassInfo()), true);
+const TClassRegistration KRegistration(TForm::StaticClassInfo());
 }  // namespace

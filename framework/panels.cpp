@@ -18,8 +18,7 @@ const TClassInfo& TCustomPanel::StaticClassInfo() {
 }
 
 TCustomPanel::TCustomPanel(TComponent* owner) : TCustomControl(owner) {
-  FControlStyle =
-      csAcceptsControls | csCaptureMouse | csClickEvents | csSetCaption | csOpaque | csDoubleClicks;
+  FControlStyle = csCaptureMouse | csClickEvents | csDoubleClicks;
   SetColor(clBtnFace);
   SetParentColor(true);
   SetTabStop(false);
@@ -181,5 +180,5 @@ const TClassInfo& TPanel::StaticClassInfo() {
 }
 
 namespace {
-const bool kPanelRegistered = (RegisterClass(TPanel::StaticClassInfo()), true);
+const TClassRegistration KRegistration(TPanel::StaticClassInfo());
 }  // namespace

@@ -69,7 +69,7 @@ TEST_F(BorderPanelTest, NewPanelHoldsTheConstructionValues) {
   EXPECT_EQ(p->BevelWidth(), 1);
   EXPECT_EQ(p->Alignment(), taCenter);
   EXPECT_EQ(p->BorderWidth(), 0);
-  EXPECT_EQ(p->BorderWidthNew(), 6);
+  EXPECT_EQ(p->GetBorderWidthNew(), 6);
   EXPECT_EQ(p->BorderLight(), 9);
   EXPECT_EQ(p->BorderDark(), 9);
   EXPECT_TRUE(p->LEDstatus());
@@ -101,7 +101,7 @@ TEST_F(BorderPanelTest, PanelOfALoadingOwnerKeepsZeroSizeAndLimitsWidthToZero) {
   EXPECT_EQ(p->Height(), 0);
   for (int requested : {0, 1, 6, 1000}) {
     p->SetBorderWidthNew(requested);
-    EXPECT_EQ(p->BorderWidthNew(), 0) << requested;
+    EXPECT_EQ(p->GetBorderWidthNew(), 0) << requested;
   }
 }
 
@@ -183,7 +183,7 @@ TEST_F(BorderPanelTest, BorderWidthNewIsLimitedToHalfTheSmallerSide) {
   for (const Case& c : cases) {
     TBorderPanel* p = NewPanel(c.W, c.H);
     p->SetBorderWidthNew(c.Requested);
-    EXPECT_EQ(p->BorderWidthNew(), c.Stored) << c.W << "x" << c.H << " <- " << c.Requested;
+    EXPECT_EQ(p->GetBorderWidthNew(), c.Stored) << c.W << "x" << c.H << " <- " << c.Requested;
     EXPECT_EQ(p->BorderWidth(), c.Stored) << c.W << "x" << c.H << " <- " << c.Requested;
     p->Free();
   }
@@ -193,7 +193,7 @@ TEST_F(BorderPanelTest, BorderWidthNewLimitIsNotRevisitedWhenThePanelShrinks) {
   TBorderPanel* p = NewPanel(170, 50);
   p->SetBorderWidthNew(25);
   p->SetHeight(20);
-  EXPECT_EQ(p->BorderWidthNew(), 25);
+  EXPECT_EQ(p->GetBorderWidthNew(), 25);
 }
 
 TEST_F(BorderPanelTest, BorderWidthNewRequestsAPaintOnlyWhenBorderWidthChanges) {
@@ -401,7 +401,7 @@ TEST_F(BorderPanelStreamTest, EveryValueSurvivesAWriteAndARead) {
   EXPECT_EQ(q->Color(), cl3DLight);
   EXPECT_EQ(q->ColFontHighlight(), clRed);
   EXPECT_EQ(q->ColBorderFrame(), clBlue);
-  EXPECT_EQ(q->BorderWidthNew(), 4);
+  EXPECT_EQ(q->GetBorderWidthNew(), 4);
   EXPECT_TRUE(q->BorderFrameShow());
   EXPECT_TRUE(q->BorderInnerFrameShow());
   EXPECT_TRUE(q->ShowFocusFrame());
@@ -446,7 +446,7 @@ TEST_F(BorderPanelStreamTest, DescriptionWithoutTheBorderPropertiesReadsTheConst
       "  ColFocusFrame = clWhite\n"
       "end\n";
   auto* p = static_cast<TBorderPanel*>(ReadComponent(ObjectTextToBinary(text), Root.get()));
-  EXPECT_EQ(p->BorderWidthNew(), 6);
+  EXPECT_EQ(p->GetBorderWidthNew(), 6);
   EXPECT_FALSE(p->BorderFrameShow());
   EXPECT_EQ(p->BorderLight(), 9);
   EXPECT_EQ(p->BorderDark(), 9);
@@ -751,7 +751,7 @@ TEST_F(BorderPaintTest, HugeBorderOnAHugeThenTinyPanelPaintsQuickly) {
   p->SetBorderWidthNew(1000000000);
   p->SetBounds(kX, kY, 20, 20);
   p->Repaint();  // a hang here is the fault
-  EXPECT_EQ(p->BorderWidthNew(), 1000000000);
+  EXPECT_EQ(p->GetBorderWidthNew(), 1000000000);
 }
 
 TEST_F(BorderPaintTest, CaptionIsDrawnOverTheFaceInsideTheBorder) {

@@ -381,7 +381,7 @@ TEST_F(PanelInputTest, PressDarkensByTheWidthQuotientFromBorderWidth420) {
     SCOPED_TRACE(k.Width);
     panel->SetBounds(0, 0, 1000, 1000);  // room for the width; it covers the whole form
     panel->SetBorderWidthNew(k.Width);
-    ASSERT_EQ(panel->BorderWidthNew(), k.Width);
+    ASSERT_EQ(panel->GetBorderWidthNew(), k.Width);
     panel->SetColHighlight(k.Highlight);
     Do("in");
     Do("press");
