@@ -5,6 +5,16 @@
 
 #include "framework/control_props.h"
 
+namespace {
+// The face tint of a hovered button: a light blue ($00BBGGRR).
+constexpr TGraphicsColor KHotTint = 0x00FBF1E5;
+// The dotted focus rectangle lies this far inside the button's edge.
+constexpr int KFocusInset = 4;
+// A new button's size.
+constexpr int KDefaultWidth = 75;
+constexpr int KDefaultHeight = 25;
+}  // namespace
+
 void TButtonPainter::Paint(TCanvas& canvas, const TRect& bounds, const TButtonLook& look,
                            std::string_view caption) {
   TRect r = bounds;
@@ -20,7 +30,7 @@ void TButtonPainter::Paint(TCanvas& canvas, const TRect& bounds, const TButtonLo
     canvas.Frame3D(r, look.Hot ? clBtnHighlight : cl3DLight, clBtnShadow, 1);
   }
   if (look.Hot && look.Enabled && !sunken) {
-    canvas.Brush().SetColor(0xFBF1E5);  // a light blue tint while hovered
+    canvas.Brush().SetColor(KHotTint);
     canvas.FillRect(r);
   }
 
@@ -38,7 +48,7 @@ void TButtonPainter::Paint(TCanvas& canvas, const TRect& bounds, const TButtonLo
 
   if (look.Focused && look.Enabled) {
     // Dotted focus rectangle inside the frame.
-    TRect f = bounds.Inflate(-4);
+    TRect f = bounds.Inflate(-KFocusInset);
     canvas.Pen().SetColor(clBlack);
     for (int i = f.Left; i < f.Right; i += 2) {
       canvas.SetPixel(i, f.Top, clBlack);
@@ -70,7 +80,7 @@ TCustomButton::TCustomButton(TComponent* owner) : TCustomControl(owner) {
   SetColor(clBtnFace);
   SetParentColor(false);
   SetTabStop(true);
-  SetBounds(0, 0, 75, 25);
+  SetBounds(0, 0, KDefaultWidth, KDefaultHeight);
 }
 
 TButtonLook TCustomButton::Look() const {

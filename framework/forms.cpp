@@ -11,6 +11,12 @@
 // ---- TCustomForm -----------------------------------------------------------------------------
 
 namespace {
+// A quick series counts up to a quadruple click; the next press starts over.
+constexpr int KMaxClickCount = 4;
+// A new form's size.
+constexpr int KDefaultWidth = 320;
+constexpr int KDefaultHeight = 240;
+
 const TTypeInfo& PositionType() {
   static constexpr std::array<std::string_view, 8> names{
       "poDesigned",     "poDefault",       "poDefaultPosOnly", "poDefaultSizeOnly",
@@ -76,7 +82,7 @@ TCustomForm::TCustomForm(TComponent* owner) : TWinControl(owner) {
   SetColor(clBtnFace);
   SetParentColor(false);
   SetParentFont(false);
-  SetBounds(0, 0, 320, 240);
+  SetBounds(0, 0, KDefaultWidth, KDefaultHeight);
   Screen->AddForm(this);
 }
 
@@ -284,16 +290,16 @@ uint32_t TCustomForm::PressMessage(const TPointerEvent& e, const TControl& targe
   }
   const uint32_t dt = e.Time - FLastPressTime;
   const int dist = Application->Platform().DoubleClickDistance();
-  const bool series = FClickCount > 0 && FClickCount < 4 && FLastPressButton == e.Button &&
-                      dt <= Application->Platform().DoubleClickTime() &&
-                      std::abs(e.X - FLastPressPos.X) <= dist &&
-                      std::abs(e.Y - FLastPressPos.Y) <= dist;
+  const bool series =
+      FClickCount > 0 && FClickCount < KMaxClickCount && FLastPressButton == e.Button &&
+      dt <= Application->Platform().DoubleClickTime() && std::abs(e.X - FLastPressPos.X) <= dist &&
+      std::abs(e.Y - FLastPressPos.Y) <= dist;
   FClickCount = series ? FClickCount + 1 : 1;
   FLastPressTime = e.Time;
   FLastPressPos = {e.X, e.Y};
   FLastPressButton = e.Button;
-  static constexpr uint32_t KPress[] = {LM_LBUTTONDOWN, LM_LBUTTONDBLCLK, LM_LBUTTONTRIPLECLK,
-                                        LM_LBUTTONQUADCLK};
+  static constexpr uint32_t KPress[KMaxClickCount] = {LM_LBUTTONDOWN, LM_LBUTTONDBLCLK,
+                                                      LM_LBUTTONTRIPLECLK, LM_LBUTTONQUADCLK};
   // A control without csDoubleClicks takes every press of a series as a plain one.
   return target.ControlStyle() & csDoubleClicks ? KPress[FClickCount - 1] : LM_LBUTTONDOWN;
 }

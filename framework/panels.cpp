@@ -4,6 +4,12 @@
 
 #include "framework/control_props.h"
 
+namespace {
+// A new panel's size.
+constexpr int KDefaultWidth = 170;
+constexpr int KDefaultHeight = 50;
+}  // namespace
+
 const TTypeInfo& BevelCutType() {
   static constexpr std::array<std::string_view, 4> names{"bvNone", "bvLowered", "bvRaised",
                                                          "bvSpace"};
@@ -23,7 +29,7 @@ TCustomPanel::TCustomPanel(TComponent* owner) : TCustomControl(owner) {
   SetParentColor(true);
   SetTabStop(false);
   const bool loading = IsLoading() || (owner && owner->IsLoading());
-  if (!loading) SetBounds(0, 0, 170, 50);
+  if (!loading) SetBounds(0, 0, KDefaultWidth, KDefaultHeight);
 }
 
 void TCustomPanel::SetBevelOuter(TBevelCut v) {
