@@ -16,6 +16,7 @@
 #include "framework/components.h"
 #include "framework/control_parts.h"
 #include "framework/graphics.h"
+#include "framework/invariants.h"
 #include "framework/messages.h"
 #include "framework/types.h"
 
@@ -269,6 +270,7 @@ class TWinControl : public TControl {
   // never points into a stale buffer.
   template <class F>
   void PaintInCanvas(const TRect& clip, F&& paint) {
+    BP_INVARIANT(Host() != nullptr, "a control paints only inside a host that can paint");
     FCanvas.Bind(Host()->Surface(), FormOrigin(), clip);
     struct TUnbind {
       TCanvas& C;

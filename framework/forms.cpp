@@ -221,6 +221,8 @@ void TCustomForm::PaintDamage() {
 }
 
 void TCustomForm::PaintNow(TControl& control) {
+  BP_INVARIANT(GetParentForm(&control) == this,
+               "a control's parent chain ends in the form that paints it");
   if (!FWindow) return;
   if (&control == this) {
     FDamage = {};
@@ -311,6 +313,10 @@ void TCustomForm::PointerEvent(const TPointerEvent& e) {
     // target is chosen after them.
     TrackPointer();
     if (e.Kind == TPointerEventKind::Leave) return;
+    BP_INVARIANT(!FCaptureControl || GetParentForm(FCaptureControl) == this,
+                 "the capture holder is a live control of its form");
+    BP_INVARIANT(!FMouseControl || GetParentForm(FMouseControl) == this,
+                 "the hovered control is a live control of its form");
     TControl* target = FCaptureControl ? FCaptureControl : ControlUnderPointer();
     if (!target) return;  // outside the window and nothing captured
     TLMMouse m;

@@ -78,6 +78,7 @@ void Bevel(TCanvas& canvas, TRect& r, TBevelCut cut, int width) {
 }  // namespace
 
 void TCustomPanel::Paint() {
+  BP_INVARIANT(FCanvas.Bound(), "the canvas is bound while a control paints");
   TRect r = ClientRect();
   Bevel(FCanvas, r, FBevelOuter, FBevelWidth);
   r = r.Inflate(-BorderWidth());

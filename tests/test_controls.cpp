@@ -280,3 +280,26 @@ TEST(Messages, InheritedReachesTheBaseHandler) {
 }
 
 }  // namespace
+
+namespace {
+
+#ifndef NDEBUG
+// Paints without the framework binding its canvas first.
+class TUnboundPainter : public TPanel {
+ public:
+  using TPanel::TPanel;
+  void PaintUnbound() { Paint(); }
+};
+
+TEST(InvariantsDeathTest, PaintingWithAnUnboundCanvasStopsWithItsName) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        TOwned<TUnboundPainter> p(new TUnboundPainter(nullptr));
+        p->PaintUnbound();
+      },
+      "invariant broken: the canvas is bound while a control paints");
+}
+#endif
+
+}  // namespace
