@@ -70,6 +70,12 @@ class TBinaryInput {
       v = (v << 8) | static_cast<uint8_t>(b[i]);
     return v;
   }
+  // Whether a list of child objects ends here; its closing 0 byte is consumed.
+  bool EndOfObjects() {
+    if (PeekByte("a child object") != 0) return false;
+    ++FPos;
+    return true;
+  }
   std::string ReadShortString(const char* reading) {
     const uint8_t n = ReadByte(reading);
     return std::string(ReadBytes(n, reading));

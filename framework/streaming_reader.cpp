@@ -73,12 +73,7 @@ class TComponentReader {
       if (name.empty()) break;
       ReadProperty(c, name, pos);
     }
-    for (;;) {
-      const size_t pos = FIn.Pos();
-      if (FIn.PeekByte("a child object") == 0) {
-        FIn.ReadByte("a child object");
-        break;
-      }
+    for (size_t pos = FIn.Pos(); !FIn.EndOfObjects(); pos = FIn.Pos()) {
       CheckNesting(depth + 1, At(pos));
       ReadChild(c, depth + 1);
     }

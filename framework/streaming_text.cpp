@@ -74,12 +74,7 @@ class TBinaryToText {
       Value(v);
       FOut += '\n';
     }
-    for (;;) {
-      const size_t pos = FIn.Pos();
-      if (FIn.PeekByte("a child object") == 0) {
-        FIn.ReadByte("a child object");
-        break;
-      }
+    for (size_t pos = FIn.Pos(); !FIn.EndOfObjects(); pos = FIn.Pos()) {
       CheckNesting(depth + 1, At(pos));
       Object(depth + 1);
     }

@@ -53,20 +53,17 @@ class TComponentWriter {
           WriteOrd(t, v, where);
           break;
         }
-        case TTypeKind::tkString: {
-          if (!p->GetStr) break;
-          const std::string s = p->GetStr(obj, *p);
-          if (s.empty()) break;
-          FOut.ShortString(name, where);
-          FOut.String(s, where);
-          break;
-        }
+        case TTypeKind::tkString:
         case TTypeKind::tkComponent: {
+          // A component reference is the referenced component's name, written as an identifier.
           if (!p->GetStr) break;
           const std::string s = p->GetStr(obj, *p);
           if (s.empty()) break;
           FOut.ShortString(name, where);
-          FOut.Ident(s, where);
+          if (t.Kind == TTypeKind::tkString)
+            FOut.String(s, where);
+          else
+            FOut.Ident(s, where);
           break;
         }
         case TTypeKind::tkMethod: {
