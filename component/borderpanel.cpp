@@ -11,16 +11,28 @@ TGraphicsColor LightenColor(TGraphicsColor color, int32_t /*amount*/) {
   return up(c & 0xFF) | up((c >> 8) & 0xFF) << 8 | up((c >> 16) & 0xFF) << 16;
 }
 
-TGraphicsColor DarkenColor(TGraphicsColor color, int32_t amount, int32_t width) {
-  const uint32_t quotient =
-      amount == 0 ? 0 : static_cast<uint32_t>(width) / static_cast<uint32_t>(amount);
-  const int32_t step = std::max(amount, static_cast<int32_t>(quotient));
-  const uint32_t ustep = amount == 0 ? 0 : static_cast<uint32_t>(step);
+namespace {
+
+// What DarkenColor takes off each channel.
+uint32_t DarkStep(int32_t amount, int32_t width) {
+  if (amount == 0) return 0;
+  const uint32_t quotient = static_cast<uint32_t>(width) / static_cast<uint32_t>(amount);
+  return static_cast<uint32_t>(std::max(amount, static_cast<int32_t>(quotient)));
+}
+
+// Each channel of the resolved colour moved by delta, limited to 0 .. 255.
+TGraphicsColor ShiftChannels(TGraphicsColor color, int64_t delta) {
   const TGraphicsColor c = ColorToRGB(color);
-  auto down = [ustep](uint32_t channel) -> uint32_t {
-    return channel > ustep ? channel - ustep : 0;
+  auto shift = [delta](uint32_t channel) {
+    return static_cast<uint32_t>(std::clamp<int64_t>(int64_t{channel} + delta, 0, 255));
   };
-  return down(c & 0xFF) | down((c >> 8) & 0xFF) << 8 | down((c >> 16) & 0xFF) << 16;
+  return shift(c & 0xFF) | shift((c >> 8) & 0xFF) << 8 | shift((c >> 16) & 0xFF) << 16;
+}
+
+}  // namespace
+
+TGraphicsColor DarkenColor(TGraphicsColor color, int32_t amount, int32_t width) {
+  return ShiftChannels(color, -int64_t{DarkStep(amount, width)});
 }
 
 // ---- Published description -------------------------------------------------------------------
@@ -197,27 +209,41 @@ void TBorderPanel::Paint() {
 
   const bool lamp = FMode == MLed;
   const bool raised = FBorderDirection == bdUp;
-  const int32_t light = FBorderLight;
   const int32_t dark = FBorderDark;
-  auto lighter = [light](TGraphicsColor c) { return LightenColor(c, light); };
-  auto darker = [dark, B](TGraphicsColor c) { return DarkenColor(c, dark, B); };
 
-  // Rings from k = max(W, H) inwards lie wholly outside the control (a panel shrunk after its
-  // width was set): their colour steps still count, their lines are not drawn. Once a step
-  // leaves the colour unchanged, further steps would too.
+  // Ring k has taken first - k + 1 colour steps from the face. The steps are applied in closed
+  // form (the lighter one adds 3 per channel up to 255, the darker one takes a fixed amount per
+  // channel down to 0), so rings that lie wholly outside the clip cost nothing: a ring is drawn
+  // only where one of its two rows or two columns crosses the clip, which bounds the work by the
+  // clip's size whatever the border width.
   const int64_t first = static_cast<int64_t>(B) - 1 - innerReserve;
-  const int64_t firstDrawn = std::min<int64_t>(first, std::max(W, H) - 1);
-  auto pass = [&](auto step, auto drawRing) {
-    TGraphicsColor colour = Color();
-    for (int64_t skipped = first - firstDrawn; skipped > 0; --skipped) {
-      const TGraphicsColor next = step(colour);
-      if (next == colour) break;
-      colour = next;
-    }
-    for (int64_t k = firstDrawn; k >= outerReserve; --k) {
-      colour = step(colour);
-      canvas.Pen().SetColor(colour);
-      drawRing(static_cast<int>(k));
+  const uint32_t darkStep = DarkStep(dark, B);
+  const TRect clip = canvas.ClipRect();
+  struct TSpan {
+    int64_t Low, High;
+  };
+  // Rows k and H - 1 - k, columns k and W - 1 - k, against the clip.
+  std::array<TSpan, 4> spans{{{clip.Top, int64_t{clip.Bottom} - 1},
+                              {int64_t{H} - clip.Bottom, int64_t{H} - 1 - clip.Top},
+                              {clip.Left, int64_t{clip.Right} - 1},
+                              {int64_t{W} - clip.Right, int64_t{W} - 1 - clip.Left}}};
+  for (TSpan& s : spans) {
+    s.Low = std::max<int64_t>(s.Low, outerReserve);
+    s.High = std::min<int64_t>(s.High, first);
+  }
+  std::sort(spans.begin(), spans.end(),
+            [](const TSpan& a, const TSpan& b) { return a.High > b.High; });
+  auto pass = [&](bool lighter, auto drawRing) {
+    const TGraphicsColor face = Color();
+    int64_t next = first;  // every ring above this one is done
+    for (const TSpan& s : spans) {
+      for (int64_t k = std::min(s.High, next); k >= s.Low; --k) {
+        const int64_t steps = first - k + 1;
+        canvas.Pen().SetColor(lighter ? ShiftChannels(face, 3 * steps)
+                                      : ShiftChannels(face, -steps * darkStep));
+        drawRing(static_cast<int>(k));
+      }
+      next = std::min(next, s.Low - 1);
     }
   };
   auto topLeft = [&](int k) {
@@ -230,12 +256,6 @@ void TBorderPanel::Paint() {
     canvas.LineTo(W - 1 - k, H - 1 - k);
     canvas.LineTo(k, H - 1 - k);
   };
-  if (lamp || !raised)
-    pass(darker, topLeft);
-  else
-    pass(lighter, topLeft);
-  if (lamp || raised)
-    pass(darker, bottomRight);
-  else
-    pass(lighter, bottomRight);
+  pass(!lamp && raised, topLeft);
+  pass(!lamp && !raised, bottomRight);
 }

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "component/borderpanel.h"
 #include "framework/forms.h"
+#include "framework/panels.h"
 #include "platform/headless/headless.h"
 #include "tests/border_picture.h"
 #include "tests/borderpanel_fixture.h"
@@ -298,6 +300,50 @@ TEST_F(BorderPaintTest, HugeBorderOnAHugeThenTinyPanelPaintsQuickly) {
   p->SetBounds(kX, kY, 20, 20);
   p->Repaint();  // a hang here is the fault
   EXPECT_EQ(p->GetBorderWidthNew(), 1000000000);
+}
+
+// A huge panel with a huge border, left huge: only the rings that cross the form are drawn, each
+// in the colour its steps from the face give. A hang here is the fault.
+TEST_F(BorderPaintTest, HugeBorderOnAHugePanelPaintsOnlyWhatIsVisible) {
+  TBorderPanel* p = Panel(100, 60, 6);
+  p->SetBounds(kX, kY, 2000000000, 2000000000);
+  p->SetBorderWidthNew(999999999);
+  ASSERT_EQ(p->GetBorderWidthNew(), 999999999);
+  p->Repaint();
+  // Ring k (0 outermost) has taken 999999999 - k steps: the lighter side is white, the darker
+  // black, all the way across the form.
+  for (int k : {0, 1, 50, 200}) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(Window().PixelColor(kX + k, kY + 250), 0xFFFFFFu);  // left column of ring k
+    EXPECT_EQ(Window().PixelColor(kX + 250, kY + k), 0xFFFFFFu);  // top row of ring k
+  }
+  // Sunken, the left side takes the darker steps: black.
+  p->SetBorderDirection(bdDown);
+  EXPECT_EQ(Window().PixelColor(kX + 3, kY + 250), 0u);
+}
+
+// Geometry at the limits of int saturates: no overflow (UBSan watches), nothing drawn where
+// nothing can be seen, and painting costs at most the pixels in reach.
+TEST_F(BorderPaintTest, BoundsAndBevelsAtTheLimits) {
+  auto* far = new TPanel(Form.get());
+  far->SetParent(Form.get());
+  far->SetBounds(2147483600, 10, 1000, 1000);
+  EXPECT_EQ(far->BoundsRect().Right, std::numeric_limits<int>::max());
+  auto* bevels = new TPanel(Form.get());
+  bevels->SetParent(Form.get());
+  bevels->SetBounds(20, 20, 100, 60);
+  bevels->SetBevelWidth(1500000000);
+  bevels->SetBevelInner(bvRaised);
+  Application->ProcessMessages();
+  bevels->Repaint();
+  // Every pixel of the panel is a bevel pixel: the outer bevel fills it from both sides.
+  EXPECT_EQ(Window().PixelColor(20, 20), 0xFFFFFFu);
+  EXPECT_EQ(Window().PixelColor(20 + 99, 20 + 59), 0xA0A0A0u);
+  bevels->SetBevelWidth(2147483647);
+  bevels->SetBevelInner(bvNone);
+  Application->ProcessMessages();
+  bevels->Repaint();
+  EXPECT_EQ(Window().PixelColor(20, 20), 0xFFFFFFu);
 }
 
 TEST_F(BorderPaintTest, CaptionIsDrawnOverTheFaceInsideTheBorder) {
