@@ -155,6 +155,11 @@ void TCustomForm::SetBounds(int left, int top, int width, int height) {
   if (FWindow) FWindow->SetBounds(BoundsRect());
 }
 
+void TCustomForm::SetParent(TWinControl* parent) {
+  if (parent) throw EComponentError("a form cannot be placed inside another control");
+  TWinControl::SetParent(nullptr);
+}
+
 void TCustomForm::BoundsChanged() {
   // The form's own area is its whole client area: a resize damages everything.
   FDamage = ClientRect();

@@ -48,6 +48,9 @@ class TCustomForm : public TWinControl, public IControlHost, private IWindowEven
   TPosition Position() const { return FPosition; }
   void SetPosition(TPosition v) { FPosition = v; }
   void SetBounds(int left, int top, int width, int height) override;
+  // A form is a top-level window of its own: placing it inside a control raises
+  // EComponentError (a description with a form inside a form is refused when read).
+  void SetParent(TWinControl* parent) override;
 
   TWinControl* ActiveControl() const override { return FActiveControl; }
   void SetActiveControl(TWinControl* control) override;

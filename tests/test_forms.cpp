@@ -11,6 +11,7 @@
 #include "framework/icons.h"
 #include "framework/panels.h"
 #include "framework/resources.h"
+#include "framework/streaming.h"
 #include "platform/headless/headless.h"
 #include "tests/case_names.h"
 #include "tests/headless_support.h"
@@ -144,6 +145,26 @@ TEST(FormCreation, ExceptionFromOnCreateIsReportedAndTheFormStays) {
   ASSERT_NE(f->Built, nullptr);
   EXPECT_EQ(f->Controls(), std::vector<TControl*>{f->Built});
   EXPECT_EQ(f->Components(), std::vector<TComponent*>{f->Built});
+}
+
+TEST(FormCreation, AFormInsideAFormIsRefusedWhenRead) {
+  Headless();
+  const std::string bytes =
+      ObjectTextToBinary("object Outer: TForm\n  object Inner: TForm\n  end\nend\n");
+  const int formsBefore = static_cast<int>(Screen->Forms().size());
+  try {
+    ReadComponent(bytes, nullptr);
+    FAIL() << "no error";
+  } catch (const EFormError& e) {
+    EXPECT_NE(std::string(e.what()).find("object 'Inner': a form cannot be placed inside another "
+                                         "control"),
+              std::string::npos)
+        << e.what();
+  }
+  EXPECT_EQ(static_cast<int>(Screen->Forms().size()), formsBefore);
+  TOwned<TForm> outer(new TForm(nullptr)), inner(new TForm(nullptr));
+  EXPECT_THROW(inner->SetParent(outer.get()), EComponentError);
+  EXPECT_EQ(outer->ControlCount(), 0);
 }
 
 // ---- The application icon --------------------------------------------------------------------
