@@ -13,10 +13,21 @@ std::string At(size_t pos) {
 }
 
 std::string Quote(std::string_view s) {
+  // A name in a message is cut, at a character boundary: a crafted description can hold one of
+  // megabytes.
+  constexpr size_t KShown = 64;
+  const bool cut = s.size() > KShown;
+  if (cut) {
+    size_t n = KShown;
+    while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80)
+      --n;
+    s = s.substr(0, n);
+  }
   std::string out;
-  out.reserve(s.size() + 2);
+  out.reserve(s.size() + 5);
   out += '\'';
   out.append(s);
+  if (cut) out += "\u2026";
   out += '\'';
   return out;
 }
@@ -61,6 +72,11 @@ int DigitValue(unsigned char c, bool hex) {
   return -1;
 }
 
+void CheckUtf8(std::string_view s, size_t start) {
+  if (const size_t bad = FindInvalidUtf8(s); bad != std::string_view::npos)
+    Fail("invalid UTF-8 in a string" + At(start + bad));
+}
+
 std::string Utf16ToUtf8(std::string_view bytes) {
   std::string out;
   const size_t n = bytes.size() / 2;
@@ -99,6 +115,7 @@ TValue ReadValue(TBinaryInput& in, const std::string& context) {
       break;
     case vaString:
       v.Str = in.ReadShortString("a short string");
+      CheckUtf8(v.Str, v.Pos + 2);
       break;
     case vaIdent:
       v.Str = in.ReadShortString("an identifier");
@@ -111,6 +128,7 @@ TValue ReadValue(TBinaryInput& in, const std::string& context) {
     case vaUTF8String: {
       const uint64_t n = in.ReadUnsigned(4, "a string length");
       v.Str = std::string(in.ReadBytes(n, "a long string"));
+      CheckUtf8(v.Str, v.Pos + 5);
       break;
     }
     case vaWString: {

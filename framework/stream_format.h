@@ -24,6 +24,7 @@ enum : uint8_t { ffInherited = 1, ffChildPos = 2, ffInline = 4 };
 
 [[noreturn]] void Fail(const std::string& what);
 std::string At(size_t pos);
+// s in quotes for a message, cut after 64 bytes.
 std::string Quote(std::string_view s);
 // An object at childDepth (the root is 0) is one level too many; where ends the message.
 void CheckNesting(int childDepth, const std::string& where);
@@ -38,6 +39,10 @@ bool IsTextIdent(std::string_view s);
 bool IsKeyword(std::string_view s);
 // The value of a decimal (or, with hex, hexadecimal) digit, or -1.
 int DigitValue(unsigned char c, bool hex);
+
+// Strings are UTF-8: anything else is refused, with the position of the first bad byte (the
+// string's bytes start at start).
+void CheckUtf8(std::string_view s, size_t start);
 
 // Little-endian UTF-16 to UTF-8; unpaired surrogates become U+FFFD rather than an error.
 std::string Utf16ToUtf8(std::string_view bytes);
@@ -118,6 +123,12 @@ class TBinaryOutput {
     if (s.size() > 255) Fail(what + " is longer than 255 bytes");
     Byte(static_cast<uint8_t>(s.size()));
     Data.append(s);
+  }
+  // An object's class name: its length byte must stay below $F0, which starts the flags of an
+  // object, or the reader would take it for them.
+  void ClassName(std::string_view s, const std::string& what) {
+    if (s.size() >= 0xF0) Fail(what + " is 240 bytes or longer, more than an object header holds");
+    ShortString(s, what);
   }
   void Integer(int64_t v) {
     if (v >= std::numeric_limits<int8_t>::min() && v <= std::numeric_limits<int8_t>::max()) {

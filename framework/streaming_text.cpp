@@ -126,7 +126,11 @@ class TBinaryToText {
 
 class TTextToBinary {
  public:
-  explicit TTextToBinary(std::string_view text) : FText(text) { Advance(); }
+  // A UTF-8 byte-order mark at the start is skipped.
+  explicit TTextToBinary(std::string_view text)
+      : FText(text.starts_with("\xEF\xBB\xBF") ? text.substr(3) : text) {
+    Advance();
+  }
 
   std::string Convert() {
     FOut.Data.append(kSignature);
@@ -254,6 +258,8 @@ class TTextToBinary {
         break;
       }
     }
+    if (const size_t bad = FindInvalidUtf8(s); bad != std::string::npos)
+      Fail("invalid UTF-8 in a string (byte " + std::to_string(bad + 1) + " of it)" + LineNow());
     FTok.Kind = kString;
     FTok.Text = std::move(s);
   }
@@ -302,6 +308,7 @@ class TTextToBinary {
       flags = ffInline;
     else if (!IsWord("object"))
       Expected("'object'");
+    const int line = FTok.Line;
     Advance();
     std::string name, cls = Ident("object name");
     if (IsSymbol(':')) {
@@ -322,7 +329,7 @@ class TTextToBinary {
       FOut.Byte(0xF0 | flags);
       if (flags & ffChildPos) FOut.Integer(position);
     }
-    FOut.ShortString(cls, "class name");
+    FOut.ClassName(cls, "class name " + Quote(cls) + " at line " + std::to_string(line));
     FOut.ShortString(name, "object name");
     while (!IsObjectStart() && !IsWord("end")) {
       if (FTok.Kind == kEnd) Expected("'end'");

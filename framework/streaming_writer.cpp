@@ -19,7 +19,7 @@ class TComponentWriter {
  private:
   void WriteObject(TComponent& c, int depth) {
     CheckNesting(depth, " at " + DisplayName(c));
-    FOut.ShortString(c.ClassName(), "the class name of " + DisplayName(c));
+    FOut.ClassName(c.ClassName(), "the class name of " + DisplayName(c));
     FOut.ShortString(c.Name(), "the name of " + DisplayName(c));
     WriteProperties(c, c, "", 0);
     FOut.Byte(vaNull);

@@ -9,8 +9,8 @@
 // a + b limited to the range of int: geometry near the limits (a control at Left 2147483600, a
 // bevel 1500000000 wide) saturates instead of overflowing.
 constexpr int SaturatedSum(int64_t a, int64_t b) {
-  return static_cast<int>(std::clamp<int64_t>(a + b, std::numeric_limits<int>::min(),
-                                              std::numeric_limits<int>::max()));
+  return static_cast<int>(
+      std::clamp<int64_t>(a + b, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 struct TPoint {
@@ -58,8 +58,8 @@ struct TRect {
             SaturatedSum(Bottom, dy)};
   }
   constexpr TRect Inflate(int d) const {
-    return {SaturatedSum(Left, -int64_t{d}), SaturatedSum(Top, -int64_t{d}),
-            SaturatedSum(Right, d), SaturatedSum(Bottom, d)};
+    return {SaturatedSum(Left, -int64_t{d}), SaturatedSum(Top, -int64_t{d}), SaturatedSum(Right, d),
+            SaturatedSum(Bottom, d)};
   }
   friend bool operator==(const TRect&, const TRect&) = default;
 };

@@ -14,5 +14,8 @@ char32_t NextCodePoint(std::string_view s, size_t& i);
 // The whole string decoded the same way.
 std::u32string DecodeUtf8(std::string_view s);
 
+// The offset of the first byte that is not part of well-formed UTF-8, or npos.
+size_t FindInvalidUtf8(std::string_view s);
+
 // Appends the encoding of a code point; values above U+10FFFF and surrogates become U+FFFD.
 void AppendUtf8(std::string& out, char32_t cp);

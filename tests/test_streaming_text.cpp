@@ -132,6 +132,16 @@ TEST_F(StreamingTest, TextIsReadLeniently) {
   }
 }
 
+TEST_F(StreamingTest, ByteOrderMarkAndTheLongestClassNameAreAccepted) {
+  EXPECT_EQ(ObjectBinaryToText(ObjectTextToBinary("\xEF\xBB\xBFobject A: TX\nend\n")),
+            "object A: TX\nend\n");
+  const std::string longest = "object A: T" + std::string(238, 'x') + "\nend\n";
+  EXPECT_EQ(ObjectBinaryToText(ObjectTextToBinary(longest)), longest);
+  EXPECT_EQ(
+      ObjectBinaryToText(ObjectTextToBinary("object A: TX\n  P = 'gr\xC3\xBC\xC3\x9F'\nend\n")),
+      "object A: TX\n  P = 'gr\xC3\xBC\xC3\x9F'\nend\n");
+}
+
 TEST_F(StreamingTest, MalformedTextRaisesWithALine) {
   struct TCase {
     std::string Text;
@@ -169,6 +179,12 @@ TEST_F(StreamingTest, MalformedTextRaisesWithALine) {
       {"object A: TX\n  P = " + std::string(256, 'i') + "\nend\n", "longer than 255", 2},
       {"object A: TX\n  P = \x01\nend\n", "unexpected character '#1'", 2},
       {deep, "nested deeper than 64", 65},
+      {"object A: TX\n  P = 'a\xC3'\nend\n", "invalid UTF-8 in a string (byte 2 of it)", 2},
+      {"object A: TX\n  P = 'ok'#200\nend\n", "invalid UTF-8 in a string (byte 3 of it)", 2},
+      {"object A: T" + std::string(239, 'x') + "\nend\n",
+       "class name 'T" + std::string(63, 'x') + "\u2026' at line 1 is 240 bytes or longer", 1},
+      {"object A: TX\n  object B: TY\n  end\n  " + std::string(100000, 'q') + " = 1\nend\n",
+       "'end' expected but '" + std::string(64, 'q') + "\u2026' found", 4},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Text.substr(0, 60));
@@ -235,6 +251,11 @@ TEST_F(StreamingTest, MalformedBinaryRaisesInTheTextConverter) {
        "truncated at byte 11 (reading an object name)"},
       {prop("P", "\x0c\xff\xff\xff\xff"s), "truncated"},
       {prop("P", "\x12\xff\xff\xff\xff"s), "truncated"},
+      {prop("P",
+            "\x06\x03"
+            "ab\xFF"s),
+       "invalid UTF-8 in a string at byte 15"},
+      {prop("P", "\x0c\x02\x00\x00\x00\xC3("s), "invalid UTF-8 in a string at byte 16"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Mention);
