@@ -108,7 +108,13 @@ void TCustomForm::BeforeDestruction() {
 
 void TCustomForm::InitializeForm() {
   if (const TLResource* r = GlobalResources().Find(ClassName())) {
-    ReadRootComponent(*this, r->Value);
+    try {
+      ReadRootComponent(*this, r->Value);
+    } catch (const EFormError& e) {
+      // Byte offsets are those of the embedded bytes: say which they are.
+      throw EFormError(std::string(e.what()) + " (in the resource '" + r->Name + "', type " +
+                       r->ValueType + ")");
+    }
   }
   if (OnCreate) {
     try {

@@ -1,6 +1,7 @@
 #include "platform/headless/headless.h"
 
 #include <algorithm>
+#include <new>
 
 #include "framework/graphics.h"
 
@@ -19,14 +20,21 @@ THeadlessWindow::~THeadlessWindow() {
   }
 }
 
-void THeadlessWindow::SetBounds(const TRect& client) {
+void THeadlessWindow::SetBounds(const TRect& requested) {
+  const TRect client = LimitWindowArea(requested);
   const bool resized =
       client.Width() != FBounds.Width() || client.Height() != FBounds.Height() || FPixels.empty();
   FBounds = client;
   if (!resized) return;
-  const int w = std::max(client.Width(), 0);
-  const int h = std::max(client.Height(), 0);
-  FPixels.assign(static_cast<size_t>(w) * static_cast<size_t>(h) + 1, 0);
+  const int w = client.Width();
+  const int h = client.Height();
+  try {
+    FPixels.assign(static_cast<size_t>(w) * static_cast<size_t>(h) + 1, 0);
+  } catch (const std::bad_alloc&) {
+    FPixels.clear();
+    FSurface = {};
+    throw EPlatformError(SurfaceAllocationError(w, h));
+  }
   FSurface = {FPixels.data(), w, h, w};
 }
 

@@ -364,8 +364,9 @@ bool TX11Platform::Dispatch(XEvent& ev) {
 
 // --- TX11Window ---
 
-TX11Window::TX11Window(TX11Platform& platform, IWindowEvents& events, const TRect& client)
+TX11Window::TX11Window(TX11Platform& platform, IWindowEvents& events, const TRect& requested)
     : FPlatform(platform), FDisplay(platform.FDisplay), FEvents(events) {
+  const TRect client = LimitWindowArea(requested);
   AllocSurface(client.Width(), client.Height());
 
   XSetWindowAttributes a{};
@@ -430,7 +431,7 @@ void TX11Window::AllocSurface(int width, int height) {
     if (!FImage->data) {
       XDestroyImage(FImage);
       FImage = nullptr;
-      throw std::bad_alloc();
+      throw EPlatformError(SurfaceAllocationError(width, height));
     }
     // Our pixels are native words; XPutImage swaps them if the server wants the other order.
     FImage->byte_order = NativeByteOrder();
@@ -488,7 +489,8 @@ void TX11Window::FreeSurface() {
   FSurface = {};
 }
 
-void TX11Window::SetBounds(const TRect& client) {
+void TX11Window::SetBounds(const TRect& requested) {
+  const TRect client = LimitWindowArea(requested);
   SetSizeHints(client);
   XMoveResizeWindow(FDisplay, FWindow, client.Left, client.Top, std::max(1, client.Width()),
                     std::max(1, client.Height()));
