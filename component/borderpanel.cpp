@@ -11,16 +11,28 @@ TGraphicsColor LightenColor(TGraphicsColor color, int32_t /*amount*/) {
   return up(c & 0xFF) | up((c >> 8) & 0xFF) << 8 | up((c >> 16) & 0xFF) << 16;
 }
 
-TGraphicsColor DarkenColor(TGraphicsColor color, int32_t amount, int32_t width) {
-  const uint32_t quotient =
-      amount == 0 ? 0 : static_cast<uint32_t>(width) / static_cast<uint32_t>(amount);
-  const int32_t step = std::max(amount, static_cast<int32_t>(quotient));
-  const uint32_t ustep = amount == 0 ? 0 : static_cast<uint32_t>(step);
+namespace {
+
+// What DarkenColor takes off each channel.
+uint32_t DarkStep(int32_t amount, int32_t width) {
+  if (amount == 0) return 0;
+  const uint32_t quotient = static_cast<uint32_t>(width) / static_cast<uint32_t>(amount);
+  return static_cast<uint32_t>(std::max(amount, static_cast<int32_t>(quotient)));
+}
+
+// Each channel of the resolved colour moved by delta, limited to 0 .. 255.
+TGraphicsColor ShiftChannels(TGraphicsColor color, int64_t delta) {
   const TGraphicsColor c = ColorToRGB(color);
-  auto down = [ustep](uint32_t channel) -> uint32_t {
-    return channel > ustep ? channel - ustep : 0;
+  auto shift = [delta](uint32_t channel) {
+    return static_cast<uint32_t>(std::clamp<int64_t>(int64_t{channel} + delta, 0, 255));
   };
-  return down(c & 0xFF) | down((c >> 8) & 0xFF) << 8 | down((c >> 16) & 0xFF) << 16;
+  return shift(c & 0xFF) | shift((c >> 8) & 0xFF) << 8 | shift((c >> 16) & 0xFF) << 16;
+}
+
+}  // namespace
+
+TGraphicsColor DarkenColor(TGraphicsColor color, int32_t amount, int32_t width) {
+  return ShiftChannels(color, -int64_t{DarkStep(amount, width)});
 }
 
 // ---- Published description -------------------------------------------------------------------
@@ -34,11 +46,6 @@ const TTypeInfo& ComponentModeType() {
 const TTypeInfo& BorderDirectionType() {
   static constexpr std::array<std::string_view, 2> names{"bdUp", "bdDown"};
   static const TTypeInfo t{"TBorderDirection", TTypeKind::tkEnumeration, 0, 1, names};
-  return t;
-}
-
-const TTypeInfo& BorderWidthType() {
-  static const TTypeInfo t{"TBorderWidth", TTypeKind::tkInteger, 0, 2147483647};
   return t;
 }
 
@@ -86,13 +93,12 @@ const TClassInfo& TBorderPanel::StaticClassInfo() {
 }
 
 namespace {
-const bool kRegistered = (RegisterClass(TBorderPanel::StaticClassInfo()), true);
+const TClassRegistration KRegistration(TBorderPanel::StaticClassInfo());
 }  // namespace
 
 // ---- Construction and setters ----------------------------------------------------------------
 
 TBorderPanel::TBorderPanel(TComponent* owner) : TPanel(owner) {
-  (void)kRegistered;
   SetBevelOuter(bvNone);
   FBorderLight = 9;
   FBorderDark = 9;
@@ -177,63 +183,67 @@ void TBorderPanel::Paint() {
   const TBorderWidth B = FBorderWidthNew;
   TCanvas& canvas = Canvas();
 
+  const TRect ring0{0, 0, W, H};
   int outerReserve = 0;
   if (FFocused && FMode == MButton && FShowFocusFrame) {
     canvas.Pen().SetColor(FColFocusFrame);
     canvas.Pen().SetWidth(3);
-    canvas.MoveTo(0, 0);
-    canvas.LineTo(W - 1, 0);
-    canvas.LineTo(W - 1, H - 1);
-    canvas.LineTo(0, H - 1);
-    canvas.LineTo(0, 0);
+    canvas.FrameRect(ring0);
     canvas.Pen().SetWidth(1);
     outerReserve = 1;
   }
   if (FBorderFrameShow && !FFocused) {
     canvas.Pen().SetColor(FColBorderFrame);
-    canvas.MoveTo(0, 0);
-    canvas.LineTo(W - 1, 0);
-    canvas.LineTo(W - 1, H - 1);
-    canvas.LineTo(0, H - 1);
-    canvas.LineTo(0, 0);
+    canvas.FrameRect(ring0);
     outerReserve = 1;
   }
 
   int innerReserve = 0;
   if (FBorderInnerFrameShow) {
     canvas.Pen().SetColor(FColInnerFrame);
-    canvas.MoveTo(B - 1, B - 1);
-    canvas.LineTo(W - B, B - 1);
-    canvas.LineTo(W - B, H - B);
-    canvas.LineTo(B - 1, H - B);
-    canvas.LineTo(B - 1, B - 1);
+    // The ring just inside the border: B - 1 from every edge.
+    canvas.FrameRect({B - 1, B - 1, W - B + 1, H - B + 1});
     innerReserve = 1;
   }
   if (B <= 0) return;
 
   const bool lamp = FMode == MLed;
   const bool raised = FBorderDirection == bdUp;
-  const int32_t light = FBorderLight;
   const int32_t dark = FBorderDark;
-  auto lighter = [light](TGraphicsColor c) { return LightenColor(c, light); };
-  auto darker = [dark, B](TGraphicsColor c) { return DarkenColor(c, dark, B); };
 
-  // Rings from k = max(W, H) inwards lie wholly outside the control (a panel shrunk after its
-  // width was set): their colour steps still count, their lines are not drawn. Once a step
-  // leaves the colour unchanged, further steps would too.
+  // Ring k has taken first - k + 1 colour steps from the face. The steps are applied in closed
+  // form (the lighter one adds 3 per channel up to 255, the darker one takes a fixed amount per
+  // channel down to 0), so rings that lie wholly outside the clip cost nothing: a ring is drawn
+  // only where one of its two rows or two columns crosses the clip, which bounds the work by the
+  // clip's size whatever the border width.
   const int64_t first = static_cast<int64_t>(B) - 1 - innerReserve;
-  const int64_t firstDrawn = std::min<int64_t>(first, std::max(W, H) - 1);
-  auto pass = [&](auto step, auto drawRing) {
-    TGraphicsColor colour = Color();
-    for (int64_t skipped = first - firstDrawn; skipped > 0; --skipped) {
-      const TGraphicsColor next = step(colour);
-      if (next == colour) break;
-      colour = next;
-    }
-    for (int64_t k = firstDrawn; k >= outerReserve; --k) {
-      colour = step(colour);
-      canvas.Pen().SetColor(colour);
-      drawRing(static_cast<int>(k));
+  const uint32_t darkStep = DarkStep(dark, B);
+  const TRect clip = canvas.ClipRect();
+  struct TSpan {
+    int64_t Low, High;
+  };
+  // Rows k and H - 1 - k, columns k and W - 1 - k, against the clip.
+  std::array<TSpan, 4> spans{{{clip.Top, int64_t{clip.Bottom} - 1},
+                              {int64_t{H} - clip.Bottom, int64_t{H} - 1 - clip.Top},
+                              {clip.Left, int64_t{clip.Right} - 1},
+                              {int64_t{W} - clip.Right, int64_t{W} - 1 - clip.Left}}};
+  for (TSpan& s : spans) {
+    s.Low = std::max<int64_t>(s.Low, outerReserve);
+    s.High = std::min<int64_t>(s.High, first);
+  }
+  std::sort(spans.begin(), spans.end(),
+            [](const TSpan& a, const TSpan& b) { return a.High > b.High; });
+  auto pass = [&](bool lighter, auto drawRing) {
+    const TGraphicsColor face = Color();
+    int64_t next = first;  // every ring above this one is done
+    for (const TSpan& s : spans) {
+      for (int64_t k = std::min(s.High, next); k >= s.Low; --k) {
+        const int64_t steps = first - k + 1;
+        canvas.Pen().SetColor(lighter ? ShiftChannels(face, 3 * steps)
+                                      : ShiftChannels(face, -steps * darkStep));
+        drawRing(static_cast<int>(k));
+      }
+      next = std::min(next, s.Low - 1);
     }
   };
   auto topLeft = [&](int k) {
@@ -246,12 +256,6 @@ void TBorderPanel::Paint() {
     canvas.LineTo(W - 1 - k, H - 1 - k);
     canvas.LineTo(k, H - 1 - k);
   };
-  if (lamp || !raised)
-    pass(darker, topLeft);
-  else
-    pass(lighter, topLeft);
-  if (lamp || raised)
-    pass(darker, bottomRight);
-  else
-    pass(lighter, bottomRight);
+  pass(!lamp && raised, topLeft);
+  pass(!lamp && !raised, bottomRight);
 }

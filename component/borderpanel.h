@@ -6,15 +6,15 @@
 
 #include <cstdint>
 
+#include "framework/control_props.h"
 #include "framework/panels.h"
 
 enum TComponentMode : int32_t { MPanel = 0, MButton = 1, MLed = 2 };
 enum TBorderDirection : int32_t { bdUp = 0, bdDown = 1 };
-using TBorderWidth = int32_t;  // 0 .. 2147483647
+using TBorderWidth = int32_t;  // 0 .. 2147483647, as BorderWidthType() gives
 
 const TTypeInfo& ComponentModeType();
 const TTypeInfo& BorderDirectionType();
-const TTypeInfo& BorderWidthType();
 
 // One step lighter: every channel of the resolved colour raised by 3, at most 255. The amount is
 // accepted and ignored: the lighter step is fixed.
@@ -47,7 +47,6 @@ class TBorderPanel : public TPanel {
   void SetColFontHighlight(TGraphicsColor value) { FColFontHighlight = value; }
   TGraphicsColor ColBorderFrame() const { return FColBorderFrame; }
   void SetColBorderFrame(TGraphicsColor value);
-  TBorderWidth BorderWidthNew() const { return GetBorderWidthNew(); }
   TBorderWidth GetBorderWidthNew() const { return FBorderWidthNew; }
   // Limited to half the smaller side at the time of the write, then passed on to BorderWidth,
   // which invalidates when it changes; no repaint of its own.

@@ -29,7 +29,6 @@ const TClassInfo& TForm1::StaticClassInfo() {
     };
     return c;
   }();
-  (void)kFormDataRegistered;
   return info;
 }
 

@@ -1,6 +1,19 @@
 #include "framework/buttons.h"
 
 #include <array>
+#include <limits>
+
+#include "framework/control_props.h"
+
+namespace {
+// The face tint of a hovered button: a light blue ($00BBGGRR).
+constexpr TGraphicsColor KHotTint = 0x00FBF1E5;
+// The dotted focus rectangle lies this far inside the button's edge.
+constexpr int KFocusInset = 4;
+// A new button's size.
+constexpr int KDefaultWidth = 75;
+constexpr int KDefaultHeight = 25;
+}  // namespace
 
 void TButtonPainter::Paint(TCanvas& canvas, const TRect& bounds, const TButtonLook& look,
                            std::string_view caption) {
@@ -17,7 +30,7 @@ void TButtonPainter::Paint(TCanvas& canvas, const TRect& bounds, const TButtonLo
     canvas.Frame3D(r, look.Hot ? clBtnHighlight : cl3DLight, clBtnShadow, 1);
   }
   if (look.Hot && look.Enabled && !sunken) {
-    canvas.Brush().SetColor(0xFBF1E5);  // a light blue tint while hovered
+    canvas.Brush().SetColor(KHotTint);
     canvas.FillRect(r);
   }
 
@@ -28,20 +41,14 @@ void TButtonPainter::Paint(TCanvas& canvas, const TRect& bounds, const TButtonLo
     ++x;
     ++y;
   }
-  if (look.Enabled) {
+  if (look.Enabled)
     canvas.TextOut(x, y, caption);
-  } else {
-    const TGraphicsColor fontColor = canvas.Font().Color();
-    canvas.Font().SetColor(clBtnHighlight);
-    canvas.TextOut(x + 1, y + 1, caption);
-    canvas.Font().SetColor(clBtnShadow);
-    canvas.TextOut(x, y, caption);
-    canvas.Font().SetColor(fontColor);
-  }
+  else
+    canvas.TextOutDisabled(x, y, caption);
 
   if (look.Focused && look.Enabled) {
     // Dotted focus rectangle inside the frame.
-    TRect f = bounds.Inflate(-4);
+    TRect f = bounds.Inflate(-KFocusInset);
     canvas.Pen().SetColor(clBlack);
     for (int i = f.Left; i < f.Right; i += 2) {
       canvas.SetPixel(i, f.Top, clBlack);
@@ -69,11 +76,11 @@ const TClassInfo& TCustomButton::StaticClassInfo() {
 }
 
 TCustomButton::TCustomButton(TComponent* owner) : TCustomControl(owner) {
-  FControlStyle = csCaptureMouse | csClickEvents | csSetCaption | csOpaque;
+  FControlStyle = csCaptureMouse | csClickEvents;
   SetColor(clBtnFace);
   SetParentColor(false);
   SetTabStop(true);
-  SetBounds(0, 0, 75, 25);
+  SetBounds(0, 0, KDefaultWidth, KDefaultHeight);
 }
 
 TButtonLook TCustomButton::Look() const {
@@ -153,12 +160,9 @@ const TClassInfo& TButton::StaticClassInfo() {
     TClassInfo c{.Name = "TButton", .Parent = &TCustomButton::StaticClassInfo()};
     c.Create = [](TComponent* owner) -> TComponent* { return new TButton(owner); };
     const TTypeInfo& events = EventType<TNotifyEvent>();
-    static constexpr std::array<std::string_view, 11> results{
-        "mrNone", "mrOk", "mrCancel", "mrAbort",   "mrRetry",   "mrIgnore",
-        "mrYes",  "mrNo", "mrAll",    "mrNoToAll", "mrYesToAll"};
-    static const TTypeInfo modalResultType{"TModalResult", TTypeKind::tkInteger, -2147483647 - 1,
-                                           2147483647};
-    (void)results;
+    static const TTypeInfo modalResultType{"TModalResult", TTypeKind::tkInteger,
+                                           std::numeric_limits<int32_t>::min(),
+                                           std::numeric_limits<int32_t>::max()};
     static const TTypeInfo popupType{"TPopupMenu", TTypeKind::tkComponent};
     c.Properties = {
         cp::Align(),
@@ -198,5 +202,5 @@ const TClassInfo& TButton::StaticClassInfo() {
 }
 
 namespace {
-const bool kButtonRegistered = (RegisterClass(TButton::StaticClassInfo()), true);
+const TClassRegistration KRegistration(TButton::StaticClassInfo());
 }  // namespace

@@ -174,8 +174,11 @@ void TCanvas::Frame3D(TRect& r, TGraphicsColor topLeft, TGraphicsColor bottomRig
   if (width <= 0) return;
   const uint32_t tl = ColorToPixel(ColorToRGB(topLeft));
   const uint32_t br = ColorToPixel(ColorToRGB(bottomRight));
-  for (int i = 0; i < width; ++i) {
-    if (Bound() && !r.IsEmpty()) {
+  // Once the rectangle is empty nothing more is drawn: the rest of the width only shrinks it, at
+  // once, so a huge width costs no more than the pixels it can touch.
+  int i = 0;
+  for (; i < width && !r.IsEmpty(); ++i) {
+    if (Bound()) {
       const TRect b = r.Offset(FOrigin.X, FOrigin.Y);
       // The top-right and bottom-left corner pixels belong to the bottom-right colour.
       HLine(b.Left, b.Right - 1, b.Top, tl);
@@ -183,8 +186,17 @@ void TCanvas::Frame3D(TRect& r, TGraphicsColor topLeft, TGraphicsColor bottomRig
       VLine(b.Right - 1, b.Top, b.Bottom, br);
       HLine(b.Left, b.Right, b.Bottom - 1, br);
     }
-    r = {r.Left + 1, r.Top + 1, r.Right - 1, r.Bottom - 1};
+    r = r.Inflate(-1);
   }
+  r = r.Inflate(-(width - i));
+}
+
+void TCanvas::FrameRect(const TRect& r) {
+  MoveTo(r.Left, r.Top);
+  LineTo(r.Right - 1, r.Top);
+  LineTo(r.Right - 1, r.Bottom - 1);
+  LineTo(r.Left, r.Bottom - 1);
+  LineTo(r.Left, r.Top);
 }
 
 void TCanvas::SetPixel(int x, int y, TGraphicsColor c) {
@@ -203,6 +215,15 @@ void TCanvas::TextOut(int x, int y, std::string_view text) {
   if (!Bound() || text.empty() || FClip.IsEmpty()) return;
   TextRenderer().Draw(FBuffer, FClip, x + FOrigin.X, y + FOrigin.Y, RequestFor(FFont), text,
                       ColorToPixel(ColorToRGB(FFont.Color())));
+}
+
+void TCanvas::TextOutDisabled(int x, int y, std::string_view text) {
+  const TGraphicsColor fontColor = FFont.Color();
+  FFont.SetColor(clBtnHighlight);
+  TextOut(x + 1, y + 1, text);
+  FFont.SetColor(clBtnShadow);
+  TextOut(x, y, text);
+  FFont.SetColor(fontColor);
 }
 
 TSize TCanvas::TextExtent(std::string_view text) {

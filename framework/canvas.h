@@ -35,11 +35,17 @@ class TCanvas {
   // Two-colour 3-D frame, width pixels wide: top and left in topLeft, bottom and right in
   // bottomRight; r shrinks by width.
   void Frame3D(TRect& r, TGraphicsColor topLeft, TGraphicsColor bottomRight, int width);
+  // The outline of r's edge pixels in the pen's colour and width: the lines from the top-left to
+  // the top-right, bottom-right, bottom-left and back to the top-left corner pixel.
+  void FrameRect(const TRect& r);
   void SetPixel(int x, int y, TGraphicsColor c);
   TGraphicsColor GetPixel(int x, int y) const;  // clBlack outside the buffer
 
   // Text in the font's colour with the top-left of its line box at (x, y); nothing behind it.
   void TextOut(int x, int y, std::string_view text);
+  // The text of a disabled control: embossed, in the highlight colour one pixel down and right,
+  // then in the shadow colour; the font's colour is left as it was.
+  void TextOutDisabled(int x, int y, std::string_view text);
   TSize TextExtent(std::string_view text);
   int TextWidth(std::string_view text) { return TextExtent(text).Width; }
   int TextHeight(std::string_view text) { return TextExtent(text).Height; }

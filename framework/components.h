@@ -71,10 +71,7 @@ class TPersistent : public TObject {
 
 enum TComponentStateEnum : uint32_t {
   csLoading = 1u << 0,
-  csReading = 1u << 1,
-  csWriting = 1u << 2,
   csDestroying = 1u << 3,
-  csDesigning = 1u << 4,
 };
 
 class TComponent : public TPersistent {

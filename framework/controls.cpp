@@ -3,227 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "framework/control_props.h"
 #include "framework/platform.h"
-
-// ---- Types of the property tables ------------------------------------------------------------
-
-const TTypeInfo& AlignType() {
-  static constexpr std::array<std::string_view, 7> names{
-      "alNone", "alTop", "alBottom", "alLeft", "alRight", "alClient", "alCustom"};
-  static const TTypeInfo t{"TAlign", TTypeKind::tkEnumeration, 0, names.size() - 1, names};
-  return t;
-}
-
-const TTypeInfo& AlignmentType() {
-  static constexpr std::array<std::string_view, 3> names{"taLeftJustify", "taRightJustify",
-                                                         "taCenter"};
-  static const TTypeInfo t{"TAlignment", TTypeKind::tkEnumeration, 0, names.size() - 1, names};
-  return t;
-}
-
-const TTypeInfo& AnchorsType() {
-  static constexpr std::array<std::string_view, 4> names{"akLeft", "akTop", "akRight", "akBottom"};
-  static const TTypeInfo t{"TAnchors", TTypeKind::tkSet, 0, 15, names};
-  return t;
-}
-
-const TTypeInfo& CursorType() {
-  static constexpr std::array<TIdentMapEntry, 8> idents{{{0, "crDefault"},
-                                                         {-1, "crNone"},
-                                                         {-2, "crArrow"},
-                                                         {-3, "crCross"},
-                                                         {-4, "crIBeam"},
-                                                         {-11, "crHourGlass"},
-                                                         {-18, "crHandPoint"},
-                                                         {-21, "crHelp"}}};
-  static const TTypeInfo t{"TCursor", TTypeKind::tkInteger, -32768, 32767, {}, idents};
-  return t;
-}
-
-namespace {
-const TTypeInfo& ComponentRefType() {
-  static const TTypeInfo t{"TControl", TTypeKind::tkComponent,    0, 0, {},
-                           {},         &TControl::StaticClassInfo};
-  return t;
-}
-const TTypeInfo& AnchorSideRefType() {
-  static constexpr std::array<std::string_view, 3> names{"asrTop", "asrBottom", "asrCenter"};
-  static const TTypeInfo t{"TAnchorSideReference", TTypeKind::tkEnumeration, 0, 2, names};
-  return t;
-}
-const TTypeInfo& HelpTypeType() {
-  static constexpr std::array<std::string_view, 2> names{"htKeyword", "htContext"};
-  static const TTypeInfo t{"THelpType", TTypeKind::tkEnumeration, 0, 1, names};
-  return t;
-}
-template <class T>
-const TTypeInfo& ObjectType() {
-  static const TTypeInfo t{T::StaticClassInfo().Name, TTypeKind::tkClass, 0, 0, {}, {},
-                           &T::StaticClassInfo};
-  return t;
-}
-}  // namespace
-
-const TClassInfo& TControlBorderSpacing::StaticClassInfo() {
-  static const TClassInfo info = [] {
-    TClassInfo c{.Name = "TControlBorderSpacing", .Parent = &TPersistent::StaticClassInfo()};
-    c.Properties = {
-        props::StoredOrd("Left", IntegerType(), 0),
-        props::StoredOrd("Top", IntegerType(), 0),
-        props::StoredOrd("Right", IntegerType(), 0),
-        props::StoredOrd("Bottom", IntegerType(), 0),
-        props::StoredOrd("Around", IntegerType(), 0),
-        props::StoredOrd("InnerBorder", IntegerType(), 0),
-    };
-    return c;
-  }();
-  return info;
-}
-
-const TClassInfo& TSizeConstraints::StaticClassInfo() {
-  static const TClassInfo info = [] {
-    TClassInfo c{.Name = "TSizeConstraints", .Parent = &TPersistent::StaticClassInfo()};
-    c.Properties = {
-        props::StoredOrd("MaxHeight", IntegerType(), 0),
-        props::StoredOrd("MaxWidth", IntegerType(), 0),
-        props::StoredOrd("MinHeight", IntegerType(), 0),
-        props::StoredOrd("MinWidth", IntegerType(), 0),
-    };
-    return c;
-  }();
-  return info;
-}
-
-const TClassInfo& TAnchorSide::StaticClassInfo() {
-  static const TClassInfo info = [] {
-    TClassInfo c{.Name = "TAnchorSide", .Parent = &TPersistent::StaticClassInfo()};
-    c.Properties = {
-        props::StoredComponentRef("Control", ComponentRefType()),
-        props::StoredOrd("Side", AnchorSideRefType(), 0),
-    };
-    return c;
-  }();
-  return info;
-}
-
-const TClassInfo& TControlChildSizing::StaticClassInfo() {
-  static const TClassInfo info = [] {
-    TClassInfo c{.Name = "TControlChildSizing", .Parent = &TPersistent::StaticClassInfo()};
-    c.Properties = {
-        props::StoredOrd("LeftRightSpacing", IntegerType(), 0),
-        props::StoredOrd("TopBottomSpacing", IntegerType(), 0),
-        props::StoredOrd("HorizontalSpacing", IntegerType(), 0),
-        props::StoredOrd("VerticalSpacing", IntegerType(), 0),
-    };
-    return c;
-  }();
-  return info;
-}
-
-// ---- Shared property entries ----------------------------------------------------------------
-
-namespace control_props {
-TPropInfo Left() {
-  return props::Ord<&TControl::Left, &TControl::SetLeft>("Left", IntegerType());
-}
-TPropInfo Top() {
-  return props::Ord<&TControl::Top, &TControl::SetTop>("Top", IntegerType());
-}
-TPropInfo Width() {
-  return props::Ord<&TControl::Width, &TControl::SetWidth>("Width", IntegerType());
-}
-TPropInfo Height() {
-  return props::Ord<&TControl::Height, &TControl::SetHeight>("Height", IntegerType());
-}
-TPropInfo Caption() {
-  return props::Str<&TControl::Caption, &TControl::SetCaption>("Caption");
-}
-TPropInfo Color(TStoredFunc stored, std::optional<int64_t> def) {
-  if (!stored)
-    stored = [](const TPersistent& o) { return !static_cast<const TControl&>(o).ParentColor(); };
-  return props::Color<static_cast<TGraphicsColor (TControl::*)() const>(&TControl::Color),
-                      &TControl::SetColor>("Color", ColorType(), def, stored);
-}
-TPropInfo Font() {
-  using FontGetter = const TFont& (TControl::*)() const;
-  return props::Object<static_cast<FontGetter>(&TControl::Font)>(
-      "Font", ObjectType<TFont>(),
-      [](const TPersistent& o) { return !static_cast<const TControl&>(o).ParentFont(); });
-}
-TPropInfo ParentColor() {
-  return props::Ord<&TControl::ParentColor, &TControl::SetParentColor>("ParentColor", BooleanType(),
-                                                                       1);
-}
-TPropInfo ParentFont(bool def) {
-  return props::Ord<&TControl::ParentFont, &TControl::SetParentFont>("ParentFont", BooleanType(),
-                                                                     def ? 1 : 0);
-}
-TPropInfo Enabled() {
-  return props::Ord<&TControl::Enabled, &TControl::SetEnabled>("Enabled", BooleanType(), 1);
-}
-TPropInfo Visible() {
-  return props::Ord<&TControl::Visible, &TControl::SetVisible>("Visible", BooleanType(), 1);
-}
-TPropInfo ClientWidth() {
-  return props::Ord<&TControl::ClientWidth, &TControl::SetClientWidth>("ClientWidth",
-                                                                       IntegerType());
-}
-TPropInfo ClientHeight() {
-  return props::Ord<&TControl::ClientHeight, &TControl::SetClientHeight>("ClientHeight",
-                                                                         IntegerType());
-}
-TPropInfo BorderWidth() {
-  static const TTypeInfo borderWidthType{"TBorderWidth", TTypeKind::tkInteger, 0, 2147483647};
-  return props::Ord<&TWinControl::BorderWidth, &TWinControl::SetBorderWidth>("BorderWidth",
-                                                                             borderWidthType, 0);
-}
-TPropInfo TabOrder() {
-  static const TTypeInfo tabOrderType{"TTabOrder", TTypeKind::tkInteger, -1, 32767};
-  return props::Ord<&TWinControl::TabOrder, &TWinControl::SetTabOrder>("TabOrder", tabOrderType,
-                                                                       -1);
-}
-TPropInfo TabStop(bool def) {
-  return props::Ord<&TWinControl::TabStop, &TWinControl::SetTabStop>("TabStop", BooleanType(),
-                                                                     def ? 1 : 0);
-}
-TPropInfo Align() {
-  return props::StoredOrd("Align", AlignType(), alNone);
-}
-TPropInfo Anchors() {
-  return props::StoredOrd("Anchors", AnchorsType(), akLeft | akTop);
-}
-TPropInfo AutoSize() {
-  return props::StoredOrd("AutoSize", BooleanType(), 0);
-}
-TPropInfo BorderSpacing() {
-  return props::Object<&TControl::BorderSpacing>("BorderSpacing",
-                                                 ObjectType<TControlBorderSpacing>());
-}
-TPropInfo Constraints() {
-  return props::Object<&TControl::Constraints>("Constraints", ObjectType<TSizeConstraints>());
-}
-TPropInfo ChildSizing() {
-  return props::Object<&TWinControl::ChildSizing>("ChildSizing", ObjectType<TControlChildSizing>());
-}
-TPropInfo OnClick() {
-  return props::Event<&TControl::OnClick>("OnClick");
-}
-TPropInfo OnDblClick() {
-  return props::Event<&TControl::OnDblClick>("OnDblClick");
-}
-TPropInfo OnResize() {
-  return props::Event<&TControl::OnResize>("OnResize");
-}
-TPropInfo OnMouseDown() {
-  return props::Event<&TControl::OnMouseDown>("OnMouseDown");
-}
-TPropInfo OnMouseUp() {
-  return props::Event<&TControl::OnMouseUp>("OnMouseUp");
-}
-TPropInfo OnMouseMove() {
-  return props::Event<&TControl::OnMouseMove>("OnMouseMove");
-}
-}  // namespace control_props
 
 // ---- TControl --------------------------------------------------------------------------------
 
@@ -546,13 +327,11 @@ void TControl::WMMouseMove(TLMMouse& m) {
 
 void TControl::WMLButtonDown(TLMMouse& m) {
   if (FControlStyle & csClickEvents) FControlState |= csClicked;
-  FControlState |= csLButtonDown;
   MouseDown(mbLeft, TShiftState(static_cast<uint32_t>(m.Keys)), m.XPos, m.YPos);
 }
 
 // A double press: no click mark, so its release does not click.
 void TControl::WMLButtonDblClk(TLMMouse& m) {
-  FControlState |= csLButtonDown;
   const auto alive = AliveToken();
   MouseDown(mbLeft, TShiftState(static_cast<uint32_t>(m.Keys)) | ssDouble, m.XPos, m.YPos);
   if (alive.expired()) return;
@@ -560,12 +339,10 @@ void TControl::WMLButtonDblClk(TLMMouse& m) {
 }
 
 void TControl::WMLButtonMultiClk(TLMMouse& m) {
-  FControlState |= csLButtonDown;
   MouseDown(mbLeft, TShiftState(static_cast<uint32_t>(m.Keys)), m.XPos, m.YPos);
 }
 
 void TControl::WMLButtonUp(TLMMouse& m) {
-  FControlState &= ~csLButtonDown;
   if (FControlState & csClicked) {
     FControlState &= ~csClicked;
     if (ClientRect().Contains(m.XPos, m.YPos)) {
@@ -759,9 +536,7 @@ void TWinControl::EraseBackground(TCanvas& canvas) {
 }
 
 void TWinControl::PaintWindow(const TRect& clip) {
-  FCanvas.Bind(Host()->Surface(), FormOrigin(), clip);
-  EraseBackground(FCanvas);
-  FCanvas.Unbind();
+  PaintInCanvas(clip, [] {});
 }
 
 void TWinControl::PaintTree(const TRect& clip) {
@@ -787,13 +562,8 @@ void TCustomControl::Paint() {
 }
 
 void TCustomControl::PaintWindow(const TRect& clip) {
-  FCanvas.Bind(Host()->Surface(), FormOrigin(), clip);
-  EraseBackground(FCanvas);
-  FCanvas.Font().Assign(Font());
-  // Unbinding even when Paint raises keeps the canvas from pointing into a stale buffer.
-  struct TUnbind {
-    TCanvas& C;
-    ~TUnbind() { C.Unbind(); }
-  } unbind{FCanvas};
-  Paint();
+  PaintInCanvas(clip, [this] {
+    FCanvas.Font().Assign(Font());
+    Paint();
+  });
 }

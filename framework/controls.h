@@ -14,7 +14,9 @@
 
 #include "framework/canvas.h"
 #include "framework/components.h"
+#include "framework/control_parts.h"
 #include "framework/graphics.h"
+#include "framework/invariants.h"
 #include "framework/messages.h"
 #include "framework/types.h"
 
@@ -48,44 +50,21 @@ class IControlHost {
   ~IControlHost() = default;
 };
 
+// What the pointer path does for a control: capture it on a left press, report a click on a
+// release inside after a plain press, and tell double (triple, quadruple) presses apart.
 enum TControlStyleEnum : uint32_t {
-  csAcceptsControls = 1u << 0,
   csCaptureMouse = 1u << 1,
   csClickEvents = 1u << 2,
-  csSetCaption = 1u << 3,
-  csOpaque = 1u << 4,
   csDoubleClicks = 1u << 5,
-  csNoFocus = 1u << 6,
 };
 
 enum TControlStateEnum : uint32_t {
-  csLButtonDown = 1u << 0,
-  csClicked = 1u << 1,
+  csClicked = 1u << 1,  // a plain press marked the control; its release inside clicks
 };
 
 enum TAlign : uint8_t { alNone, alTop, alBottom, alLeft, alRight, alClient, alCustom };
 enum TAlignment : uint8_t { taLeftJustify, taRightJustify, taCenter };
 enum TAnchorKind : uint32_t { akLeft = 1, akTop = 2, akRight = 4, akBottom = 8 };
-
-// Types shared by the published property tables of the control classes.
-const TTypeInfo& AlignType();
-const TTypeInfo& AlignmentType();
-const TTypeInfo& AnchorsType();
-const TTypeInfo& CursorType();
-
-// Sub-objects that are kept and written but carry no behaviour here.
-class TControlBorderSpacing : public TPersistent {
-  DECLARE_CLASS_INFO()
-};
-class TSizeConstraints : public TPersistent {
-  DECLARE_CLASS_INFO()
-};
-class TAnchorSide : public TPersistent {
-  DECLARE_CLASS_INFO()
-};
-class TControlChildSizing : public TPersistent {
-  DECLARE_CLASS_INFO()
-};
 
 class TControl : public TComponent {
   DECLARE_CLASS_INFO()
@@ -217,7 +196,7 @@ class TControl : public TComponent {
   void CMParentColorChanged(TLMessage& m);
   void CMParentFontChanged(TLMessage& m);
 
-  uint32_t FControlStyle = csCaptureMouse | csClickEvents | csSetCaption | csDoubleClicks;
+  uint32_t FControlStyle = csCaptureMouse | csClickEvents | csDoubleClicks;
   uint32_t FControlState = 0;
 
  private:
@@ -286,6 +265,20 @@ class TWinControl : public TControl {
  protected:
   virtual void EraseBackground(TCanvas& canvas);
   virtual void PaintWindow(const TRect& clip);
+  // Binds the canvas to the host's surface over the control, clipped to clip, erases the
+  // background and runs paint; the canvas is unbound afterwards, also when paint raises, so it
+  // never points into a stale buffer.
+  template <class F>
+  void PaintInCanvas(const TRect& clip, F&& paint) {
+    BP_INVARIANT(Host() != nullptr, "a control paints only inside a host that can paint");
+    FCanvas.Bind(Host()->Surface(), FormOrigin(), clip);
+    struct TUnbind {
+      TCanvas& C;
+      ~TUnbind() { C.Unbind(); }
+    } unbind{FCanvas};
+    EraseBackground(FCanvas);
+    paint();
+  }
   // The keyboard focus arrives and goes.
   virtual void DoEnter() {}
   virtual void DoExit() {}
@@ -320,36 +313,3 @@ class TCustomControl : public TWinControl {
   virtual void Paint();
   void PaintWindow(const TRect& clip) override;
 };
-
-// Helpers for the property tables of control classes: one entry per published property, shared
-// by the classes that publish it.
-namespace control_props {
-TPropInfo Left();
-TPropInfo Top();
-TPropInfo Width();
-TPropInfo Height();
-TPropInfo Caption();
-TPropInfo Color(TStoredFunc stored = nullptr, std::optional<int64_t> def = std::nullopt);
-TPropInfo Font();
-TPropInfo ParentColor();
-TPropInfo ParentFont(bool def = true);
-TPropInfo Enabled();
-TPropInfo Visible();
-TPropInfo ClientWidth();
-TPropInfo ClientHeight();
-TPropInfo BorderWidth();
-TPropInfo TabOrder();
-TPropInfo TabStop(bool def);
-TPropInfo Align();
-TPropInfo Anchors();
-TPropInfo AutoSize();
-TPropInfo BorderSpacing();
-TPropInfo Constraints();
-TPropInfo ChildSizing();
-TPropInfo OnClick();
-TPropInfo OnDblClick();
-TPropInfo OnResize();
-TPropInfo OnMouseDown();
-TPropInfo OnMouseUp();
-TPropInfo OnMouseMove();
-}  // namespace control_props

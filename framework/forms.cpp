@@ -1,21 +1,22 @@
 #include "framework/forms.h"
 
-#include <cxxabi.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdlib>
-#include <iostream>
-#include <typeinfo>
 
-#include "framework/icons.h"
+#include "framework/control_props.h"
 #include "framework/resources.h"
 #include "framework/streaming.h"
-#include "framework/textrender.h"
 
 // ---- TCustomForm -----------------------------------------------------------------------------
 
 namespace {
+// A quick series counts up to a quadruple click; the next press starts over.
+constexpr int KMaxClickCount = 4;
+// A new form's size.
+constexpr int KDefaultWidth = 320;
+constexpr int KDefaultHeight = 240;
+
 const TTypeInfo& PositionType() {
   static constexpr std::array<std::string_view, 8> names{
       "poDesigned",     "poDefault",       "poDefaultPosOnly", "poDefaultSizeOnly",
@@ -77,12 +78,11 @@ const TClassInfo& TForm::StaticClassInfo() {
 }
 
 TCustomForm::TCustomForm(TComponent* owner) : TWinControl(owner) {
-  FControlStyle =
-      csAcceptsControls | csCaptureMouse | csClickEvents | csSetCaption | csOpaque | csDoubleClicks;
+  FControlStyle = csCaptureMouse | csClickEvents | csDoubleClicks;
   SetColor(clBtnFace);
   SetParentColor(false);
   SetParentFont(false);
-  SetBounds(0, 0, 320, 240);
+  SetBounds(0, 0, KDefaultWidth, KDefaultHeight);
   Screen->AddForm(this);
 }
 
@@ -108,7 +108,13 @@ void TCustomForm::BeforeDestruction() {
 
 void TCustomForm::InitializeForm() {
   if (const TLResource* r = GlobalResources().Find(ClassName())) {
-    ReadRootComponent(*this, r->Value);
+    try {
+      ReadRootComponent(*this, r->Value);
+    } catch (const EFormError& e) {
+      // Byte offsets are those of the embedded bytes: say which they are.
+      throw EFormError(std::string(e.what()) + " (in the resource '" + r->Name + "', type " +
+                       r->ValueType + ")");
+    }
   }
   if (OnCreate) {
     try {
@@ -153,6 +159,11 @@ void TCustomForm::Close() {
 void TCustomForm::SetBounds(int left, int top, int width, int height) {
   TWinControl::SetBounds(left, top, width, height);
   if (FWindow) FWindow->SetBounds(BoundsRect());
+}
+
+void TCustomForm::SetParent(TWinControl* parent) {
+  if (parent) throw EComponentError("a form cannot be placed inside another control");
+  TWinControl::SetParent(nullptr);
 }
 
 void TCustomForm::BoundsChanged() {
@@ -207,13 +218,9 @@ void TCustomForm::Present(const TRect& r) {
 }
 
 void TCustomForm::PaintWindow(const TRect& clip) {
-  FCanvas.Bind(FWindow->Surface(), {0, 0}, clip);
-  EraseBackground(FCanvas);
-  struct TUnbind {
-    TCanvas& C;
-    ~TUnbind() { C.Unbind(); }
-  } unbind{FCanvas};
-  if (OnPaint) OnPaint(this);
+  PaintInCanvas(clip, [this] {
+    if (OnPaint) OnPaint(this);
+  });
 }
 
 void TCustomForm::PaintDamage() {
@@ -225,6 +232,8 @@ void TCustomForm::PaintDamage() {
 }
 
 void TCustomForm::PaintNow(TControl& control) {
+  BP_INVARIANT(GetParentForm(&control) == this,
+               "a control's parent chain ends in the form that paints it");
   if (!FWindow) return;
   if (&control == this) {
     FDamage = {};
@@ -294,16 +303,16 @@ uint32_t TCustomForm::PressMessage(const TPointerEvent& e, const TControl& targe
   }
   const uint32_t dt = e.Time - FLastPressTime;
   const int dist = Application->Platform().DoubleClickDistance();
-  const bool series = FClickCount > 0 && FClickCount < 4 && FLastPressButton == e.Button &&
-                      dt <= Application->Platform().DoubleClickTime() &&
-                      std::abs(e.X - FLastPressPos.X) <= dist &&
-                      std::abs(e.Y - FLastPressPos.Y) <= dist;
+  const bool series =
+      FClickCount > 0 && FClickCount < KMaxClickCount && FLastPressButton == e.Button &&
+      dt <= Application->Platform().DoubleClickTime() && std::abs(e.X - FLastPressPos.X) <= dist &&
+      std::abs(e.Y - FLastPressPos.Y) <= dist;
   FClickCount = series ? FClickCount + 1 : 1;
   FLastPressTime = e.Time;
   FLastPressPos = {e.X, e.Y};
   FLastPressButton = e.Button;
-  static constexpr uint32_t KPress[] = {LM_LBUTTONDOWN, LM_LBUTTONDBLCLK, LM_LBUTTONTRIPLECLK,
-                                        LM_LBUTTONQUADCLK};
+  static constexpr uint32_t KPress[KMaxClickCount] = {LM_LBUTTONDOWN, LM_LBUTTONDBLCLK,
+                                                      LM_LBUTTONTRIPLECLK, LM_LBUTTONQUADCLK};
   // A control without csDoubleClicks takes every press of a series as a plain one.
   return target.ControlStyle() & csDoubleClicks ? KPress[FClickCount - 1] : LM_LBUTTONDOWN;
 }
@@ -315,6 +324,10 @@ void TCustomForm::PointerEvent(const TPointerEvent& e) {
     // target is chosen after them.
     TrackPointer();
     if (e.Kind == TPointerEventKind::Leave) return;
+    BP_INVARIANT(!FCaptureControl || GetParentForm(FCaptureControl) == this,
+                 "the capture holder is a live control of its form");
+    BP_INVARIANT(!FMouseControl || GetParentForm(FMouseControl) == this,
+                 "the hovered control is a live control of its form");
     TControl* target = FCaptureControl ? FCaptureControl : ControlUnderPointer();
     if (!target) return;  // outside the window and nothing captured
     TLMMouse m;
@@ -404,139 +417,6 @@ void TCustomForm::CloseRequest() {
   }
 }
 
-// ---- TScreen ---------------------------------------------------------------------------------
-
-const TClassInfo& TScreen::StaticClassInfo() {
-  static const TClassInfo info{.Name = "TScreen", .Parent = &TComponent::StaticClassInfo()};
-  return info;
-}
-
-void TScreen::RemoveForm(TCustomForm* form) {
-  FForms.erase(std::remove(FForms.begin(), FForms.end(), form), FForms.end());
-}
-
-int TScreen::Width() const {
-  return Application->Platform().ScreenSize().Width;
-}
-int TScreen::Height() const {
-  return Application->Platform().ScreenSize().Height;
-}
-
-// ---- TApplication ----------------------------------------------------------------------------
-
-const TClassInfo& TApplication::StaticClassInfo() {
-  static const TClassInfo info{.Name = "TApplication", .Parent = &TComponent::StaticClassInfo()};
-  return info;
-}
-
-TApplication::TApplication(TComponent* owner) : TComponent(owner) {}
-
-TApplication::~TApplication() {
-  // Forms and their windows go while the backend is still there.
-  DestroyComponents();
-  SetActivePlatform(nullptr);
-}
-
-TPlatform& TApplication::Platform() {
-  if (!FPlatform) SetPlatform(CreateDefaultPlatform());
-  return *FPlatform;
-}
-
-void TApplication::SetPlatform(std::unique_ptr<TPlatform> platform) {
-  FPlatform = std::move(platform);
-  SetActivePlatform(FPlatform.get());
-}
-
-void TApplication::Initialize() {
-  // Font lookup is the slow part of start-up; it runs while the display is opened.
-  PreloadTextRenderer();
-  Platform();
-  if (const TLResource* icon = GlobalResources().Find("MAINICON")) {
-    const auto* bytes = reinterpret_cast<const uint8_t*>(icon->Value.data());
-    FIcon = ReadIcon(std::span<const uint8_t>(bytes, icon->Value.size()));
-  }
-}
-
-void TApplication::PaintForms() {
-  // A paint may create or free forms: walk a copy, and skip those gone since.
-  const std::vector<TCustomForm*> forms = Screen->Forms();
-  for (TCustomForm* f : forms) {
-    const auto& now = Screen->Forms();
-    if (std::find(now.begin(), now.end(), f) == now.end()) continue;
-    try {
-      f->PaintDamage();
-    } catch (...) {
-      HandleException(f);
-    }
-  }
-}
-
-void TApplication::ProcessMessages() {
-  Platform().ProcessEvents(false);
-  PaintForms();
-}
-
-void TApplication::HandleMessage() {
-  if (!Platform().ProcessEvents(true)) Terminate();
-  PaintForms();
-}
-
-void TApplication::Run() {
-  if (FMainForm) FMainForm->Show();
-  while (!FTerminated) {
-    bool damaged = false;
-    for (TCustomForm* f : Screen->Forms())
-      damaged = damaged || f->HasDamage();
-    if (damaged)
-      ProcessMessages();
-    else
-      HandleMessage();
-  }
-}
-
-void TApplication::FormDestroyed(TCustomForm& form) {
-  if (&form == FMainForm) FMainForm = nullptr;
-}
-
-void TApplication::FormClosed(TCustomForm& form) {
-  if (&form == FMainForm) Terminate();
-}
-
-void TApplication::HandleException(TObject* sender) {
-  std::string kind = "unknown exception";
-  std::string text;
-  try {
-    throw;
-  } catch (const std::exception& e) {
-    int status = 0;
-    char* name = abi::__cxa_demangle(typeid(e).name(), nullptr, nullptr, &status);
-    kind = status == 0 && name ? name : typeid(e).name();
-    std::free(name);
-    text = e.what();
-  } catch (...) {
-  }
-  std::cerr << "Exception " << kind;
-  if (sender) {
-    std::cerr << " in " << sender->ClassName();
-    if (auto* c = dynamic_cast<TComponent*>(sender); c && !c->Name().empty())
-      std::cerr << " '" << c->Name() << "'";
-  }
-  if (!text.empty()) std::cerr << ": " << text;
-  std::cerr << std::endl;
-}
-
-TApplication& TheApplication() {
-  // The screen outlives the application: forms leave its list as the application frees them.
-  TheScreen();
-  static TOwned<TApplication> app(new TApplication(nullptr));
-  return *app;
-}
-
-TScreen& TheScreen() {
-  static TOwned<TScreen> screen(new TScreen(nullptr));
-  return *screen;
-}
-
 namespace {
-const bool kFormRegistered = (RegisterClass(TForm::StaticClassInfo()), true);
+const TClassRegistration KRegistration(TForm::StaticClassInfo());
 }  // namespace

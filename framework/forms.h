@@ -1,9 +1,8 @@
-// Forms and the application. A form is a top-level control with a native window and the host of
+// Forms. A form is a top-level control with a native window and the host of
 // the controls in it: it owns the pixel buffer they paint into, the damage waiting to be painted,
 // the pointer state of its window (the control under the pointer, the control holding the
 // capture, the click count), the focus, and the path of keys to the focused control and on to
-// the others as dialog keys. The application object creates forms from their descriptions, runs
-// the message loop and reports exceptions raised by event handlers.
+// the others as dialog keys.
 #pragma once
 
 #include <exception>
@@ -11,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/application.h"
 #include "framework/controls.h"
 #include "framework/platform.h"
 
@@ -48,6 +48,9 @@ class TCustomForm : public TWinControl, public IControlHost, private IWindowEven
   TPosition Position() const { return FPosition; }
   void SetPosition(TPosition v) { FPosition = v; }
   void SetBounds(int left, int top, int width, int height) override;
+  // A form is a top-level window of its own: placing it inside a control raises
+  // EComponentError (a description with a form inside a form is refused when read).
+  void SetParent(TWinControl* parent) override;
 
   TWinControl* ActiveControl() const override { return FActiveControl; }
   void SetActiveControl(TWinControl* control) override;
@@ -121,80 +124,6 @@ class TForm : public TCustomForm {
   using TCustomForm::TCustomForm;
 };
 
-class TScreen : public TComponent {
-  DECLARE_CLASS_INFO()
- public:
-  using TComponent::TComponent;
-  int Width() const;
-  int Height() const;
-  // Every form that exists, whoever owns it, in the order created.
-  const std::vector<TCustomForm*>& Forms() const { return FForms; }
-  void AddForm(TCustomForm* form) { FForms.push_back(form); }
-  void RemoveForm(TCustomForm* form);
-
- private:
-  std::vector<TCustomForm*> FForms;
-};
-
-class TApplication : public TComponent {
-  DECLARE_CLASS_INFO()
- public:
-  explicit TApplication(TComponent* owner);
-  ~TApplication() override;
-
-  // Prepares the backend and the screen; loads the application icon from the resource list's
-  // "MAINICON" entry when there is one.
-  void Initialize();
-  // Allocates a form of class T, stores it in ref, constructs it with the application as owner
-  // and reads its description; the first form so created becomes the main form. Its window is
-  // created (hidden).
-  template <class T>
-  void CreateForm(T*& ref);
-  // Shows the main form and handles messages until the application terminates.
-  void Run();
-  // Handles every pending message and paints what is damaged, without waiting.
-  void ProcessMessages();
-  // Waits for at least one message, handles what arrived and paints what is damaged.
-  void HandleMessage();
-  void Terminate() { FTerminated = true; }
-  bool Terminated() const { return FTerminated; }
-
-  // Reports the exception being handled (call from a catch block) on standard error; the
-  // message loop goes on.
-  void HandleException(TObject* sender);
-
-  TCustomForm* MainForm() const { return FMainForm; }
-  const std::vector<TIconImage>& Icon() const { return FIcon; }
-  void FormClosed(TCustomForm& form);
-  void FormDestroyed(TCustomForm& form);
-
-  // The backend: the one linked into the program unless one was set before.
-  TPlatform& Platform();
-  void SetPlatform(std::unique_ptr<TPlatform> platform);
-  bool HasPlatform() const { return FPlatform != nullptr; }
-
- private:
-  void PaintForms();
-
-  std::unique_ptr<TPlatform> FPlatform;
-  TCustomForm* FMainForm = nullptr;
-  std::vector<TIconImage> FIcon;
-  bool FTerminated = false;
-};
-
-// The framework's globals, made on first use so that code run while static objects are set up
-// already finds them: Application->CreateForm(...), Screen->Width().
-template <class T, T& (*Get)()>
-struct TGlobalRef {
-  T* operator->() const { return &Get(); }
-  T& operator*() const { return Get(); }
-  operator T*() const { return &Get(); }
-};
-TApplication& TheApplication();
-TScreen& TheScreen();
-inline constexpr TGlobalRef<TApplication, TheApplication> Application{};
-inline constexpr TGlobalRef<TScreen, TheScreen> Screen{};
-
 // Creates a form of class T outside the application's list of forms (tests, secondary windows).
 template <class T>
 T* CreateFormInstance(TComponent* owner) {
@@ -206,21 +135,6 @@ T* CreateFormInstance(TComponent* owner) {
     throw;
   }
   return form;
-}
-
-template <class T>
-void TApplication::CreateForm(T*& ref) {
-  T* form = new T(this);
-  ref = form;
-  try {
-    form->InitializeForm();
-  } catch (...) {
-    ref = nullptr;
-    form->Free();
-    throw;
-  }
-  if (!FMainForm) FMainForm = form;
-  form->HandleNeeded();
 }
 
 // The form at the top of the control's parent chain, if the chain ends in one.

@@ -10,7 +10,6 @@
 #include "framework/components.h"
 
 using TGraphicsColor = uint32_t;
-using TColor = TGraphicsColor;
 
 inline constexpr TGraphicsColor clBlack = 0x000000;
 inline constexpr TGraphicsColor clMaroon = 0x000080;

@@ -8,40 +8,29 @@
 
 // Framework messages, numbered as the native window systems number them.
 enum : uint32_t {
-  LM_NULL = 0x0000,
   LM_SETFOCUS = 0x0007,
   LM_KILLFOCUS = 0x0008,
-  LM_PAINT = 0x000F,
-  LM_CLOSEQUERY = 0x0010,
   LM_KEYDOWN = 0x0100,
   LM_KEYUP = 0x0101,
-  LM_CHAR = 0x0102,
   LM_MOUSEMOVE = 0x0200,
   LM_LBUTTONDOWN = 0x0201,
   LM_LBUTTONUP = 0x0202,
   LM_LBUTTONDBLCLK = 0x0203,
   LM_RBUTTONDOWN = 0x0204,
   LM_RBUTTONUP = 0x0205,
-  LM_RBUTTONDBLCLK = 0x0206,
   LM_MBUTTONDOWN = 0x0207,
   LM_MBUTTONUP = 0x0208,
-  LM_MBUTTONDBLCLK = 0x0209,
   // Triple and quadruple clicks have no native number; they live in the framework's own range.
   LM_LBUTTONTRIPLECLK = 0x0415,
   LM_LBUTTONQUADCLK = 0x0416,
 
   // Control notifications.
   CM_BASE = 0xB000,
-  CM_ENABLEDCHANGED = CM_BASE + 3,
   CM_DIALOGKEY = CM_BASE + 5,
-  CM_COLORCHANGED = CM_BASE + 11,
-  CM_FONTCHANGED = CM_BASE + 12,
   CM_PARENTCOLORCHANGED = CM_BASE + 14,
   CM_PARENTFONTCHANGED = CM_BASE + 15,
-  CM_TEXTCHANGED = CM_BASE + 18,
   CM_MOUSEENTER = CM_BASE + 19,
   CM_MOUSELEAVE = CM_BASE + 20,
-  CM_VISIBLECHANGED = CM_BASE + 22,
 };
 
 // The general record.
@@ -52,10 +41,9 @@ struct TLMessage {
   intptr_t Result = 0;
 };
 
-// Pointer enter and leave: LParam is 0 when the notification concerns the control itself,
-// otherwise the child control passing its own notification up.
-using TCMMouseEnter = TLMessage;
-using TCMMouseLeave = TLMessage;
+// Pointer enter and leave (CM_MOUSEENTER, CM_MOUSELEAVE) are general records: LParam is 0 when
+// the notification concerns the control itself, otherwise the child control passing its own
+// notification up.
 
 // Press, release, move: position in the control's client coordinates.
 struct TLMMouse {
@@ -68,7 +56,7 @@ struct TLMMouse {
 
 struct TLMKey {
   uint32_t Msg = 0;
-  uint16_t CharCode = 0;  // virtual key, or the character for LM_CHAR
+  uint16_t CharCode = 0;  // virtual key
   uint16_t Unused = 0;
   int32_t KeyData = 0;  // bit 29 set while Alt is held
   intptr_t Result = 0;

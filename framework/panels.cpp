@@ -2,6 +2,14 @@
 
 #include <array>
 
+#include "framework/control_props.h"
+
+namespace {
+// A new panel's size.
+constexpr int KDefaultWidth = 170;
+constexpr int KDefaultHeight = 50;
+}  // namespace
+
 const TTypeInfo& BevelCutType() {
   static constexpr std::array<std::string_view, 4> names{"bvNone", "bvLowered", "bvRaised",
                                                          "bvSpace"};
@@ -16,13 +24,12 @@ const TClassInfo& TCustomPanel::StaticClassInfo() {
 }
 
 TCustomPanel::TCustomPanel(TComponent* owner) : TCustomControl(owner) {
-  FControlStyle =
-      csAcceptsControls | csCaptureMouse | csClickEvents | csSetCaption | csOpaque | csDoubleClicks;
+  FControlStyle = csCaptureMouse | csClickEvents | csDoubleClicks;
   SetColor(clBtnFace);
   SetParentColor(true);
   SetTabStop(false);
   const bool loading = IsLoading() || (owner && owner->IsLoading());
-  if (!loading) SetBounds(0, 0, 170, 50);
+  if (!loading) SetBounds(0, 0, KDefaultWidth, KDefaultHeight);
 }
 
 void TCustomPanel::SetBevelOuter(TBevelCut v) {
@@ -71,6 +78,7 @@ void Bevel(TCanvas& canvas, TRect& r, TBevelCut cut, int width) {
 }  // namespace
 
 void TCustomPanel::Paint() {
+  BP_INVARIANT(FCanvas.Bound(), "the canvas is bound while a control paints");
   TRect r = ClientRect();
   Bevel(FCanvas, r, FBevelOuter, FBevelWidth);
   r = r.Inflate(-BorderWidth());
@@ -91,16 +99,10 @@ void TCustomPanel::Paint() {
         break;
     }
     const int y = (Height() - extent.Height) / 2;
-    if (IsEnabled()) {
+    if (IsEnabled())
       FCanvas.TextOut(x, y, Caption());
-    } else {
-      const TGraphicsColor fontColor = FCanvas.Font().Color();
-      FCanvas.Font().SetColor(clBtnHighlight);
-      FCanvas.TextOut(x + 1, y + 1, Caption());
-      FCanvas.Font().SetColor(clBtnShadow);
-      FCanvas.TextOut(x, y, Caption());
-      FCanvas.Font().SetColor(fontColor);
-    }
+    else
+      FCanvas.TextOutDisabled(x, y, Caption());
   }
   TCustomControl::Paint();
 }
@@ -185,5 +187,5 @@ const TClassInfo& TPanel::StaticClassInfo() {
 }
 
 namespace {
-const bool kPanelRegistered = (RegisterClass(TPanel::StaticClassInfo()), true);
+const TClassRegistration KRegistration(TPanel::StaticClassInfo());
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdio>
 
 namespace {
 // 0x00BBGGRR, indexed by system colour number.
@@ -51,6 +52,14 @@ const TPlatform* ActivePlatform() {
 
 void SetActivePlatform(const TPlatform* platform) {
   GActivePlatform.store(platform, std::memory_order_relaxed);
+}
+
+std::string SurfaceAllocationError(int width, int height) {
+  const double mib = static_cast<double>(width) * height * 4 / (1024.0 * 1024.0);
+  char text[128];
+  std::snprintf(text, sizeof text, "cannot allocate a %d x %d window surface (%.0f MiB)", width,
+                height, mib);
+  return text;
 }
 
 uint32_t DefaultSystemColor(int index) {

@@ -67,10 +67,22 @@ class IWindowEvents {
   ~IWindowEvents() = default;
 };
 
+// The largest side of a window's client area a backend accepts (X11's coordinates are 16-bit);
+// a larger form gets a window of this size, and the rest of it is never seen.
+inline constexpr int KMaxWindowSide = 32767;
+
+// The client area a backend makes for a requested one: each side limited to 0 ..
+// KMaxWindowSide, the position kept.
+constexpr TRect LimitWindowArea(const TRect& client) {
+  return TRect::FromBounds(client.Left, client.Top, std::clamp(client.Width(), 0, KMaxWindowSide),
+                           std::clamp(client.Height(), 0, KMaxWindowSide));
+}
+
 class TPlatformWindow {
  public:
   virtual ~TPlatformWindow() = default;
-  // Position of the client area on the screen and its size. The surface follows the size.
+  // Position of the client area on the screen and its size, limited by LimitWindowArea. The
+  // surface follows the size; EPlatformError when it cannot be allocated.
   virtual void SetBounds(const TRect& client) = 0;
   virtual void SetTitle(std::string_view utf8) = 0;
   virtual void SetIcon(std::span<const TIconImage> images) = 0;
@@ -113,6 +125,9 @@ class EPlatformError : public std::runtime_error {
 // keyboard state); nullptr until the application has one.
 const TPlatform* ActivePlatform();
 void SetActivePlatform(const TPlatform* platform);
+
+// The message of a surface that could not be allocated: its size in pixels and bytes.
+std::string SurfaceAllocationError(int width, int height);
 
 // Defined by the backend linked into the program (x11 for the desktop, headless for tests).
 std::unique_ptr<TPlatform> CreateDefaultPlatform();

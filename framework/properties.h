@@ -124,6 +124,13 @@ struct TClassInfo {
 void RegisterClass(const TClassInfo& cls);
 const TClassInfo* FindClass(std::string_view name);
 
+// Registers a class while static objects are set up. Defined in the source file that defines
+// the class's own methods, it is linked into every program that uses the class, so such a
+// program can read the class from a description.
+struct TClassRegistration {
+  explicit TClassRegistration(const TClassInfo& cls) { RegisterClass(cls); }
+};
+
 // Declares the class information accessors in a class body.
 #define DECLARE_CLASS_INFO()                     \
  public:                                         \

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "framework/textrender.h"
+#include "framework/utf8.h"
 
 namespace {
 
@@ -100,50 +101,6 @@ struct TFaceSource {
   bool Bold = false;
   bool Italic = false;
 };
-
-// One code point from UTF-8 at s[i], advancing i; a malformed sequence yields U+FFFD and skips
-// one byte, so every input terminates and nothing is read past the end.
-char32_t NextCodePoint(std::string_view s, size_t& i) {
-  const auto c = static_cast<unsigned char>(s[i]);
-  if (c < 0x80) {
-    ++i;
-    return c;
-  }
-  size_t len;
-  char32_t cp;
-  if ((c & 0xE0) == 0xC0) {
-    len = 2;
-    cp = c & 0x1F;
-  } else if ((c & 0xF0) == 0xE0) {
-    len = 3;
-    cp = c & 0x0F;
-  } else if ((c & 0xF8) == 0xF0) {
-    len = 4;
-    cp = c & 0x07;
-  } else {
-    ++i;
-    return 0xFFFD;
-  }
-  if (s.size() - i < len) {
-    ++i;
-    return 0xFFFD;
-  }
-  for (size_t k = 1; k < len; ++k) {
-    const auto cc = static_cast<unsigned char>(s[i + k]);
-    if ((cc & 0xC0) != 0x80) {
-      ++i;
-      return 0xFFFD;
-    }
-    cp = (cp << 6) | (cc & 0x3F);
-  }
-  static constexpr char32_t KShortest[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (cp < KShortest[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-    ++i;
-    return 0xFFFD;
-  }
-  i += len;
-  return cp;
-}
 
 // (s * a + d * (255 - a) + 127) / 255 for red and blue side by side, then green; every partial
 // sum stays below 2^16, so the lanes never carry into each other, and (t + (t >> 8)) >> 8 with

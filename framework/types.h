@@ -4,6 +4,14 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
+
+// a + b limited to the range of int: geometry near the limits (a control at Left 2147483600, a
+// bevel 1500000000 wide) saturates instead of overflowing.
+constexpr int SaturatedSum(int64_t a, int64_t b) {
+  return static_cast<int>(
+      std::clamp<int64_t>(a + b, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
 
 struct TPoint {
   int X = 0;
@@ -24,9 +32,11 @@ struct TRect {
   int Right = 0;
   int Bottom = 0;
 
-  static constexpr TRect FromBounds(int x, int y, int w, int h) { return {x, y, x + w, y + h}; }
-  constexpr int Width() const { return Right - Left; }
-  constexpr int Height() const { return Bottom - Top; }
+  static constexpr TRect FromBounds(int x, int y, int w, int h) {
+    return {x, y, SaturatedSum(x, w), SaturatedSum(y, h)};
+  }
+  constexpr int Width() const { return SaturatedSum(Right, -int64_t{Left}); }
+  constexpr int Height() const { return SaturatedSum(Bottom, -int64_t{Top}); }
   constexpr bool IsEmpty() const { return Right <= Left || Bottom <= Top; }
   constexpr bool Contains(int x, int y) const {
     return x >= Left && x < Right && y >= Top && y < Bottom;
@@ -44,9 +54,13 @@ struct TRect {
             std::max(Bottom, o.Bottom)};
   }
   constexpr TRect Offset(int dx, int dy) const {
-    return {Left + dx, Top + dy, Right + dx, Bottom + dy};
+    return {SaturatedSum(Left, dx), SaturatedSum(Top, dy), SaturatedSum(Right, dx),
+            SaturatedSum(Bottom, dy)};
   }
-  constexpr TRect Inflate(int d) const { return {Left - d, Top - d, Right + d, Bottom + d}; }
+  constexpr TRect Inflate(int d) const {
+    return {SaturatedSum(Left, -int64_t{d}), SaturatedSum(Top, -int64_t{d}), SaturatedSum(Right, d),
+            SaturatedSum(Bottom, d)};
+  }
   friend bool operator==(const TRect&, const TRect&) = default;
 };
 

@@ -1,5 +1,5 @@
-// The border panel: its construction, published properties and setters, the two colour steps,
-// and the painted border checked pixel by pixel on the headless backend.
+// The border panel: its construction, published properties and setters, and its form
+// descriptions.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -11,49 +11,9 @@
 #include "framework/streaming.h"
 #include "platform/headless/headless.h"
 #include "tests/border_picture.h"
+#include "tests/borderpanel_fixture.h"
 
 namespace {
-
-// Counts its paints and remembers the mode it was painted in.
-class TCountingPanel : public TBorderPanel {
- public:
-  using TBorderPanel::TBorderPanel;
-  int Paints = 0;
-  TComponentMode ModeAtLastPaint = MPanel;
-
- protected:
-  void Paint() override {
-    ++Paints;
-    ModeAtLastPaint = Mode();
-    TBorderPanel::Paint();
-  }
-};
-
-class BorderPanelTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    Form.reset(new TForm(nullptr));
-    Form->SetBounds(0, 0, 400, 300);
-    Form->HandleNeeded();
-    Form->Show();
-    Application->ProcessMessages();
-  }
-
-  // A panel on the form, at the given bounds, painted once.
-  TCountingPanel* NewPanel(int w = 170, int h = 50, int x = 10, int y = 10) {
-    auto* p = new TCountingPanel(Form.get());
-    p->SetParent(Form.get());
-    p->SetBounds(x, y, w, h);
-    Application->ProcessMessages();
-    p->Paints = 0;
-    return p;
-  }
-
-  THeadlessWindow& Window() { return *static_cast<THeadlessWindow*>(Form->Window()); }
-
-  TOwned<TForm> Form;
-};
-
 // ---- Construction -----------------------------------------------------------------------------
 
 TEST_F(BorderPanelTest, NewPanelHoldsTheConstructionValues) {
@@ -69,7 +29,7 @@ TEST_F(BorderPanelTest, NewPanelHoldsTheConstructionValues) {
   EXPECT_EQ(p->BevelWidth(), 1);
   EXPECT_EQ(p->Alignment(), taCenter);
   EXPECT_EQ(p->BorderWidth(), 0);
-  EXPECT_EQ(p->BorderWidthNew(), 6);
+  EXPECT_EQ(p->GetBorderWidthNew(), 6);
   EXPECT_EQ(p->BorderLight(), 9);
   EXPECT_EQ(p->BorderDark(), 9);
   EXPECT_TRUE(p->LEDstatus());
@@ -101,7 +61,7 @@ TEST_F(BorderPanelTest, PanelOfALoadingOwnerKeepsZeroSizeAndLimitsWidthToZero) {
   EXPECT_EQ(p->Height(), 0);
   for (int requested : {0, 1, 6, 1000}) {
     p->SetBorderWidthNew(requested);
-    EXPECT_EQ(p->BorderWidthNew(), 0) << requested;
+    EXPECT_EQ(p->GetBorderWidthNew(), 0) << requested;
   }
 }
 
@@ -183,7 +143,7 @@ TEST_F(BorderPanelTest, BorderWidthNewIsLimitedToHalfTheSmallerSide) {
   for (const Case& c : cases) {
     TBorderPanel* p = NewPanel(c.W, c.H);
     p->SetBorderWidthNew(c.Requested);
-    EXPECT_EQ(p->BorderWidthNew(), c.Stored) << c.W << "x" << c.H << " <- " << c.Requested;
+    EXPECT_EQ(p->GetBorderWidthNew(), c.Stored) << c.W << "x" << c.H << " <- " << c.Requested;
     EXPECT_EQ(p->BorderWidth(), c.Stored) << c.W << "x" << c.H << " <- " << c.Requested;
     p->Free();
   }
@@ -193,7 +153,7 @@ TEST_F(BorderPanelTest, BorderWidthNewLimitIsNotRevisitedWhenThePanelShrinks) {
   TBorderPanel* p = NewPanel(170, 50);
   p->SetBorderWidthNew(25);
   p->SetHeight(20);
-  EXPECT_EQ(p->BorderWidthNew(), 25);
+  EXPECT_EQ(p->GetBorderWidthNew(), 25);
 }
 
 TEST_F(BorderPanelTest, BorderWidthNewRequestsAPaintOnlyWhenBorderWidthChanges) {
@@ -401,7 +361,7 @@ TEST_F(BorderPanelStreamTest, EveryValueSurvivesAWriteAndARead) {
   EXPECT_EQ(q->Color(), cl3DLight);
   EXPECT_EQ(q->ColFontHighlight(), clRed);
   EXPECT_EQ(q->ColBorderFrame(), clBlue);
-  EXPECT_EQ(q->BorderWidthNew(), 4);
+  EXPECT_EQ(q->GetBorderWidthNew(), 4);
   EXPECT_TRUE(q->BorderFrameShow());
   EXPECT_TRUE(q->BorderInnerFrameShow());
   EXPECT_TRUE(q->ShowFocusFrame());
@@ -446,7 +406,7 @@ TEST_F(BorderPanelStreamTest, DescriptionWithoutTheBorderPropertiesReadsTheConst
       "  ColFocusFrame = clWhite\n"
       "end\n";
   auto* p = static_cast<TBorderPanel*>(ReadComponent(ObjectTextToBinary(text), Root.get()));
-  EXPECT_EQ(p->BorderWidthNew(), 6);
+  EXPECT_EQ(p->GetBorderWidthNew(), 6);
   EXPECT_FALSE(p->BorderFrameShow());
   EXPECT_EQ(p->BorderLight(), 9);
   EXPECT_EQ(p->BorderDark(), 9);
@@ -466,306 +426,6 @@ TEST_F(BorderPanelStreamTest, OutOfRangeBorderWidthIsRejected) {
     EXPECT_NE(std::string(e.what()).find("BorderWidthNew"), std::string::npos) << e.what();
   }
   EXPECT_EQ(Root->ComponentCount(), before);
-}
-
-// ---- Colour steps -----------------------------------------------------------------------------
-
-TEST(ColourSteps, DarkerStepFromAmountAndWidth) {
-  struct Case {
-    int32_t Amount, Width;
-    TGraphicsColor Result;
-  };
-  const Case cases[] = {
-      {9, 6, 0xB7B7B7},    {20, 6, 0xACACAC},
-      {2, 12, 0xBABABA},   {6, 12, 0xBABABA},
-      {1, 6, 0xBABABA},    {3, 12, 0xBCBCBC},
-      {300, 6, 0x000000},  {-1, 6, 0xC0C0C0},
-      {-300, 0, 0xC0C0C0}, {20, 419, 0xACACAC},
-      {20, 420, 0xABABAB}, {0, 6, 0xC0C0C0},  // no quotient: darkens by nothing
-      {0, 0, 0xC0C0C0},
-  };
-  for (const Case& c : cases)
-    EXPECT_EQ(DarkenColor(0xC0C0C0, c.Amount, c.Width), c.Result)
-        << "amount " << c.Amount << " width " << c.Width;
-}
-
-TEST(ColourSteps, ChannelEdges) {
-  struct Case {
-    const char* What;
-    TGraphicsColor Got, Expected;
-  };
-  const Case cases[] = {
-      {"lighten 0/251/252", LightenColor(0xFCFBFA, 9), 0xFFFEFD},
-      {"lighten black", LightenColor(clBlack, 9), 0x030303},
-      {"lighten white", LightenColor(clWhite, 9), 0xFFFFFF},
-      {"lighten 253 254 255", LightenColor(0xFFFEFD, 9), 0xFFFFFF},
-      {"lighten drops the top byte", LightenColor(0x01C0C0C0, 9), 0xC3C3C3},
-      {"darken equal to and one above the step", DarkenColor(0x0A0B09, 9, 6), 0x010200},
-      {"darken drops the top byte", DarkenColor(0x7FC0C0C0, -1, 6), 0xC0C0C0},
-      {"darken per channel", DarkenColor(0x102030, 0x10, 0), 0x001020},
-      {"lighten a system colour", LightenColor(clBtnFace, 9), 0xF3F3F3},
-      {"darken a system colour", DarkenColor(cl3DLight, 9, 6), 0xDADADA},
-  };
-  for (const Case& c : cases)
-    EXPECT_EQ(c.Got, c.Expected) << c.What;
-}
-
-TEST(ColourSteps, LighterStepIgnoresItsAmount) {
-  for (int32_t amount : {0, -1, 1, 3, 9, 10, 1000, INT32_MIN, INT32_MAX})
-    EXPECT_EQ(LightenColor(0x00102030, amount), 0x00132333u) << amount;
-}
-
-TEST(ColourSteps, RepeatedStepsResolveASystemColourOnlyOnce) {
-  // A second step starts from the plain result of the first.
-  TGraphicsColor c = clBtnFace;
-  for (int k = 1; k <= 6; ++k) {
-    c = LightenColor(c, 9);
-    const uint32_t channel = std::min(255, 0xF0 + 3 * k);
-    EXPECT_EQ(c, channel | channel << 8 | channel << 16) << k;
-  }
-  TGraphicsColor d = clBtnFace;
-  for (int k = 1; k <= 30; ++k) {
-    d = DarkenColor(d, 9, 6);
-    const uint32_t channel = std::max(0, 0xF0 - 9 * k);
-    EXPECT_EQ(d, channel | channel << 8 | channel << 16) << k;
-  }
-}
-
-// ---- Painting ---------------------------------------------------------------------------------
-
-class BorderPaintTest : public BorderPanelTest {
- protected:
-  // A panel at (10, 10) on a form whose face is $C0C0C0, painted through Repaint.
-  TBorderPanel* Panel(int w, int h, int borderWidth) {
-    TBorderPanel* p = NewPanel(w, h, kX, kY);
-    p->SetColor(0xC0C0C0);
-    p->SetBorderWidthNew(borderWidth);
-    Application->ProcessMessages();
-    return p;
-  }
-
-  // Compares the panel's rectangle with the expected picture and checks that nothing around it
-  // was touched.
-  void ExpectPicture(const TExpectedBorder& e) {
-    int wrong = 0;
-    for (int y = 0; y < Form->Height(); ++y)
-      for (int x = 0; x < Form->Width(); ++x) {
-        const bool inside = x >= kX && x < kX + e.W && y >= kY && y < kY + e.H;
-        const TGraphicsColor expected = inside ? e.At(x - kX, y - kY) : 0xF0F0F0;
-        const TGraphicsColor got = Window().PixelColor(x, y);
-        if (got != expected && ++wrong <= 10)
-          ADD_FAILURE() << "pixel (" << x - kX << ", " << y - kY << ") of the panel is " << std::hex
-                        << got << ", expected " << expected;
-      }
-    EXPECT_EQ(wrong, 0);
-  }
-
-  static constexpr int kX = 10;
-  static constexpr int kY = 10;
-};
-
-TEST_F(BorderPaintTest, RaisedBorderOfSixRings) {
-  TBorderPanel* p = Panel(100, 60, 6);
-  p->Repaint();
-  TExpectedBorder e;
-  // Ring 0 first: the outermost ring has taken the most steps.
-  e.First = Grey({0xD2, 0xCF, 0xCC, 0xC9, 0xC6, 0xC3});
-  e.Second = Grey({0x8A, 0x93, 0x9C, 0xA5, 0xAE, 0xB7});
-  ExpectPicture(e);
-}
-
-TEST_F(BorderPaintTest, SunkenBorderSwapsTheSides) {
-  TBorderPanel* p = Panel(100, 60, 6);
-  p->SetBorderDirection(bdDown);
-  TExpectedBorder e;
-  e.First = Grey({0x8A, 0x93, 0x9C, 0xA5, 0xAE, 0xB7});
-  e.Second = Grey({0xD2, 0xCF, 0xCC, 0xC9, 0xC6, 0xC3});
-  ExpectPicture(e);
-}
-
-TEST_F(BorderPaintTest, LampIsDarkerOnAllSidesInEitherDirection) {
-  for (TBorderDirection d : {bdUp, bdDown}) {
-    TBorderPanel* p = Panel(100, 60, 6);
-    p->SetMode(MLed);
-    p->SetBorderDirection(d);
-    TExpectedBorder e;
-    e.First = e.Second = Grey({0x8A, 0x93, 0x9C, 0xA5, 0xAE, 0xB7});
-    ExpectPicture(e);
-    p->Free();
-    Application->ProcessMessages();
-  }
-}
-
-TEST_F(BorderPaintTest, FramesTakeTheOuterAndInnerRings) {
-  TBorderPanel* p = Panel(100, 60, 6);
-  p->SetBorderFrameShow(true);
-  p->SetBorderInnerFrameShow(true);
-  TExpectedBorder e;
-  e.OuterFrame = clBlack;
-  e.InnerFrame = clBlack;
-  e.FirstGraded = 1;
-  e.First = Grey({0xCC, 0xC9, 0xC6, 0xC3});
-  e.Second = Grey({0x9C, 0xA5, 0xAE, 0xB7});
-  ExpectPicture(e);
-  EXPECT_EQ(Window().PixelColor(kX + 99, kY + 1), clBlack) << "ring 1's top row ends at x = 98";
-}
-
-TEST_F(BorderPaintTest, LitLampOfTheDemonstration) {
-  TBorderPanel* p = Panel(100, 60, 12);
-  p->SetMode(MLed);
-  p->SetColor(clYellow);
-  p->SetBorderDark(6);
-  Application->ProcessMessages();
-  TExpectedBorder e;
-  e.B = 12;
-  e.Face = clYellow;
-  for (int steps = 12; steps >= 1; --steps) {
-    const uint32_t v = 255 - 6 * steps;
-    e.First.push_back(v | v << 8);
-  }
-  e.Second = e.First;
-  ExpectPicture(e);
-  EXPECT_EQ(e.First.front(), 0x0000B7B7u);
-  EXPECT_EQ(e.First.back(), 0x0000F9F9u);
-}
-
-// Small border widths with and without each frame: the ring model decides every pixel.
-TEST_F(BorderPaintTest, NarrowBordersWithFrames) {
-  struct Case {
-    int B;
-    bool Outer, Inner;
-  };
-  const Case cases[] = {{0, false, false}, {0, true, false}, {0, false, true}, {0, true, true},
-                        {1, false, false}, {1, true, false}, {1, false, true}, {1, true, true},
-                        {2, false, false}, {2, true, false}, {2, false, true}, {2, true, true}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message()
-                 << "B " << c.B << " outer " << c.Outer << " inner " << c.Inner);
-    TBorderPanel* p = Panel(40, 30, c.B);
-    p->SetColBorderFrame(clRed);
-    p->SetColInnerFrame(clBlue);
-    p->SetBorderFrameShow(c.Outer);
-    p->SetBorderInnerFrameShow(c.Inner);
-    TExpectedBorder e;
-    e.W = 40;
-    e.H = 30;
-    e.B = c.B;
-    if (c.Outer) e.OuterFrame = clRed;
-    if (c.Inner) e.InnerFrame = clBlue;
-    e.FirstGraded = c.Outer ? 1 : 0;
-    const int innermost = c.B - 1 - (c.Inner ? 1 : 0);
-    for (int k = e.FirstGraded; k <= innermost; ++k) {
-      const int steps = c.B - (c.Inner ? 1 : 0) - k;
-      const uint32_t l = std::min(255, 0xC0 + 3 * steps), d = std::max(0, 0xC0 - 9 * steps);
-      e.First.push_back(l | l << 8 | l << 16);
-      e.Second.push_back(d | d << 8 | d << 16);
-    }
-    ExpectPicture(e);
-    p->Free();
-    Application->ProcessMessages();
-  }
-}
-
-TEST_F(BorderPaintTest, StepsSaturateAtWhiteAndBlack) {
-  struct Case {
-    uint32_t Face;
-    int32_t Dark;
-    std::vector<TGraphicsColor> Lighter, Darker;  // ring 0 first
-  };
-  const Case cases[] = {
-      {0xF0, 100, Grey({255, 255, 252, 249, 246, 243}), Grey({0, 0, 0, 0, 40, 140})},
-      {0xC0, 100, Grey({0xD2, 0xCF, 0xCC, 0xC9, 0xC6, 0xC3}), Grey({0, 0, 0, 0, 0, 92})},
-  };
-  for (const Case& c : cases) {
-    TBorderPanel* p = Panel(100, 60, 6);
-    p->SetColor(c.Face | c.Face << 8 | c.Face << 16);
-    p->SetBorderDark(c.Dark);
-    Application->ProcessMessages();
-    TExpectedBorder e;
-    e.Face = c.Face | c.Face << 8 | c.Face << 16;
-    e.First = c.Lighter;
-    e.Second = c.Darker;
-    ExpectPicture(e);
-    p->Free();
-    Application->ProcessMessages();
-  }
-}
-
-TEST_F(BorderPaintTest, NegativeOrZeroDarkAmountLeavesTheDarkerSideUngraded) {
-  for (int32_t dark : {-1, -100, 0}) {
-    TBorderPanel* p = Panel(100, 60, 6);
-    p->SetBorderDark(dark);
-    TExpectedBorder e;
-    e.First = Grey({0xD2, 0xCF, 0xCC, 0xC9, 0xC6, 0xC3});
-    e.Second = Grey({0xC0, 0xC0, 0xC0, 0xC0, 0xC0, 0xC0});
-    ExpectPicture(e);
-    p->Free();
-    Application->ProcessMessages();
-  }
-}
-
-TEST_F(BorderPaintTest, AnyLightAmountPaintsTheSamePicture) {
-  TBorderPanel* p = Panel(100, 60, 6);
-  std::vector<uint32_t> reference(Window().Surface().Data, Window().Surface().Data + 400 * 300);
-  for (int32_t light : {0, 100, -5, INT32_MAX}) {
-    p->SetBorderLight(light);
-    EXPECT_TRUE(std::equal(reference.begin(), reference.end(), Window().Surface().Data)) << light;
-  }
-}
-
-TEST_F(BorderPaintTest, SystemColourFaceIsResolvedForTheRingsAndTheInterior) {
-  TBorderPanel* p = NewPanel(100, 60, kX, kY);
-  p->SetColor(cl3DLight);  // $E3E3E3 in the default scheme
-  Application->ProcessMessages();
-  TExpectedBorder e;
-  e.Face = 0xE3E3E3;
-  for (int steps = 6; steps >= 1; --steps) {
-    const uint32_t l = std::min(255, 0xE3 + 3 * steps), d = 0xE3 - 9 * steps;
-    e.First.push_back(l | l << 8 | l << 16);
-    e.Second.push_back(d | d << 8 | d << 16);
-  }
-  ExpectPicture(e);
-}
-
-TEST_F(BorderPaintTest, PanelShrunkBelowItsBorderStaysInsideItsRectangle) {
-  TBorderPanel* p = Panel(100, 60, 25);
-  p->SetBounds(kX, kY, 30, 20);
-  Application->ProcessMessages();
-  p->Repaint();
-  for (int y = 0; y < Form->Height(); ++y)
-    for (int x = 0; x < Form->Width(); ++x) {
-      const bool inside = x >= kX && x < kX + 30 && y >= kY && y < kY + 20;
-      if (!inside) {
-        ASSERT_EQ(Window().PixelColor(x, y), 0xF0F0F0u) << x << "," << y;
-      }
-    }
-  // Rings cross; ring 0's second pass is drawn last and owns the right column: 25 darker steps
-  // of 9 from $C0.
-  EXPECT_EQ(Window().PixelColor(kX + 29, kY + 10), 0u);
-  EXPECT_EQ(Window().PixelColor(kX + 0, kY + 10), 0xFFFFFFu) << "25 lighter steps saturate";
-}
-
-TEST_F(BorderPaintTest, HugeBorderOnAHugeThenTinyPanelPaintsQuickly) {
-  TBorderPanel* p = NewPanel(100, 60, kX, kY);
-  p->SetBounds(kX, kY, 2000000000, 2000000000);
-  p->SetBorderWidthNew(1000000000);
-  p->SetBounds(kX, kY, 20, 20);
-  p->Repaint();  // a hang here is the fault
-  EXPECT_EQ(p->BorderWidthNew(), 1000000000);
-}
-
-TEST_F(BorderPaintTest, CaptionIsDrawnOverTheFaceInsideTheBorder) {
-  TBorderPanel* p = Panel(100, 60, 6);
-  p->SetCaption("BorderPanel1");
-  Application->ProcessMessages();
-  int text = 0;
-  for (int y = 6; y < 54; ++y)
-    for (int x = 6; x < 94; ++x)
-      if (Window().PixelColor(kX + x, kY + y) != 0xC0C0C0) ++text;
-  EXPECT_GT(text, 40) << "the caption shows in the interior";
-  // The rings are unchanged by the caption.
-  EXPECT_EQ(Window().PixelColor(kX + 0, kY + 30), 0xD2D2D2u);
-  EXPECT_EQ(Window().PixelColor(kX + 99, kY + 30), 0x8A8A8Au);
 }
 
 }  // namespace

@@ -478,3 +478,37 @@ TEST(CanvasBind, ClipRectIsInControlCoordinatesAndCutToTheBuffer) {
 }
 
 }  // namespace
+
+namespace {
+
+// The outline is the five-point line sequence, whatever the pen's width and whether the
+// rectangle lies partly outside.
+TEST(CanvasFrameRect, IsTheOutlineAsFourLines) {
+  struct TCase {
+    TRect R;
+    int Width;
+    bool Drawn;  // a 1 x 1 rectangle's lines are all of length 0
+  };
+  for (const TCase& c : {TCase{{2, 3, 12, 9}, 1, true}, TCase{{2, 3, 12, 9}, 3, true},
+                         TCase{{-4, -4, 10, 10}, 1, true}, TCase{{5, 5, 6, 6}, 1, false}}) {
+    SCOPED_TRACE(c.Width);
+    TImage framed(20, 16), lined(20, 16);
+    TCanvas a, b;
+    a.Bind(framed.Buffer, {0, 0}, {0, 0, 20, 16});
+    b.Bind(lined.Buffer, {0, 0}, {0, 0, 20, 16});
+    for (TCanvas* k : {&a, &b}) {
+      k->Pen().SetColor(KInk);
+      k->Pen().SetWidth(c.Width);
+    }
+    a.FrameRect(c.R);
+    b.MoveTo(c.R.Left, c.R.Top);
+    b.LineTo(c.R.Right - 1, c.R.Top);
+    b.LineTo(c.R.Right - 1, c.R.Bottom - 1);
+    b.LineTo(c.R.Left, c.R.Bottom - 1);
+    b.LineTo(c.R.Left, c.R.Top);
+    EXPECT_EQ(framed.Pixels, lined.Pixels);
+    EXPECT_EQ(std::count(framed.Pixels.begin(), framed.Pixels.end(), KInkPixel) != 0, c.Drawn);
+  }
+}
+
+}  // namespace

@@ -43,7 +43,7 @@ void ExpectState(const TBorderPanel& p, const TPanelState& s) {
   EXPECT_EQ(p.LEDOnColor(), s.LEDOnColor);
   EXPECT_EQ(p.LEDOffColor(), s.LEDOffColor);
   EXPECT_TRUE(p.LEDstatus());
-  EXPECT_EQ(p.BorderWidthNew(), s.BorderWidthNew);
+  EXPECT_EQ(p.GetBorderWidthNew(), s.BorderWidthNew);
   EXPECT_EQ(p.BorderWidth(), s.BorderWidth);
   EXPECT_EQ(p.BorderLight(), 9);
   EXPECT_EQ(p.BorderDark(), s.BorderDark);

@@ -11,6 +11,7 @@
 #include "framework/icons.h"
 #include "framework/panels.h"
 #include "framework/resources.h"
+#include "framework/streaming.h"
 #include "platform/headless/headless.h"
 #include "tests/case_names.h"
 #include "tests/headless_support.h"
@@ -144,6 +145,70 @@ TEST(FormCreation, ExceptionFromOnCreateIsReportedAndTheFormStays) {
   ASSERT_NE(f->Built, nullptr);
   EXPECT_EQ(f->Controls(), std::vector<TControl*>{f->Built});
   EXPECT_EQ(f->Components(), std::vector<TComponent*>{f->Built});
+}
+
+// A form class whose description in the resource list is broken.
+class TBrokenForm : public TForm {
+  DECLARE_CLASS_INFO()
+ public:
+  using TForm::TForm;
+};
+
+const TClassInfo& TBrokenForm::StaticClassInfo() {
+  static const TClassInfo info{.Name = "TBrokenForm", .Parent = &TForm::StaticClassInfo()};
+  return info;
+}
+
+TEST(FormCreation, ABrokenDescriptionSaysWhatWhereAndWhichResource) {
+  Headless();
+  GlobalResources().Add("TBrokenForm", "FORMDATA",
+                        {ObjectTextToBinary("object Broken: TBrokenForm\n  Left = 'x'\nend\n")});
+  try {
+    TOwned<TBrokenForm> f(CreateFormInstance<TBrokenForm>(nullptr));
+    FAIL() << "no error";
+  } catch (const EFormError& e) {
+    EXPECT_STREQ(e.what(),
+                 "form description: property 'Left' of Broken: integer expected at byte 28 (in "
+                 "the resource 'TBrokenForm', type FORMDATA)");
+  }
+}
+
+TEST(FormCreation, AFormInsideAFormIsRefusedWhenRead) {
+  Headless();
+  const std::string bytes =
+      ObjectTextToBinary("object Outer: TForm\n  object Inner: TForm\n  end\nend\n");
+  const int formsBefore = static_cast<int>(Screen->Forms().size());
+  try {
+    ReadComponent(bytes, nullptr);
+    FAIL() << "no error";
+  } catch (const EFormError& e) {
+    EXPECT_NE(std::string(e.what()).find("object 'Inner': a form cannot be placed inside another "
+                                         "control"),
+              std::string::npos)
+        << e.what();
+  }
+  EXPECT_EQ(static_cast<int>(Screen->Forms().size()), formsBefore);
+  TOwned<TForm> outer(new TForm(nullptr)), inner(new TForm(nullptr));
+  EXPECT_THROW(inner->SetParent(outer.get()), EComponentError);
+  EXPECT_EQ(outer->ControlCount(), 0);
+}
+
+TEST(FormWindow, AFormLargerThanAWindowCanBeGetsTheLargestWindow) {
+  Headless();
+  TOwned<TForm> f(new TForm(nullptr));
+  f->SetBounds(0, 0, 100000, 40);
+  auto* p = new TPanel(f.get());
+  p->SetParent(f.get());
+  p->SetBounds(99000, 0, 500, 40);  // beyond what the window shows
+  f->Show();
+  Application->ProcessMessages();
+  EXPECT_EQ(f->Width(), 100000);
+  EXPECT_EQ(WindowOf(*f).Bounds().Width(), KMaxWindowSide);
+  EXPECT_EQ(WindowOf(*f).Surface().Width, KMaxWindowSide);
+  EXPECT_EQ(WindowOf(*f).PixelColor(KMaxWindowSide - 1, 20), 0xF0F0F0u);
+  p->Repaint();
+  f->SetBounds(0, 0, 200, -5);
+  EXPECT_EQ(WindowOf(*f).Bounds(), (TRect{0, 0, 200, 0}));
 }
 
 // ---- The application icon --------------------------------------------------------------------

@@ -26,6 +26,12 @@ away_x=5 away_y=5                                  # the root window, outside Fo
 
 fail() {
   echo "FAIL: $*" >&2
+  # What helps to tell a slow run from a stuck one.
+  if [[ -n ${demo_pid:-} ]]; then
+    kill -0 "$demo_pid" 2>/dev/null && echo "the demo still runs" >&2 || echo "the demo has ended" >&2
+    [[ -s ${tmp:-}/demo.log ]] && { echo "the demo said:" >&2; cat "$tmp/demo.log" >&2; }
+    [[ -n ${display:-} ]] && echo "pointer: $(DISPLAY=$display timeout 5 xdotool getmouselocation 2>&1)" >&2
+  fi
   exit 1
 }
 

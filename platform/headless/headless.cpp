@@ -1,6 +1,9 @@
 #include "platform/headless/headless.h"
 
 #include <algorithm>
+#include <new>
+
+#include "framework/graphics.h"
 
 namespace {
 THeadlessPlatform* GCurrent = nullptr;  // the platform whose windows are alive
@@ -17,14 +20,21 @@ THeadlessWindow::~THeadlessWindow() {
   }
 }
 
-void THeadlessWindow::SetBounds(const TRect& client) {
+void THeadlessWindow::SetBounds(const TRect& requested) {
+  const TRect client = LimitWindowArea(requested);
   const bool resized =
       client.Width() != FBounds.Width() || client.Height() != FBounds.Height() || FPixels.empty();
   FBounds = client;
   if (!resized) return;
-  const int w = std::max(client.Width(), 0);
-  const int h = std::max(client.Height(), 0);
-  FPixels.assign(static_cast<size_t>(w) * static_cast<size_t>(h) + 1, 0);
+  const int w = client.Width();
+  const int h = client.Height();
+  try {
+    FPixels.assign(static_cast<size_t>(w) * static_cast<size_t>(h) + 1, 0);
+  } catch (const std::bad_alloc&) {
+    FPixels.clear();
+    FSurface = {};
+    throw EPlatformError(SurfaceAllocationError(w, h));
+  }
   FSurface = {FPixels.data(), w, h, w};
 }
 
@@ -39,8 +49,7 @@ void THeadlessWindow::Present(const TRect& r) {
 
 uint32_t THeadlessWindow::PixelColor(int x, int y) const {
   if (x < 0 || y < 0 || x >= FSurface.Width || y >= FSurface.Height) return 0;
-  const uint32_t p = FSurface.At(x, y);
-  return ((p & 0xFF) << 16) | (p & 0xFF00) | ((p >> 16) & 0xFF);
+  return PixelToColor(FSurface.At(x, y));
 }
 
 THeadlessPlatform::~THeadlessPlatform() {

@@ -6,6 +6,8 @@
 // batch, and a present ends with XSync so the caller may paint into the buffer again at once.
 
 #include "framework/platform.h"
+#include "framework/utf8.h"
+#include "platform/x11/x11keys.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -61,135 +63,6 @@ constexpr int NativeByteOrder() {
 enum TAtomId { aWmProtocols, aWmDeleteWindow, aNetWmName, aUtf8String, aNetWmIcon, aAtomCount };
 const char* const kAtomNames[aAtomCount] = {"WM_PROTOCOLS", "WM_DELETE_WINDOW", "_NET_WM_NAME",
                                             "UTF8_STRING", "_NET_WM_ICON"};
-
-TShiftState StateToShift(unsigned state) {
-  uint32_t s = 0;
-  if (state & ShiftMask) s |= ssShift;
-  if (state & ControlMask) s |= ssCtrl;
-  if (state & Mod1Mask) s |= ssAlt;
-  if (state & Mod4Mask) s |= ssMeta;
-  if (state & Button1Mask) s |= ssLeft;
-  if (state & Button2Mask) s |= ssMiddle;
-  if (state & Button3Mask) s |= ssRight;
-  return s;
-}
-
-// Windows virtual key codes; the ones beyond TVirtualKey are given as numbers.
-uint16_t VirtualKey(KeySym s) {
-  if (s >= XK_a && s <= XK_z) return static_cast<uint16_t>('A' + (s - XK_a));
-  if ((s >= XK_A && s <= XK_Z) || (s >= XK_0 && s <= XK_9)) return static_cast<uint16_t>(s);
-  if (s >= XK_KP_0 && s <= XK_KP_9) return static_cast<uint16_t>(96 + (s - XK_KP_0));
-  if (s >= XK_F1 && s <= XK_F24) return static_cast<uint16_t>(112 + (s - XK_F1));
-  switch (s) {
-    case XK_BackSpace:
-      return VK_BACK;
-    case XK_Tab:
-    case XK_ISO_Left_Tab:
-      return VK_TAB;
-    case XK_Return:
-    case XK_KP_Enter:
-      return VK_RETURN;
-    case XK_Shift_L:
-    case XK_Shift_R:
-      return VK_SHIFT;
-    case XK_Control_L:
-    case XK_Control_R:
-      return VK_CONTROL;
-    case XK_Alt_L:
-    case XK_Alt_R:
-    case XK_Meta_L:
-    case XK_Meta_R:
-      return VK_MENU;
-    case XK_Escape:
-      return VK_ESCAPE;
-    case XK_space:
-    case XK_KP_Space:
-      return VK_SPACE;
-    case XK_Left:
-    case XK_KP_Left:
-      return VK_LEFT;
-    case XK_Up:
-    case XK_KP_Up:
-      return VK_UP;
-    case XK_Right:
-    case XK_KP_Right:
-      return VK_RIGHT;
-    case XK_Down:
-    case XK_KP_Down:
-      return VK_DOWN;
-    case XK_Super_L:
-      return VK_LWIN;
-    case XK_Super_R:
-      return VK_RWIN;
-    case XK_Pause:
-      return 19;
-    case XK_Caps_Lock:
-      return 20;
-    case XK_Prior:
-    case XK_KP_Prior:
-      return 33;
-    case XK_Next:
-    case XK_KP_Next:
-      return 34;
-    case XK_End:
-    case XK_KP_End:
-      return 35;
-    case XK_Home:
-    case XK_KP_Home:
-      return 36;
-    case XK_Print:
-      return 44;
-    case XK_Insert:
-    case XK_KP_Insert:
-      return 45;
-    case XK_Delete:
-    case XK_KP_Delete:
-      return 46;
-    case XK_Menu:
-      return 93;
-    case XK_KP_Multiply:
-      return 106;
-    case XK_KP_Add:
-      return 107;
-    case XK_KP_Subtract:
-      return 109;
-    case XK_KP_Decimal:
-      return 110;
-    case XK_KP_Divide:
-      return 111;
-    case XK_Num_Lock:
-      return 144;
-    case XK_Scroll_Lock:
-      return 145;
-    default:
-      return 0;
-  }
-}
-
-// Latin-1 keysyms are their own code points, and 0x01000000 + u stands for U+u.
-char32_t KeySymChar(KeySym s) {
-  if ((s >= 0x20 && s <= 0x7e) || (s >= 0xa0 && s <= 0xff)) return static_cast<char32_t>(s);
-  if ((s & 0xff000000) == 0x01000000) return static_cast<char32_t>(s & 0x00ffffff);
-  return 0;
-}
-
-std::u32string DecodeUtf8(const char* p, int n) {
-  std::u32string out;
-  for (int i = 0; i < n;) {
-    const auto b = static_cast<unsigned char>(p[i]);
-    const int len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
-    if (len == 0 || i + len > n) {
-      ++i;  // not a lead byte: skip it
-      continue;
-    }
-    char32_t c = len == 1 ? b : b & (0x7f >> len);
-    for (int k = 1; k < len; ++k)
-      c = (c << 6) | (static_cast<unsigned char>(p[i + k]) & 0x3f);
-    out.push_back(c);
-    i += len;
-  }
-  return out;
-}
 
 class TX11Window;
 
@@ -491,8 +364,9 @@ bool TX11Platform::Dispatch(XEvent& ev) {
 
 // --- TX11Window ---
 
-TX11Window::TX11Window(TX11Platform& platform, IWindowEvents& events, const TRect& client)
+TX11Window::TX11Window(TX11Platform& platform, IWindowEvents& events, const TRect& requested)
     : FPlatform(platform), FDisplay(platform.FDisplay), FEvents(events) {
+  const TRect client = LimitWindowArea(requested);
   AllocSurface(client.Width(), client.Height());
 
   XSetWindowAttributes a{};
@@ -557,7 +431,7 @@ void TX11Window::AllocSurface(int width, int height) {
     if (!FImage->data) {
       XDestroyImage(FImage);
       FImage = nullptr;
-      throw std::bad_alloc();
+      throw EPlatformError(SurfaceAllocationError(width, height));
     }
     // Our pixels are native words; XPutImage swaps them if the server wants the other order.
     FImage->byte_order = NativeByteOrder();
@@ -615,7 +489,8 @@ void TX11Window::FreeSurface() {
   FSurface = {};
 }
 
-void TX11Window::SetBounds(const TRect& client) {
+void TX11Window::SetBounds(const TRect& requested) {
+  const TRect client = LimitWindowArea(requested);
   SetSizeHints(client);
   XMoveResizeWindow(FDisplay, FWindow, client.Left, client.Top, std::max(1, client.Width()),
                     std::max(1, client.Height()));
@@ -632,7 +507,7 @@ void TX11Window::SetTitle(std::string_view utf8) {
   // common case is done here; Xlib's converter would first load the locale tables.
   std::string latin1;
   bool fits = true;
-  for (const char32_t c : DecodeUtf8(title.data(), static_cast<int>(title.size()))) {
+  for (const char32_t c : DecodeUtf8(title)) {
     fits = fits && c < 0x100;
     latin1.push_back(static_cast<char>(c));
   }
@@ -720,7 +595,8 @@ void TX11Window::KeyEvent(XKeyEvent& key) {
       text.resize(len);
       len = Xutf8LookupString(FInputContext, &key, text.data(), len, nullptr, &status);
     }
-    if (status == XLookupChars || status == XLookupBoth) chars = DecodeUtf8(text.data(), len);
+    if (status == XLookupChars || status == XLookupBoth)
+      chars = DecodeUtf8(std::string_view(text.data(), static_cast<size_t>(len)));
   } else if (n == 1 && static_cast<unsigned char>(buf[0]) < 0x80) {
     chars.push_back(static_cast<char32_t>(buf[0]));  // includes the control characters
   } else if (const char32_t c = KeySymChar(sym)) {

@@ -1,0 +1,146 @@
+#include "framework/application.h"
+
+#include <cxxabi.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <iostream>
+#include <typeinfo>
+
+#include "framework/forms.h"
+#include "framework/icons.h"
+#include "framework/resources.h"
+#include "framework/textrender.h"
+
+// ---- TScreen ---------------------------------------------------------------------------------
+
+const TClassInfo& TScreen::StaticClassInfo() {
+  static const TClassInfo info{.Name = "TScreen", .Parent = &TComponent::StaticClassInfo()};
+  return info;
+}
+
+void TScreen::RemoveForm(TCustomForm* form) {
+  FForms.erase(std::remove(FForms.begin(), FForms.end(), form), FForms.end());
+}
+
+int TScreen::Width() const {
+  return Application->Platform().ScreenSize().Width;
+}
+int TScreen::Height() const {
+  return Application->Platform().ScreenSize().Height;
+}
+
+// ---- TApplication ----------------------------------------------------------------------------
+
+const TClassInfo& TApplication::StaticClassInfo() {
+  static const TClassInfo info{.Name = "TApplication", .Parent = &TComponent::StaticClassInfo()};
+  return info;
+}
+
+TApplication::TApplication(TComponent* owner) : TComponent(owner) {}
+
+TApplication::~TApplication() {
+  // Forms and their windows go while the backend is still there.
+  DestroyComponents();
+  SetActivePlatform(nullptr);
+}
+
+TPlatform& TApplication::Platform() {
+  if (!FPlatform) SetPlatform(CreateDefaultPlatform());
+  return *FPlatform;
+}
+
+void TApplication::SetPlatform(std::unique_ptr<TPlatform> platform) {
+  FPlatform = std::move(platform);
+  SetActivePlatform(FPlatform.get());
+}
+
+void TApplication::Initialize() {
+  // Font lookup is the slow part of start-up; it runs while the display is opened.
+  PreloadTextRenderer();
+  Platform();
+  if (const TLResource* icon = GlobalResources().Find("MAINICON")) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(icon->Value.data());
+    FIcon = ReadIcon(std::span<const uint8_t>(bytes, icon->Value.size()));
+  }
+}
+
+void TApplication::PaintForms() {
+  // A paint may create or free forms: walk a copy, and skip those gone since.
+  const std::vector<TCustomForm*> forms = Screen->Forms();
+  for (TCustomForm* f : forms) {
+    const auto& now = Screen->Forms();
+    if (std::find(now.begin(), now.end(), f) == now.end()) continue;
+    try {
+      f->PaintDamage();
+    } catch (...) {
+      HandleException(f);
+    }
+  }
+}
+
+void TApplication::ProcessMessages() {
+  Platform().ProcessEvents(false);
+  PaintForms();
+}
+
+void TApplication::HandleMessage() {
+  if (!Platform().ProcessEvents(true)) Terminate();
+  PaintForms();
+}
+
+void TApplication::Run() {
+  if (FMainForm) FMainForm->Show();
+  while (!FTerminated) {
+    bool damaged = false;
+    for (TCustomForm* f : Screen->Forms())
+      damaged = damaged || f->HasDamage();
+    if (damaged)
+      ProcessMessages();
+    else
+      HandleMessage();
+  }
+}
+
+void TApplication::FormDestroyed(TCustomForm& form) {
+  if (&form == FMainForm) FMainForm = nullptr;
+}
+
+void TApplication::FormClosed(TCustomForm& form) {
+  if (&form == FMainForm) Terminate();
+}
+
+void TApplication::HandleException(TObject* sender) {
+  std::string kind = "unknown exception";
+  std::string text;
+  try {
+    throw;
+  } catch (const std::exception& e) {
+    int status = 0;
+    char* name = abi::__cxa_demangle(typeid(e).name(), nullptr, nullptr, &status);
+    kind = status == 0 && name ? name : typeid(e).name();
+    std::free(name);
+    text = e.what();
+  } catch (...) {
+  }
+  std::cerr << "Exception " << kind;
+  if (sender) {
+    std::cerr << " in " << sender->ClassName();
+    if (auto* c = dynamic_cast<TComponent*>(sender); c && !c->Name().empty())
+      std::cerr << " '" << c->Name() << "'";
+  }
+  if (!text.empty()) std::cerr << ": " << text;
+  std::cerr << std::endl;
+}
+
+TApplication& TheApplication() {
+  // The screen outlives the application: forms leave its list as the application frees them.
+  TheScreen();
+  static TOwned<TApplication> app(new TApplication(nullptr));
+  return *app;
+}
+
+TScreen& TheScreen() {
+  static TOwned<TScreen> screen(new TScreen(nullptr));
+  return *screen;
+}

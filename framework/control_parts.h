@@ -1,0 +1,19 @@
+// The sub-objects a control carries for its form descriptions (border spacing, size constraints,
+// anchor sides, child sizing): their properties are read, kept and written, and nothing else in
+// the framework acts on them.
+#pragma once
+
+#include "framework/components.h"
+
+class TControlBorderSpacing : public TPersistent {
+  DECLARE_CLASS_INFO()
+};
+class TSizeConstraints : public TPersistent {
+  DECLARE_CLASS_INFO()
+};
+class TAnchorSide : public TPersistent {
+  DECLARE_CLASS_INFO()
+};
+class TControlChildSizing : public TPersistent {
+  DECLARE_CLASS_INFO()
+};

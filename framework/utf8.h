@@ -1,0 +1,21 @@
+// UTF-8, the framework's text encoding: one decoder and one encoder for everything that reads or
+// writes it (form descriptions, the text renderer, window titles and typed characters).
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// The code point at s[i], advancing i past it. A malformed sequence (a stray or invalid byte, a
+// truncated or overlong sequence, a surrogate, a value above U+10FFFF) yields U+FFFD and skips
+// one byte, so every input terminates and nothing is read past the end.
+char32_t NextCodePoint(std::string_view s, size_t& i);
+
+// The whole string decoded the same way.
+std::u32string DecodeUtf8(std::string_view s);
+
+// The offset of the first byte that is not part of well-formed UTF-8, or npos.
+size_t FindInvalidUtf8(std::string_view s);
+
+// Appends the encoding of a code point; values above U+10FFFF and surrogates become U+FFFD.
+void AppendUtf8(std::string& out, char32_t cp);

@@ -1,0 +1,57 @@
+#include "framework/utf8.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/case_names.h"
+
+namespace {
+
+struct TDecodeCase {
+  const char* Name;
+  std::string Bytes;
+  std::u32string Decoded;
+};
+
+class Utf8DecodeTest : public ::testing::TestWithParam<TDecodeCase> {};
+
+TEST_P(Utf8DecodeTest, MalformedSequencesBecomeOneReplacementPerByteSkipped) {
+  EXPECT_EQ(DecodeUtf8(GetParam().Bytes), GetParam().Decoded);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Utf8, Utf8DecodeTest,
+    ::testing::Values(
+        TDecodeCase{"Ascii", "Hi", U"Hi"},
+        TDecodeCase{"TwoThreeAndFourBytes", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", U"é€😀"},
+        TDecodeCase{"StrayContinuation", "\x80", U"\uFFFD"},
+        TDecodeCase{"InvalidLead",
+                    "\xFF"
+                    "a",
+                    U"\uFFFDa"},
+        TDecodeCase{"TruncatedAtTheEnd", "\xE2\x82", U"\uFFFD\uFFFD"},
+        TDecodeCase{"InterruptedByAscii", "\xC3H", U"\uFFFDH"},
+        TDecodeCase{"OverlongSlash", "\xC0\xAF", U"\uFFFD\uFFFD"},
+        TDecodeCase{"Surrogate", "\xED\xA0\x80", U"\uFFFD\uFFFD\uFFFD"},
+        TDecodeCase{"AboveTheLastCodePoint", "\xF4\x90\x80\x80", U"\uFFFD\uFFFD\uFFFD\uFFFD"},
+        TDecodeCase{"Empty", "", U""}),
+    CaseName<TDecodeCase>);
+
+TEST(Utf8Encode, RoundTripsEveryLengthAndRefusesWhatIsNoCodePoint) {
+  for (char32_t cp :
+       {U'\0', U'A', U'\x7F', U'\x80', U'\x7FF', U'\x800', U'\xFFFF', U'\x10000', U'\x10FFFF'}) {
+    std::string s;
+    AppendUtf8(s, cp);
+    size_t i = 0;
+    EXPECT_EQ(NextCodePoint(s, i), cp);
+    EXPECT_EQ(i, s.size());
+  }
+  for (char32_t bad : {char32_t{0xD800}, char32_t{0xDFFF}, char32_t{0x110000}}) {
+    std::string s;
+    AppendUtf8(s, bad);
+    EXPECT_EQ(s, "\xEF\xBF\xBD");
+  }
+}
+
+}  // namespace
