@@ -261,8 +261,9 @@ bool TWin32Platform::ProcessEvents(bool wait) {
 
 // --- TWin32Window ---
 
-TWin32Window::TWin32Window(TWin32Platform& platform, IWindowEvents& events, const TRect& client)
+TWin32Window::TWin32Window(TWin32Platform& platform, IWindowEvents& events, const TRect& requested)
     : FPlatform(platform), FEvents(events) {
+  const TRect client = LimitWindowArea(requested);
   FMemoryDC = CreateCompatibleDC(nullptr);
   if (!FMemoryDC) throw EPlatformError(LastErrorText("cannot create a memory device context"));
   RECT outer{client.Left, client.Top, client.Right, client.Bottom};
@@ -300,7 +301,7 @@ void TWin32Window::AllocSurface(int width, int height) {
   if (width <= 0 || height <= 0) return;
   void* bits = nullptr;
   FSection = CreateSection(width, height, &bits);
-  if (!FSection) throw EPlatformError(LastErrorText("cannot create the window surface"));
+  if (!FSection) throw EPlatformError(LastErrorText(SurfaceAllocationError(width, height).c_str()));
   FOldBitmap = SelectObject(FMemoryDC, FSection);
   FSurface = {static_cast<uint32_t*>(bits), width, height, width};
 }
@@ -314,7 +315,8 @@ void TWin32Window::FreeSurface() {
   FSurface = {};
 }
 
-void TWin32Window::SetBounds(const TRect& client) {
+void TWin32Window::SetBounds(const TRect& requested) {
+  const TRect client = LimitWindowArea(requested);
   RECT outer{client.Left, client.Top, client.Right, client.Bottom};
   AdjustWindowRectEx(&outer, kStyle, FALSE, kExStyle);
   SetWindowPos(FWindow, nullptr, outer.left, outer.top, outer.right - outer.left,
