@@ -5,16 +5,15 @@
 // constant-initialised, so other translation units may read it during their static
 // initialisation. Consumers declare the symbol themselves.
 #include <charconv>
-#include <cstdio>
 #include <cstdlib>
 #include <exception>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "framework/files.h"
 
 namespace {
 
@@ -133,28 +132,11 @@ std::string Generate(const TOptions& options, std::string_view bytes) {
 
 int main(int argc, char** argv) {
   const TOptions options = ParseArguments(argc, argv);
-
-  std::string bytes;
   try {
-    std::ifstream in(options.Input, std::ios::binary);
-    if (!in) {
-      std::cerr << "embed: cannot open " << options.Input << "\n";
-      return 1;
-    }
-    in.exceptions(std::ios::badbit);
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    const std::string bytes = ReadFileBytes(options.Input);
+    WriteFileReplacing(options.Output, Generate(options, bytes));
   } catch (const std::exception& e) {
-    std::cerr << "embed: cannot read " << options.Input << ": " << e.what() << "\n";
-    return 1;
-  }
-
-  const std::string source = Generate(options, bytes);
-  std::ofstream out(options.Output, std::ios::binary | std::ios::trunc);
-  out << source;
-  out.close();
-  if (!out) {
-    std::cerr << "embed: cannot write " << options.Output << "\n";
-    std::remove(options.Output.c_str());
+    std::cerr << "embed: " << e.what() << "\n";
     return 1;
   }
   return 0;
