@@ -5,3 +5,11 @@
 add_test(NAME tools
          COMMAND ${PROJECT_SOURCE_DIR}/tests/tools.sh ${PROJECT_SOURCE_DIR} $<TARGET_FILE:formconv>
                  $<TARGET_FILE:screenshot> $<TARGET_FILE:embed> $<TARGET_FILE:iconmaker>)
+
+# The README's property table and pictures are what the build makes now.
+add_test(NAME readme_property_table
+         COMMAND ${CMAKE_COMMAND} -DMODE=check -DREADME=${PROJECT_SOURCE_DIR}/README.md
+                 -DFRAGMENT=${PROPERTY_TABLE} -P ${PROJECT_SOURCE_DIR}/cmake/ReadmeTable.cmake)
+add_test(NAME readme_pictures
+         COMMAND ${PROJECT_SOURCE_DIR}/tests/pictures.sh $<TARGET_FILE:screenshot>
+                 ${PROJECT_SOURCE_DIR}/docs)
