@@ -13,3 +13,11 @@ add_test(NAME readme_property_table
 add_test(NAME readme_pictures
          COMMAND ${PROJECT_SOURCE_DIR}/tests/pictures.sh $<TARGET_FILE:screenshot>
                  ${PROJECT_SOURCE_DIR}/docs)
+
+# The installed package, used by a project of its own through CMake and through pkg-config.
+# A sanitized build would need the sanitizer runtime in the consumer too; the plain build
+# tests what is shipped.
+if(BP_BUILD_X11 AND NOT BP_SANITIZE)
+  add_test(NAME install COMMAND ${PROJECT_SOURCE_DIR}/tests/install.sh ${PROJECT_BINARY_DIR}
+                                ${PROJECT_SOURCE_DIR} ${CMAKE_CXX_COMPILER})
+endif()
