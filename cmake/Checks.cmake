@@ -21,3 +21,12 @@ if(BP_BUILD_X11 AND NOT BP_SANITIZE)
   add_test(NAME install COMMAND ${PROJECT_SOURCE_DIR}/tests/install.sh ${PROJECT_BINARY_DIR}
                                 ${PROJECT_SOURCE_DIR} ${CMAKE_CXX_COMPILER})
 endif()
+
+# Helpers of the desktop smoke test (tests/x11_smoke.sh).
+if(BP_BUILD_X11)
+  add_executable(x11_icon_check tests/x11_icon_check.cpp)
+  target_link_libraries(x11_icon_check PRIVATE framework X11::X11)
+  add_executable(x11_hide_show tests/x11_hide_show.cpp tests/x11_observer.cpp)
+  target_link_libraries(x11_hide_show PRIVATE X11::X11)
+  target_link_libraries(x11_hide_show PRIVATE borderpanel platform_x11)
+endif()
