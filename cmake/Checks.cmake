@@ -6,10 +6,10 @@ add_test(NAME tools
          COMMAND ${PROJECT_SOURCE_DIR}/tests/tools.sh ${PROJECT_SOURCE_DIR} $<TARGET_FILE:formconv>
                  $<TARGET_FILE:screenshot> $<TARGET_FILE:embed> $<TARGET_FILE:iconmaker>)
 
-# The README's property table and pictures are what the build makes now.
-add_test(NAME readme_property_table
+# The README's generated sections and its pictures are what the build makes now.
+add_test(NAME readme_sections
          COMMAND ${CMAKE_COMMAND} -DMODE=check -DREADME=${PROJECT_SOURCE_DIR}/README.md
-                 -DFRAGMENT=${PROPERTY_TABLE} -P ${PROJECT_SOURCE_DIR}/cmake/ReadmeTable.cmake)
+                 -DSECTIONS=${README_SECTIONS} -P ${README_SCRIPT})
 add_test(NAME readme_pictures
          COMMAND ${PROJECT_SOURCE_DIR}/tests/pictures.sh $<TARGET_FILE:screenshot>
                  ${PROJECT_SOURCE_DIR}/docs)
@@ -27,6 +27,5 @@ if(BP_BUILD_X11)
   add_executable(x11_icon_check tests/x11_icon_check.cpp)
   target_link_libraries(x11_icon_check PRIVATE framework X11::X11)
   add_executable(x11_hide_show tests/x11_hide_show.cpp tests/x11_observer.cpp)
-  target_link_libraries(x11_hide_show PRIVATE X11::X11)
-  target_link_libraries(x11_hide_show PRIVATE borderpanel platform_x11)
+  target_link_libraries(x11_hide_show PRIVATE borderpanel platform_x11 X11::X11)
 endif()
