@@ -44,8 +44,8 @@ fail() {
   exit 1
 }
 
-for tool in Xvfb xdpyinfo xdotool xwininfo xprop import convert $wm; do
-  command -v "$tool" >/dev/null || fail "$tool is not installed (needed: xvfb, x11-utils, xdotool, imagemagick${wm:+, $wm})"
+for tool in Xvfb xauth xdpyinfo xdotool xwininfo xprop import convert $wm; do
+  command -v "$tool" >/dev/null || fail "$tool is not installed (needed: xvfb, xauth, x11-utils, xdotool, imagemagick${wm:+, $wm})"
 done
 for program in "$demo" "$x11close" "$icon_check" "$hide_show"; do
   [[ -x $program ]] || fail "no program at $program"
@@ -71,14 +71,22 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A free display: neither a socket nor a lock file, and a server that really starts on it.
+# A free display: neither a socket nor a lock file, and a server of ours that really starts on
+# it. Tests running side by side may race for a number; the server that holds the lock file
+# (it writes its process id there) has it, and the other must not take the winner's server for
+# its own. The server admits only clients with our cookie, so that no other test's programs
+# reach it by mistake, and it does not reset when the last client goes.
+export XAUTHORITY=$tmp/xauthority
+cookie=$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')
 display=''
 for ((n = 90; n < 190; n++)); do
   [[ -e /tmp/.X11-unix/X$n || -e /tmp/.X$n-lock ]] && continue
-  Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >"$tmp/xvfb.log" 2>&1 &
+  xauth -q -f "$XAUTHORITY" add ":$n" MIT-MAGIC-COOKIE-1 "$cookie" || fail "xauth cannot write $XAUTHORITY"
+  Xvfb ":$n" -auth "$XAUTHORITY" -noreset -screen 0 1024x768x24 -nolisten tcp >"$tmp/xvfb.log" 2>&1 &
   xvfb_pid=$!
   for ((i = 0; i < 100; i++)); do
-    if xdpyinfo -display ":$n" >/dev/null 2>&1; then
+    owner=$( { tr -d ' \n' <"/tmp/.X$n-lock"; } 2>/dev/null)
+    if [[ $owner == "$xvfb_pid" ]] && xdpyinfo -display ":$n" >/dev/null 2>&1; then
       display=":$n"
       break
     fi
@@ -116,7 +124,9 @@ timeout 20 xdotool mousemove --sync $away_x $away_y || fail "xdotool cannot move
 "$demo" >"$tmp/demo.log" 2>&1 &
 demo_pid=$!
 
-window=$(timeout 20 xdotool search --sync --name '^Form1$' 2>/dev/null | head -1)
+# Visible, so that the form has been placed: its window exists, hidden, from the moment the
+# form is created.
+window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Form1$' 2>/dev/null | head -1)
 if [[ -z $window ]]; then
   kill -0 "$demo_pid" 2>/dev/null || fail "the demo ended before showing Form1: $(cat "$tmp/demo.log")"
   fail "no window titled Form1 within 20 s"
