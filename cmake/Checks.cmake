@@ -4,7 +4,8 @@
 # The command-line tools against good and bad input.
 add_test(NAME tools
          COMMAND ${PROJECT_SOURCE_DIR}/tests/tools.sh ${PROJECT_SOURCE_DIR} $<TARGET_FILE:formconv>
-                 $<TARGET_FILE:screenshot> $<TARGET_FILE:embed> $<TARGET_FILE:iconmaker>)
+                 $<TARGET_FILE:screenshot> $<TARGET_FILE:embed> $<TARGET_FILE:iconmaker>
+                 $<TARGET_FILE:iconpng>)
 
 # The README's generated sections and its pictures are what the build makes now.
 add_test(NAME readme_sections

@@ -89,14 +89,15 @@ foreach(pc borderpanel ${BP_BACKENDS})
   install(FILES ${PROJECT_BINARY_DIR}/pkgconfig/${name}.pc DESTINATION ${BP_PKGCONFIG_DIR})
 endforeach()
 
-# The demonstration program, its desktop entry and its icon in the sizes of the icon theme.
+# The demonstration program, its desktop entry and its icon in the sizes of the icon theme,
+# taken out of the application icon by iconpng.
+add_executable(iconpng tools/iconpng.cpp)
+target_link_libraries(iconpng PRIVATE framework platform_headless)
 if(BP_BUILD_X11)
   install(TARGETS borderpanel_demo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES ${PROJECT_SOURCE_DIR}/resources/borderpanel-demo.desktop
           DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 
-  add_executable(iconpng tools/iconpng.cpp)
-  target_link_libraries(iconpng PRIVATE framework platform_headless)
   set(BP_ICON_PNGS)
   foreach(size 16 32 48 64 128 256)
     set(png ${GEN_DIR}/hicolor/${size}x${size}/borderpanel-demo.png)

@@ -5,18 +5,21 @@
 # afterwards: a failure must leave everything as it was (no partial output, nothing removed,
 # no temporary file left); a success may change only the one output it names.
 #
-# usage: tools.sh <source dir> <formconv> <screenshot> <embed> <iconmaker>
+# usage: tools.sh <source dir> <formconv> <screenshot> <embed> <iconmaker> <iconpng>
 set -u
 
-src=${1:?usage: tools.sh <source dir> <formconv> <screenshot> <embed> <iconmaker>}
-formconv=${2:?} screenshot=${3:?} embed=${4:?} iconmaker=${5:?}
+usage='usage: tools.sh <source dir> <formconv> <screenshot> <embed> <iconmaker> <iconpng>'
+src=${1:?$usage}
+formconv=${2:?$usage} screenshot=${3:?$usage} embed=${4:?$usage} iconmaker=${5:?$usage}
+iconpng=${6:?$usage}
 
 fx=$(mktemp -d)
 trap 'rm -rf "$fx"' EXIT
 failures=0
 
 # ---- Fixtures ----------------------------------------------------------------------------------
-cp "$src"/resources/form1.lfm "$src"/tests/forms/valid/*.lfm "$src"/tests/forms/malformed/*.lfm "$fx"/
+cp "$src"/resources/form1.lfm "$src"/resources/borderpanel.ico "$src"/tests/forms/valid/*.lfm \
+  "$src"/tests/forms/malformed/*.lfm "$fx"/
 cd "$fx" || exit 1
 "$formconv" --to-binary form1.lfm form1.bin || exit 1
 "$formconv" --to-binary unknown-property.lfm unknown-property.bin || exit 1
@@ -203,10 +206,25 @@ check 'embed: input is a directory' 1 "embed: cannot read 'dir': Is a directory"
   "$embed" --symbol Data dir out.cpp
 check 'embed: output is a full device' 1 "embed: cannot write 'full': No space left on device" - -- \
   "$embed" --symbol Data form1.bin full
+check 'embed: help' 0 '' - -- "$embed" --help
+check 'embed: unknown option' 2 "embed: unknown option '--frobnicate' (embed --help for usage)" - -- \
+  "$embed" --frobnicate --symbol Data form1.bin out.cpp
+check 'embed: no symbol' 2 "embed: --symbol is missing (embed --help for usage)" - -- \
+  "$embed" form1.bin out.cpp
 check 'iconmaker' 0 '' out.ico -- "$iconmaker" out.ico
 check 'iconmaker: help is no file name' 0 '' - -- "$iconmaker" --help
 check 'iconmaker: output is a directory' 1 "iconmaker: cannot write 'dir': Is a directory" - -- \
   "$iconmaker" dir
+
+check 'iconpng' 0 '' out.png -- "$iconpng" borderpanel.ico 48 out.png
+check 'iconpng: a size the icon does not have' 1 "iconpng: borderpanel.ico: no 40x40 image among its 6" - -- \
+  "$iconpng" borderpanel.ico 40 out.png
+check 'iconpng: not an icon' 1 "iconpng: form1.lfm: icon: reserved field at byte 0 is 25199, not 0" - -- \
+  "$iconpng" form1.lfm 48 out.png
+check 'iconpng: output is a directory' 1 "iconpng: cannot write 'dir': Is a directory" - -- \
+  "$iconpng" borderpanel.ico 48 dir
+check 'iconpng: a size that is no number' 2 "iconpng: size '4x' is not a number from 1 to 256 (iconpng --help for usage)" - -- \
+  "$iconpng" borderpanel.ico 4x out.png
 
 if ((failures > 0)); then
   echo "$failures case(s) failed"

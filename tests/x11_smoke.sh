@@ -265,6 +265,11 @@ if [[ -n $wm ]]; then
   echo "asking $wm to close Form1 (it sends WM_DELETE_WINDOW)"
   "$x11close" --ask-manager "$window" || fail "x11close could not ask $wm to close Form1"
 else
+  # With no manager to ask, asking one must fail and leave the program be.
+  refused=$("$x11close" --ask-manager Form1 2>&1) && fail "x11close --ask-manager succeeded without a manager"
+  echo "check: x11close --ask-manager refuses without a manager ($refused)"
+  [[ $refused == *"no running window manager"* ]] || fail "x11close --ask-manager said '$refused'"
+  kill -0 "$demo_pid" 2>/dev/null || fail "the demo ended although no manager asked it to close"
   echo "sending WM_DELETE_WINDOW to Form1"
   "$x11close" Form1 || fail "x11close could not send the close request"
 fi

@@ -29,9 +29,8 @@ struct TOptions {
 };
 
 [[noreturn]] void Usage(const std::string& problem) {
-  std::cerr << "embed: " << problem << "\n"
-            << "usage: embed --symbol NAME [--pieces N] input output.cpp\n";
-  std::exit(1);
+  std::cerr << "embed: " << problem << " (embed --help for usage)\n";
+  std::exit(2);
 }
 
 bool IsIdentifier(std::string_view s) {
@@ -50,6 +49,10 @@ TOptions ParseArguments(int argc, char** argv) {
   std::vector<std::string> positional;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      std::cout << "usage: embed --symbol NAME [--pieces N] input output.cpp\n";
+      std::exit(0);
+    }
     if (arg == "--symbol" || arg == "--pieces") {
       if (i + 1 >= argc) Usage(std::string(arg) + " needs a value");
       const std::string_view value = argv[++i];

@@ -18,7 +18,7 @@ namespace {
 constexpr std::string_view kUsage = "usage: iconpng ICON.ico SIZE OUT.png\n";
 
 int BadUsage(const std::string& problem) {
-  std::cerr << "iconpng: " << problem << "\n" << kUsage;
+  std::cerr << "iconpng: " << problem << " (iconpng --help for usage)\n";
   return 2;
 }
 
