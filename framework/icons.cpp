@@ -6,11 +6,11 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <limits>
 
 #include "framework/components.h"
+#include "framework/files.h"
 
 namespace {
 
@@ -421,10 +421,12 @@ void WritePng(const std::string& path, const TPixelBuffer& buffer) {
   }
   const std::vector<uint8_t> png =
       EncodeRgbPng(rgb.data(), buffer.Width, buffer.Height, false, path);
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  file.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-  file.close();
-  if (!file) throw Exception("png: cannot write " + path);
+  try {
+    WriteFileReplacing(path,
+                       std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
+  } catch (const Exception& e) {
+    throw Exception(std::string("png: ") + e.what());
+  }
 }
 #else
 std::vector<uint8_t> EncodePng(const TIconImage&) {

@@ -20,5 +20,6 @@ std::vector<uint8_t> WriteIcon(std::span<const TIconImage> images);
 std::vector<uint8_t> EncodePng(const TIconImage& image);
 // Any PNG, as straight-alpha 0xAARRGGBB pixels.
 TIconImage DecodePng(std::span<const uint8_t> bytes);
-// The buffer (0x00RRGGBB pixels) as an opaque RGB PNG file.
+// The buffer (0x00RRGGBB pixels) as an opaque RGB PNG file, replacing the file at path only once
+// the new one is complete (WriteFileReplacing).
 void WritePng(const std::string& path, const TPixelBuffer& buffer);

@@ -8,7 +8,7 @@ packages=(
   libx11-dev libxext-dev
   libfreetype-dev libfontconfig-dev fonts-dejavu-core
   libpng-dev
-  xvfb xauth xdotool x11-utils imagemagick
+  xvfb xauth xdotool x11-utils imagemagick openbox
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 icoutils wine wine64
 )
 

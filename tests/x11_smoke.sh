@@ -1,14 +1,29 @@
 #!/usr/bin/env bash
-# Desktop smoke test of the demo under a private Xvfb server (no window manager): the form comes up
-# where and as large as its description says, the lamp is lit, a click on Button1 switches it off,
-# the button-mode panel BorderPanel2 shows hover, press, release, leaving and a double click on its
-# face, and a window manager's close request ends the program with status 0.
+# Desktop smoke test of the demo under a private Xvfb server, without a window manager or (with
+# --wm openbox) under one, started and stopped here: the form comes up where and as large as its
+# description says (a manager's frame around it changes nothing there), with its title, its icon,
+# its process id and machine; the lamp is lit, a click on Button1 switches it off, the
+# button-mode panel BorderPanel2 shows hover, press, release, leaving and a double click on its
+# face, and a close request (from the manager, when one runs) ends the program with status 0.
+# Then a form goes through Show, Hide and Show again (and, under a manager, Hide once it is
+# iconified), as x11_hide_show checks it.
 #
-# usage: x11_smoke.sh <borderpanel_demo> <x11close>
+# usage: x11_smoke.sh [--wm openbox] <borderpanel_demo> <x11close> <x11_icon_check>
+#                     <x11_hide_show> <icon.ico>
 set -u
 
-demo=${1:?usage: x11_smoke.sh <borderpanel_demo> <x11close>}
-x11close=${2:?usage: x11_smoke.sh <borderpanel_demo> <x11close>}
+usage='usage: x11_smoke.sh [--wm openbox] <borderpanel_demo> <x11close> <x11_icon_check> <x11_hide_show> <icon.ico>'
+wm=''
+if [[ ${1:-} == --wm ]]; then
+  wm=${2:?$usage}
+  shift 2
+  [[ $wm == openbox ]] || { echo "FAIL: no support for the window manager '$wm'" >&2; exit 1; }
+fi
+demo=${1:?$usage}
+x11close=${2:?$usage}
+icon_check=${3:?$usage}
+hide_show=${4:?$usage}
+icon=${5:?$usage}
 
 # Form1's client area on the screen, and the points checked inside it.
 form_x=326 form_y=270 form_w=372 form_h=227
@@ -35,14 +50,16 @@ fail() {
   exit 1
 }
 
-for tool in Xvfb xdpyinfo xdotool xwininfo import convert; do
-  command -v "$tool" >/dev/null || fail "$tool is not installed (needed: xvfb, x11-utils, xdotool, imagemagick)"
+for tool in Xvfb xauth xdpyinfo xdotool xwininfo xprop import convert $wm; do
+  command -v "$tool" >/dev/null || fail "$tool is not installed (needed: xvfb, xauth, x11-utils, xdotool, imagemagick${wm:+, $wm})"
 done
-[[ -x $demo ]] || fail "no demo program at $demo"
-[[ -x $x11close ]] || fail "no x11close program at $x11close"
+for program in "$demo" "$x11close" "$icon_check" "$hide_show"; do
+  [[ -x $program ]] || fail "no program at $program"
+done
+[[ -f $icon ]] || fail "no icon at $icon"
 
 tmp=$(mktemp -d)
-xvfb_pid='' demo_pid=''
+xvfb_pid='' demo_pid='' wm_pid=''
 stop() {
   kill "$1" 2>/dev/null || return 0
   for ((j = 0; j < 20; j++)); do
@@ -54,19 +71,28 @@ stop() {
 }
 cleanup() {
   [[ -n $demo_pid ]] && stop "$demo_pid"
+  [[ -n $wm_pid ]] && stop "$wm_pid"
   [[ -n $xvfb_pid ]] && stop "$xvfb_pid"
   rm -rf "$tmp"
 }
 trap cleanup EXIT
 
-# A free display: neither a socket nor a lock file, and a server that really starts on it.
+# A free display: neither a socket nor a lock file, and a server of ours that really starts on
+# it. Tests running side by side may race for a number; the server that holds the lock file
+# (it writes its process id there) has it, and the other must not take the winner's server for
+# its own. The server admits only clients with our cookie, so that no other test's programs
+# reach it by mistake, and it does not reset when the last client goes.
+export XAUTHORITY=$tmp/xauthority
+cookie=$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')
 display=''
 for ((n = 90; n < 190; n++)); do
   [[ -e /tmp/.X11-unix/X$n || -e /tmp/.X$n-lock ]] && continue
-  Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >"$tmp/xvfb.log" 2>&1 &
+  xauth -q -f "$XAUTHORITY" add ":$n" MIT-MAGIC-COOKIE-1 "$cookie" || fail "xauth cannot write $XAUTHORITY"
+  Xvfb ":$n" -auth "$XAUTHORITY" -noreset -screen 0 1024x768x24 -nolisten tcp >"$tmp/xvfb.log" 2>&1 &
   xvfb_pid=$!
   for ((i = 0; i < 100; i++)); do
-    if xdpyinfo -display ":$n" >/dev/null 2>&1; then
+    owner=$( { tr -d ' \n' <"/tmp/.X$n-lock"; } 2>/dev/null)
+    if [[ $owner == "$xvfb_pid" ]] && xdpyinfo -display ":$n" >/dev/null 2>&1; then
       display=":$n"
       break
     fi
@@ -81,13 +107,32 @@ done
 export DISPLAY=$display
 echo "Xvfb runs on $display"
 
+# The manager, with a home of its own so that nothing of the user's is read or written. It is up
+# once it names its check window on the root (EWMH _NET_SUPPORTING_WM_CHECK).
+if [[ -n $wm ]]; then
+  mkdir -p "$tmp/home"
+  HOME=$tmp/home XDG_CONFIG_HOME=$tmp/home/.config XDG_CACHE_HOME=$tmp/home/.cache \
+    XDG_DATA_HOME=$tmp/home/.local/share "$wm" >"$tmp/wm.log" 2>&1 &
+  wm_pid=$!
+  for ((i = 0; i < 200; i++)); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    kill -0 "$wm_pid" 2>/dev/null || fail "$wm ended at start: $(tail -3 "$tmp/wm.log")"
+    sleep 0.1
+  done
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' ||
+    fail "$wm did not come up within 20 s: $(tail -3 "$tmp/wm.log")"
+  echo "$wm runs (process $wm_pid)"
+fi
+
 # Xvfb starts with the pointer in the middle of the screen, which is inside Form1.
 timeout 20 xdotool mousemove --sync $away_x $away_y || fail "xdotool cannot move the pointer"
 
 "$demo" >"$tmp/demo.log" 2>&1 &
 demo_pid=$!
 
-window=$(timeout 20 xdotool search --sync --name '^Form1$' 2>/dev/null | head -1)
+# Visible, so that the form has been placed: its window exists, hidden, from the moment the
+# form is created.
+window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Form1$' 2>/dev/null | head -1)
 if [[ -z $window ]]; then
   kill -0 "$demo_pid" 2>/dev/null || fail "the demo ended before showing Form1: $(cat "$tmp/demo.log")"
   fail "no window titled Form1 within 20 s"
@@ -106,6 +151,30 @@ check_geometry 'Absolute upper-left X' $form_x
 check_geometry 'Absolute upper-left Y' $form_y
 check_geometry 'Width' $form_w
 check_geometry 'Height' $form_h
+
+# The value of a small property as xprop prints it after " = ".
+property() { xprop -id "$window" "$1" 2>/dev/null | sed -n 's/^[^=]*= //p'; }
+check_property() {
+  local name=$1 want=$2 got
+  got=$(property "$name")
+  echo "check: $name = $want (got $got)"
+  [[ $got == "$want" ]] || fail "$name of Form1 is '$got', expected '$want'"
+}
+check_property _NET_WM_NAME '"Form1"'
+check_property WM_NAME '"Form1"'
+check_property _NET_WM_PID "$demo_pid"
+check_property WM_CLIENT_MACHINE "\"$(uname -n)\""
+"$icon_check" "$window" "$icon" || fail "the window's icon is not the application icon"
+if [[ -n $wm ]]; then
+  # Managed: the manager has put the window in a frame of its own and recorded its state.
+  parent=$(xwininfo -id "$window" -tree | sed -n 's/^ *Parent window id: \(0x[0-9a-f]*\).*/\1/p')
+  root=$(xwininfo -root | sed -n 's/^xwininfo: Window id: \(0x[0-9a-f]*\).*/\1/p')
+  echo "check: Form1 is in a frame of the manager (parent $parent, root $root)"
+  [[ -n $parent && $parent != "$root" ]] || fail "Form1 is not reparented by $wm"
+  state=$(xprop -id "$window" WM_STATE 2>/dev/null | sed -n 's/^.*window state: //p')
+  echo "check: WM_STATE is Normal (got $state)"
+  [[ $state == Normal ]] || fail "WM_STATE of Form1 is '$state', expected Normal"
+fi
 
 # The colour of one screen pixel as #RRGGBB. ImageMagick names colours in several spellings
 # (yellow, gray89, srgb(...)); the channels as numbers are the same whatever the image type.
@@ -198,8 +267,18 @@ expect_lamp '#FFFF00' 'the lamp on again after a click on Button1'
 drive mousemove --sync $press5_x $press_y
 expect_face $hovered 'BorderPanel2 under the pointer after the double click'
 
-echo "sending WM_DELETE_WINDOW to Form1"
-"$x11close" Form1 || fail "x11close could not send the close request"
+if [[ -n $wm ]]; then
+  echo "asking $wm to close Form1 (it sends WM_DELETE_WINDOW)"
+  "$x11close" --ask-manager "$window" || fail "x11close could not ask $wm to close Form1"
+else
+  # With no manager to ask, asking one must fail and leave the program be.
+  refused=$("$x11close" --ask-manager Form1 2>&1) && fail "x11close --ask-manager succeeded without a manager"
+  echo "check: x11close --ask-manager refuses without a manager ($refused)"
+  [[ $refused == *"no running window manager"* ]] || fail "x11close --ask-manager said '$refused'"
+  kill -0 "$demo_pid" 2>/dev/null || fail "the demo ended although no manager asked it to close"
+  echo "sending WM_DELETE_WINDOW to Form1"
+  "$x11close" Form1 || fail "x11close could not send the close request"
+fi
 for ((i = 0; i < 100; i++)); do
   kill -0 "$demo_pid" 2>/dev/null || break
   sleep 0.1
@@ -210,5 +289,13 @@ status=$?
 demo_pid=''
 echo "check: the demo exited with status 0 (got $status)"
 ((status == 0)) || fail "the demo exited with status $status: $(cat "$tmp/demo.log")"
+
+# Show, Hide, Show: a program of its own watches its window from a second connection.
+echo "x11_hide_show"
+timeout 120 "$hide_show" || fail "x11_hide_show failed"
+if [[ -n $wm ]]; then
+  echo "x11_hide_show --iconify"
+  timeout 120 "$hide_show" --iconify || fail "x11_hide_show --iconify failed"
+fi
 
 echo "PASS"

@@ -5,16 +5,15 @@
 // constant-initialised, so other translation units may read it during their static
 // initialisation. Consumers declare the symbol themselves.
 #include <charconv>
-#include <cstdio>
 #include <cstdlib>
 #include <exception>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "framework/files.h"
 
 namespace {
 
@@ -30,9 +29,8 @@ struct TOptions {
 };
 
 [[noreturn]] void Usage(const std::string& problem) {
-  std::cerr << "embed: " << problem << "\n"
-            << "usage: embed --symbol NAME [--pieces N] input output.cpp\n";
-  std::exit(1);
+  std::cerr << "embed: " << problem << " (embed --help for usage)\n";
+  std::exit(2);
 }
 
 bool IsIdentifier(std::string_view s) {
@@ -51,6 +49,10 @@ TOptions ParseArguments(int argc, char** argv) {
   std::vector<std::string> positional;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      std::cout << "usage: embed --symbol NAME [--pieces N] input output.cpp\n";
+      std::exit(0);
+    }
     if (arg == "--symbol" || arg == "--pieces") {
       if (i + 1 >= argc) Usage(std::string(arg) + " needs a value");
       const std::string_view value = argv[++i];
@@ -133,28 +135,11 @@ std::string Generate(const TOptions& options, std::string_view bytes) {
 
 int main(int argc, char** argv) {
   const TOptions options = ParseArguments(argc, argv);
-
-  std::string bytes;
   try {
-    std::ifstream in(options.Input, std::ios::binary);
-    if (!in) {
-      std::cerr << "embed: cannot open " << options.Input << "\n";
-      return 1;
-    }
-    in.exceptions(std::ios::badbit);
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    const std::string bytes = ReadFileBytes(options.Input);
+    WriteFileReplacing(options.Output, Generate(options, bytes));
   } catch (const std::exception& e) {
-    std::cerr << "embed: cannot read " << options.Input << ": " << e.what() << "\n";
-    return 1;
-  }
-
-  const std::string source = Generate(options, bytes);
-  std::ofstream out(options.Output, std::ios::binary | std::ios::trunc);
-  out << source;
-  out.close();
-  if (!out) {
-    std::cerr << "embed: cannot write " << options.Output << "\n";
-    std::remove(options.Output.c_str());
+    std::cerr << "embed: " << e.what() << "\n";
     return 1;
   }
   return 0;

@@ -5,13 +5,14 @@
 // resources/borderpanel.ico is made by it and committed; rerun it after changing the artwork.
 #include <algorithm>
 #include <cstdint>
-#include <fstream>
 #include <iostream>
+#include <string_view>
 #include <vector>
 
 #include "component/borderpanel.h"
 #include "framework/canvas.h"
 #include "framework/components.h"
+#include "framework/files.h"
 #include "framework/graphics.h"
 #include "framework/icons.h"
 #include "framework/platform.h"
@@ -65,23 +66,22 @@ TIconImage DrawIcon(int size) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
+  const std::string_view arg = argc == 2 ? argv[1] : "";
+  if (arg == "--help" || arg == "-h") {
+    std::cout << "usage: iconmaker output.ico\n";
+    return 0;
+  }
+  if (argc != 2 || arg.empty() || arg[0] == '-') {
     std::cerr << "usage: iconmaker output.ico\n";
-    return 1;
+    return 2;
   }
   try {
     std::vector<TIconImage> images;
     for (const int size : kSizes)
       images.push_back(DrawIcon(size));
     const std::vector<uint8_t> bytes = WriteIcon(images);
-    std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
-      std::cerr << "iconmaker: cannot write " << argv[1] << "\n";
-      return 1;
-    }
+    WriteFileReplacing(argv[1],
+                       std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     std::cout << argv[1] << ": " << images.size() << " images, " << bytes.size() << " bytes\n";
   } catch (const Exception& e) {
     std::cerr << "iconmaker: " << e.what() << "\n";

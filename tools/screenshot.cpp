@@ -1,41 +1,189 @@
-// Renders the demonstration window on the headless backend and writes it as a PNG:
-//   screenshot out.png [clicks]
-// clicks: how many times Button1 is clicked first (the lamp is off after an odd number).
-#include <cstdlib>
+// The previewer: renders a form on the headless backend at its real size and writes it as a PNG,
+// no display needed. Without --form it is the demonstration window Form1, built as the program
+// builds it (its FormCreate adds the three border panels); with --form, any form description,
+// text or binary. Pointer actions run first, in the order given, each on the middle of the
+// control named:
+//   screenshot OUT.png [--form FILE] [--hover NAME] [--press NAME] [--click NAME]...
+// In a described form of a class this tool does not have, the events named do nothing.
 #include <exception>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "demo/testunit.h"
+#include "framework/files.h"
 #include "framework/icons.h"
+#include "framework/streaming.h"
 #include "platform/headless/headless.h"
+#include "tools/formtools.h"
+
+namespace {
+
+constexpr std::string_view kUsage =
+    "usage: screenshot OUT.png [--form FILE] [--hover NAME] [--press NAME] [--click NAME]...\n"
+    "Renders a form headless at its real size and writes it as a PNG.\n"
+    "  --form FILE    the form description to render (text or binary); without it, the\n"
+    "                 demonstration window Form1 with the panels its FormCreate adds\n"
+    "  --hover NAME   move the pointer to the middle of the control NAME\n"
+    "  --press NAME   move there and press the left button (and keep it down)\n"
+    "  --click NAME   move there, press and release the left button\n"
+    "  --help         show this text\n"
+    "Actions run in the order given, before the picture is taken.\n";
+
+constexpr int kFailed = 1;
+constexpr int kBadUsage = 2;
+
+enum class TActionKind { Hover, Press, Click };
+
+struct TAction {
+  TActionKind Kind;
+  std::string Name;
+};
+
+struct TOptions {
+  std::string Output;
+  std::optional<std::string> Form;
+  std::vector<TAction> Actions;
+};
+
+struct TUsageError {
+  std::string Problem;
+};
+
+TOptions ParseArguments(int argc, char** argv, bool& help) {
+  TOptions options;
+  std::vector<std::string> positional;
+  bool optionsEnded = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
+      positional.emplace_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    if (arg == "--help" || arg == "-h") {
+      help = true;
+      return options;
+    }
+    const bool takesValue =
+        arg == "--form" || arg == "--hover" || arg == "--press" || arg == "--click";
+    if (!takesValue) throw TUsageError{"unknown option '" + std::string(arg) + "'"};
+    if (i + 1 >= argc) throw TUsageError{std::string(arg) + " needs a value"};
+    const std::string value = argv[++i];
+    if (value.empty()) throw TUsageError{std::string(arg) + " needs a value"};
+    if (arg == "--form") {
+      if (options.Form) throw TUsageError{"--form given twice"};
+      options.Form = value;
+    } else {
+      const TActionKind kind = arg == "--hover"   ? TActionKind::Hover
+                               : arg == "--press" ? TActionKind::Press
+                                                  : TActionKind::Click;
+      options.Actions.push_back({kind, value});
+    }
+  }
+  if (positional.empty()) throw TUsageError{"no output file given"};
+  if (positional.size() > 1)
+    throw TUsageError{"one output file expected, got also '" + positional[1] + "'"};
+  options.Output = positional[0];
+  return options;
+}
+
+// A control of the form by its name: the form itself, a component it owns, or one of the
+// extra names the caller knows (the demo's panels, which are fields without a name).
+TControl* FindControl(TCustomForm& form, const std::string& name,
+                      const std::vector<std::pair<std::string_view, TControl*>>& extra) {
+  auto control = [&](TComponent* c) -> TControl* {
+    auto* result = dynamic_cast<TControl*>(c);
+    if (!result)
+      throw Exception("'" + name + "' is a " + std::string(c->ClassName()) + ", not a control");
+    return result;
+  };
+  if (SameText(form.Name(), name)) return &form;
+  if (TComponent* c = form.FindComponent(name)) return control(c);
+  for (const auto& [known, c] : extra)
+    if (SameText(known, name)) return c;
+  throw Exception("no control named '" + name + "' in " + form.Name());
+}
+
+void Act(THeadlessPlatform& headless, THeadlessWindow& window, const TAction& action,
+         const TControl& control) {
+  const TRect r = control.FormRect();
+  if (r.IsEmpty())
+    throw Exception("control '" + action.Name + "' shows no pixel on the form to point at");
+  const int x = (r.Left + r.Right) / 2, y = (r.Top + r.Bottom) / 2;
+  headless.Elapse(1000);  // apart enough not to make a double click with the action before
+  switch (action.Kind) {
+    case TActionKind::Hover:
+      headless.MoveTo(window, x, y);
+      break;
+    case TActionKind::Press:
+      headless.MoveTo(window, x, y);
+      headless.Press(window, x, y);
+      break;
+    case TActionKind::Click:
+      headless.Click(window, x, y);
+      break;
+  }
+  Application->ProcessMessages();
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2 || argc > 3) {
-    std::cerr << "usage: screenshot out.png [clicks]\n";
-    return 2;
+  TOptions options;
+  bool help = false;
+  try {
+    options = ParseArguments(argc, argv, help);
+  } catch (const TUsageError& e) {
+    std::cerr << "screenshot: " << e.Problem << " (screenshot --help for usage)\n";
+    return kBadUsage;
   }
+  if (help) {
+    std::cout << kUsage;
+    return 0;
+  }
+
   try {
     auto platform = std::make_unique<THeadlessPlatform>();
     THeadlessPlatform& headless = *platform;
     Application->SetPlatform(std::move(platform));
     Application->Initialize();
-    Application->CreateForm(Form1);
-    Form1->Show();
-    const int clicks = argc == 3 ? std::atoi(argv[2]) : 0;
-    auto& window = *static_cast<THeadlessWindow*>(Form1->Window());
-    const TRect b = Form1->Button1->BoundsRect();
-    for (int i = 0; i < clicks; ++i) {
-      headless.Elapse(1000);  // apart enough not to count as a double click
-      headless.Click(window, (b.Left + b.Right) / 2, (b.Top + b.Bottom) / 2);
-      Application->ProcessMessages();
+
+    TOwned<TCustomForm> described;
+    TCustomForm* form = nullptr;
+    std::vector<std::pair<std::string_view, TControl*>> extra;
+    if (options.Form) {
+      const std::string data = ReadFileBytes(*options.Form);
+      RegisterKnownClasses();
+      try {
+        described = ReadFormDescription(data);
+      } catch (const EFormError& e) {
+        throw Exception(*options.Form + ": " + e.what());
+      }
+      form = described.get();
+    } else {
+      Application->CreateForm(Form1);
+      form = Form1;
+      extra = {{"BorderPanel1", Form1->BorderPanel1},
+               {"BorderPanel2", Form1->BorderPanel2},
+               {"BorderPanel3", Form1->BorderPanel3}};
     }
+    form->Show();
     Application->ProcessMessages();
-    WritePng(argv[1], window.Surface());
+    auto& window = *static_cast<THeadlessWindow*>(form->Window());
+    for (const TAction& action : options.Actions)
+      Act(headless, window, action, *FindControl(*form, action.Name, extra));
+    WritePng(options.Output, window.Surface());
   } catch (const std::exception& e) {
     std::cerr << "screenshot: " << e.what() << std::endl;
-    return 1;
+    return kFailed;
   }
   return 0;
 }

@@ -1,8 +1,9 @@
-// x11close <window-id-or-title>: asks an X window to close the way a window manager does when its
-// close button is pressed, with a WM_DELETE_WINDOW message of the WM_PROTOCOLS kind. A number
-// (decimal or 0x hex) is a window id; anything else is a title, matched exactly against WM_NAME
-// and _NET_WM_NAME of the windows below the root, first match in tree order. Used by the desktop
-// smoke test, where no window manager runs.
+// x11close [--ask-manager] <window-id-or-title>: asks an X window to close the way a window
+// manager does when its close button is pressed, with a WM_DELETE_WINDOW message of the
+// WM_PROTOCOLS kind. A number (decimal or 0x hex) is a window id; anything else is a title,
+// matched exactly against WM_NAME and _NET_WM_NAME of the windows below the root, first match in
+// tree order. With --ask-manager the running window manager is asked instead (_NET_CLOSE_WINDOW,
+// as a pager or taskbar asks), and it sends the message. Used by the desktop smoke test.
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -79,14 +80,34 @@ bool TakesDeleteWindow(Display* d, Window w) {
   return yes;
 }
 
+// Whether the running manager says it takes _NET_CLOSE_WINDOW (in _NET_SUPPORTED on the root).
+bool ManagerCloses(Display* d, Atom closeWindow) {
+  const Atom supported = XInternAtom(d, "_NET_SUPPORTED", False);
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  bool yes = false;
+  if (XGetWindowProperty(d, DefaultRootWindow(d), supported, 0, 4096, False, XA_ATOM, &type,
+                         &format, &count, &after, &data) == Success &&
+      data && format == 32) {
+    const auto* atoms = reinterpret_cast<const Atom*>(data);
+    for (unsigned long i = 0; i < count; ++i)
+      yes = yes || atoms[i] == closeWindow;
+  }
+  if (data) XFree(data);
+  return yes;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2 || !*argv[1]) {
-    std::fprintf(stderr, "usage: x11close <window-id-or-title>\n");
+  const bool askManager = argc == 3 && std::string(argv[1]) == "--ask-manager";
+  if (argc != 2 + (askManager ? 1 : 0) || !*argv[argc - 1] || argv[argc - 1][0] == '-') {
+    std::fprintf(stderr, "usage: x11close [--ask-manager] <window-id-or-title>\n");
     return 2;
   }
-  const std::string arg = argv[1];
+  const std::string arg = argv[argc - 1];
   Display* d = XOpenDisplay(nullptr);
   if (!d) {
     std::fprintf(stderr, "x11close: cannot open X display \"%s\"\n", XDisplayName(nullptr));
@@ -128,12 +149,25 @@ int main(int argc, char** argv) {
   XEvent ev{};
   ev.xclient.type = ClientMessage;
   ev.xclient.window = *target;
-  ev.xclient.message_type = gWmProtocols;
   ev.xclient.format = 32;
-  ev.xclient.data.l[0] = static_cast<long>(gWmDeleteWindow);
-  ev.xclient.data.l[1] = CurrentTime;
   gErrors = 0;
-  XSendEvent(d, *target, False, NoEventMask, &ev);
+  if (askManager) {
+    const Atom closeWindow = XInternAtom(d, "_NET_CLOSE_WINDOW", False);
+    if (!ManagerCloses(d, closeWindow)) {
+      std::fprintf(stderr, "x11close: no running window manager takes _NET_CLOSE_WINDOW\n");
+      return 1;
+    }
+    ev.xclient.message_type = closeWindow;
+    ev.xclient.data.l[0] = CurrentTime;
+    ev.xclient.data.l[1] = 2;  // the request comes from a pager, not the application
+    XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask,
+               &ev);
+  } else {
+    ev.xclient.message_type = gWmProtocols;
+    ev.xclient.data.l[0] = static_cast<long>(gWmDeleteWindow);
+    ev.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d, *target, False, NoEventMask, &ev);
+  }
   XSync(d, False);
   XCloseDisplay(d);
   if (gErrors != 0) {

@@ -17,6 +17,7 @@
 #include <poll.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <bit>
@@ -60,9 +61,17 @@ constexpr int NativeByteOrder() {
   return std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
 }
 
-enum TAtomId { aWmProtocols, aWmDeleteWindow, aNetWmName, aUtf8String, aNetWmIcon, aAtomCount };
+enum TAtomId {
+  aWmProtocols,
+  aWmDeleteWindow,
+  aNetWmName,
+  aUtf8String,
+  aNetWmIcon,
+  aNetWmPid,
+  aAtomCount
+};
 const char* const kAtomNames[aAtomCount] = {"WM_PROTOCOLS", "WM_DELETE_WINDOW", "_NET_WM_NAME",
-                                            "UTF8_STRING", "_NET_WM_ICON"};
+                                            "UTF8_STRING",  "_NET_WM_ICON",     "_NET_WM_PID"};
 
 class TX11Window;
 
@@ -393,6 +402,16 @@ TX11Window::TX11Window(TX11Platform& platform, IWindowEvents& events, const TRec
   Atom protocols[] = {platform.FAtoms[aWmDeleteWindow]};
   XChangeProperty(FDisplay, FWindow, platform.FAtoms[aWmProtocols], XA_ATOM, 32, PropModeReplace,
                   reinterpret_cast<unsigned char*>(protocols), 1);
+  // The process behind the window, and the machine it runs on, without which the id means
+  // nothing: a manager may end a program that no longer answers its close request.
+  char host[256] = {};
+  if (gethostname(host, sizeof host - 1) == 0 && host[0] != 0) {
+    XTextProperty machine{reinterpret_cast<unsigned char*>(host), XA_STRING, 8, std::strlen(host)};
+    XSetWMClientMachine(FDisplay, FWindow, &machine);
+    long pid = getpid();  // format-32 data is an array of long
+    XChangeProperty(FDisplay, FWindow, platform.FAtoms[aNetWmPid], XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&pid), 1);
+  }
 
   XGCValues gcv{};
   gcv.graphics_exposures = False;
@@ -551,7 +570,9 @@ void TX11Window::Show() {
 }
 
 void TX11Window::Hide() {
-  XUnmapWindow(FDisplay, FWindow);
+  // Withdrawn, as the manager must learn it (ICCCM 4.1.4): an iconified window is unmapped
+  // already, and only the synthetic UnmapNotify that comes with this tells the manager.
+  XWithdrawWindow(FDisplay, FWindow, FPlatform.FScreen);
   XFlush(FDisplay);
   FVisible = false;
 }

@@ -1,0 +1,114 @@
+# What `cmake --install` puts in place, and how other projects find it.
+#
+#   lib/                    libborderpanel_framework.a   the control framework
+#                           libborderpanel.a             TBorderPanel
+#                           libborderpanel_headless.a    the headless backend
+#                           libborderpanel_x11.a         the X11 backend
+#   include/borderpanel/    framework/*.h, component/borderpanel.h, platform/headless/headless.h
+#                           (included as "framework/forms.h", "component/borderpanel.h")
+#   lib/cmake/BorderPanel/  find_package(BorderPanel CONFIG): BorderPanel::framework,
+#                           BorderPanel::borderpanel, BorderPanel::platform_headless,
+#                           BorderPanel::platform_x11
+#   lib/pkgconfig/          borderpanel.pc, borderpanel-headless.pc, borderpanel-x11.pc
+#   bin/borderpanel_demo, share/applications/borderpanel-demo.desktop,
+#   share/icons/hicolor/<size>/apps/borderpanel-demo.png (16 to 256, the icon's own images)
+#
+# A program links exactly one backend: each defines CreateDefaultPlatform. A backend is a static
+# library linked whole (its one job is to define that function, which nothing in the program
+# names before the framework does), so linking none fails for want of CreateDefaultPlatform and
+# linking two fails for having it twice, rather than one being picked quietly by link order.
+
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+set(BP_INCLUDE_DIR ${CMAKE_INSTALL_INCLUDEDIR}/borderpanel)
+set(BP_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/BorderPanel)
+set(BP_PKGCONFIG_DIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+
+# The headers are written for C++20; a consumer gets that from the targets.
+target_compile_features(framework PUBLIC cxx_std_20)
+set_target_properties(framework PROPERTIES OUTPUT_NAME borderpanel_framework)
+
+# Installable backends: static archives of the objects the build links into its own programs.
+set(BP_BACKENDS headless)
+if(BP_BUILD_X11)
+  list(APPEND BP_BACKENDS x11)
+endif()
+set(BP_BACKEND_TARGETS)
+foreach(backend ${BP_BACKENDS})
+  add_library(bp_${backend}_archive STATIC $<TARGET_OBJECTS:platform_${backend}>)
+  set_target_properties(bp_${backend}_archive PROPERTIES OUTPUT_NAME borderpanel_${backend}
+                        EXPORT_NAME platform_${backend}_archive)
+  target_link_libraries(bp_${backend}_archive INTERFACE framework)
+  # What consumers link: the archive, whole. The export does not rename targets inside
+  # $<LINK_LIBRARY>, so the installed name is spelled out.
+  add_library(bp_${backend} INTERFACE)
+  set_target_properties(bp_${backend} PROPERTIES EXPORT_NAME platform_${backend})
+  target_link_libraries(
+    bp_${backend}
+    INTERFACE "$<BUILD_INTERFACE:$<LINK_LIBRARY:WHOLE_ARCHIVE,bp_${backend}_archive>>"
+              "$<INSTALL_INTERFACE:$<LINK_LIBRARY:WHOLE_ARCHIVE,BorderPanel::platform_${backend}_archive>>"
+              framework)
+  list(APPEND BP_BACKEND_TARGETS bp_${backend}_archive bp_${backend})
+endforeach()
+if(BP_BUILD_X11)
+  target_link_libraries(bp_x11_archive INTERFACE X11::X11 X11::Xext)
+endif()
+
+install(TARGETS framework borderpanel ${BP_BACKEND_TARGETS}
+        EXPORT BorderPanelTargets
+        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+        INCLUDES DESTINATION ${BP_INCLUDE_DIR})
+file(GLOB BP_FRAMEWORK_HEADERS ${PROJECT_SOURCE_DIR}/framework/*.h)
+install(FILES ${BP_FRAMEWORK_HEADERS} DESTINATION ${BP_INCLUDE_DIR}/framework)
+install(FILES ${PROJECT_SOURCE_DIR}/component/borderpanel.h DESTINATION ${BP_INCLUDE_DIR}/component)
+install(FILES ${PROJECT_SOURCE_DIR}/platform/headless/headless.h
+        DESTINATION ${BP_INCLUDE_DIR}/platform/headless)
+
+# The CMake package.
+install(EXPORT BorderPanelTargets NAMESPACE BorderPanel:: DESTINATION ${BP_CMAKE_DIR})
+configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/BorderPanelConfig.cmake.in
+                              ${PROJECT_BINARY_DIR}/BorderPanelConfig.cmake
+                              INSTALL_DESTINATION ${BP_CMAKE_DIR})
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/BorderPanelConfigVersion.cmake
+                                 COMPATIBILITY SameMinorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/BorderPanelConfig.cmake
+              ${PROJECT_BINARY_DIR}/BorderPanelConfigVersion.cmake
+        DESTINATION ${BP_CMAKE_DIR})
+
+# pkg-config, with paths relative to the .pc file so that the installed tree may move.
+file(RELATIVE_PATH BP_PC_TO_PREFIX ${CMAKE_INSTALL_PREFIX}/${BP_PKGCONFIG_DIR}
+     ${CMAKE_INSTALL_PREFIX})
+foreach(pc borderpanel ${BP_BACKENDS})
+  set(name ${pc})
+  if(NOT pc STREQUAL "borderpanel")
+    set(name borderpanel-${pc})
+  endif()
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/${name}.pc.in ${PROJECT_BINARY_DIR}/pkgconfig/${name}.pc
+                 @ONLY)
+  install(FILES ${PROJECT_BINARY_DIR}/pkgconfig/${name}.pc DESTINATION ${BP_PKGCONFIG_DIR})
+endforeach()
+
+# The demonstration program, its desktop entry and its icon in the sizes of the icon theme,
+# taken out of the application icon by iconpng.
+add_executable(iconpng tools/iconpng.cpp)
+target_link_libraries(iconpng PRIVATE framework platform_headless)
+if(BP_BUILD_X11)
+  install(TARGETS borderpanel_demo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(FILES ${PROJECT_SOURCE_DIR}/resources/borderpanel-demo.desktop
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+
+  set(BP_ICON_PNGS)
+  foreach(size 16 32 48 64 128 256)
+    set(png ${GEN_DIR}/hicolor/${size}x${size}/borderpanel-demo.png)
+    add_custom_command(
+      OUTPUT ${png}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${GEN_DIR}/hicolor/${size}x${size}
+      COMMAND iconpng ${PROJECT_SOURCE_DIR}/resources/borderpanel.ico ${size} ${png}
+      DEPENDS iconpng ${PROJECT_SOURCE_DIR}/resources/borderpanel.ico
+      COMMENT "Taking the ${size}x${size} image out of the application icon")
+    list(APPEND BP_ICON_PNGS ${png})
+    install(FILES ${png} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+  endforeach()
+  add_custom_target(icon_theme_images ALL DEPENDS ${BP_ICON_PNGS})
+endif()

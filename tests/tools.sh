@@ -1,0 +1,233 @@
+#!/usr/bin/env bash
+# The command-line tools against good and bad input, as a table of cases. Each case runs in a
+# directory of fixtures and must end with the status it names and, on standard error, exactly
+# the one line it names (nothing for a success). Every file of the directory is checked
+# afterwards: a failure must leave everything as it was (no partial output, nothing removed,
+# no temporary file left); a success may change only the one output it names.
+#
+# usage: tools.sh <source dir> <formconv> <screenshot> <embed> <iconmaker> <iconpng>
+set -u
+
+usage='usage: tools.sh <source dir> <formconv> <screenshot> <embed> <iconmaker> <iconpng>'
+src=${1:?$usage}
+formconv=${2:?$usage} screenshot=${3:?$usage} embed=${4:?$usage} iconmaker=${5:?$usage}
+iconpng=${6:?$usage}
+
+fx=$(mktemp -d)
+trap 'rm -rf "$fx"' EXIT
+failures=0
+
+# ---- Fixtures ----------------------------------------------------------------------------------
+cp "$src"/resources/form1.lfm "$src"/resources/borderpanel.ico "$src"/tests/forms/valid/*.lfm \
+  "$src"/tests/forms/malformed/*.lfm "$fx"/
+cd "$fx" || exit 1
+"$formconv" --to-binary form1.lfm form1.bin || exit 1
+"$formconv" --to-binary unknown-property.lfm unknown-property.bin || exit 1
+head -c 40 form1.bin >truncated.bin
+printf 'old' >old.bin
+cp old.bin old.png
+# A description whose binary form takes more than the 1 KiB a small-files run may write.
+{
+  echo 'object Form1: TForm1'
+  for ((i = 1; i <= 40; i++)); do
+    printf '  object BorderPanel%d: TBorderPanel\n    Caption = %s\n  end\n' $i "'Panel number $i'"
+  done
+  echo 'end'
+} >large.lfm
+mkdir dir emptydir && printf 'kept' >dir/kept
+# Files of somebody else, in a directory anybody may write in: a tool run as another user may
+# rename over them or remove them, so only its care keeps them.
+chmod 0777 "$fx"
+printf 'theirs' >theirs.bin && chmod 0444 theirs.bin
+printf 'theirs' >theirs.png && chmod 0444 theirs.png
+printf 'secret' >secret.lfm && chmod 0600 secret.lfm
+
+# A device of our own that takes no bytes, like /dev/full: a tool that mistook it for a file
+# and removed it would remove only this one.
+full=false
+mknod full c 1 7 2>/dev/null && chmod 0666 full && full=true
+
+other_user=65534
+as_other() { setpriv --reuid=$other_user --regid=$other_user --clear-groups "$@"; }
+can_be_other=false
+[[ $(id -u) == 0 ]] && command -v setpriv >/dev/null && as_other true && can_be_other=true
+
+# Runs a command that may write files of 1 KiB at most; a longer write fails (EFBIG) rather
+# than ending the process.
+small_files() { (ulimit -f 1 && trap '' XFSZ && exec "$@"); }
+
+snapshot() {
+  find . -mindepth 1 -printf '%p %y %m\n' | grep -v "^./$1 " | sort
+  find . -type f ! -path "./$1" -exec sha256sum {} + | sort
+}
+
+# check NAME STATUS STDERR CHANGED -- COMMAND...
+#   STDERR: the one line expected on standard error, or '' for none.
+#   CHANGED: the file a success writes (checked to exist afterwards), or '-'.
+check() {
+  local name=$1 want_status=$2 want_err=$3 changed=$4
+  shift 5
+  if [[ $1 == as_other && $can_be_other != true ]]; then
+    echo "skip: $name (needs root to run as another user)"
+    return
+  fi
+  if [[ " $* " == *" full "* && $full != true ]]; then
+    echo "skip: $name (needs root to make a device node)"
+    return
+  fi
+  local before after status err problems=()
+  before=$(snapshot "$changed")
+  "$@" >"$fx/.stdout" 2>"$fx/.stderr" </dev/null
+  status=$?
+  err=$(cat "$fx/.stderr")
+  rm -f "$fx/.stdout" "$fx/.stderr"
+  after=$(snapshot "$changed")
+  ((status == want_status)) || problems+=("status $status, expected $want_status")
+  [[ $err == "$want_err" ]] || problems+=("stderr '$err', expected '$want_err'")
+  [[ $before == "$after" ]] || problems+=("files changed: $(diff <(echo "$before") <(echo "$after") | grep '^[<>]' | head -5 | tr '\n' ' ')")
+  if [[ $changed != - ]]; then
+    [[ -f $changed ]] || problems+=("no output $changed")
+    rm -f "$changed"
+  fi
+  if ((${#problems[@]} == 0)); then
+    echo "ok: $name"
+  else
+    echo "FAIL: $name: ${problems[*]}"
+    failures=$((failures + 1))
+  fi
+}
+
+fc=formconv: ss=screenshot:
+
+# ---- formconv ----------------------------------------------------------------------------------
+check 'convert text to binary' 0 '' out.bin -- "$formconv" --to-binary form1.lfm out.bin
+check 'convert binary to text' 0 '' out.lfm -- "$formconv" --to-text form1.bin out.lfm
+check 'replace an existing output' 0 '' old.bin -- "$formconv" --to-binary form1.lfm old.bin
+check 'output is a directory' 1 "$fc cannot write 'dir': Is a directory" - -- \
+  "$formconv" --to-binary form1.lfm dir
+check 'output is an empty directory' 1 "$fc cannot write 'emptydir': Is a directory" - -- \
+  "$formconv" --to-binary form1.lfm emptydir
+check 'output is a full device' 1 "$fc cannot write 'full': No space left on device" - -- \
+  "$formconv" --to-binary form1.lfm full
+check 'a failed write keeps the old file' 1 "$fc cannot write 'old.bin': File too large" - -- \
+  small_files "$formconv" --to-binary large.lfm old.bin
+check 'output in a missing directory' 1 \
+  "$fc cannot write 'none/out.bin': No such file or directory" - -- \
+  "$formconv" --to-binary form1.lfm none/out.bin
+check "output is somebody else's read-only file" 1 \
+  "$fc cannot write 'theirs.bin': Permission denied" - -- \
+  as_other "$formconv" --to-binary form1.lfm theirs.bin
+check 'input is a directory' 1 "$fc cannot read 'dir': Is a directory" - -- \
+  "$formconv" --to-binary dir out.bin
+check 'input is missing' 1 "$fc cannot read 'none.lfm': No such file or directory" - -- \
+  "$formconv" --to-binary none.lfm out.bin
+check 'input is unreadable' 1 "$fc cannot read 'secret.lfm': Permission denied" - -- \
+  as_other "$formconv" --to-binary secret.lfm "$fx/out.bin"
+check 'malformed text' 1 "$fc missing-value.lfm: form description: value expected but 'end' found at line 4" - -- \
+  "$formconv" --to-binary missing-value.lfm out.bin
+check 'truncated binary' 1 "$fc truncated.bin: form description: truncated at byte 40 (reading an 8-bit integer)" - -- \
+  "$formconv" --to-text truncated.bin out.lfm
+check 'binary given to --to-binary' 1 "$fc form1.bin: already a binary form description" - -- \
+  "$formconv" --to-binary form1.bin out.bin
+
+check 'check a valid text description' 0 '' - -- "$formconv" --check form1.lfm
+check 'check a valid binary description' 0 '' - -- "$formconv" --check form1.bin
+check 'check a form of border panels with events' 0 '' - -- "$formconv" --check lamps.lfm
+check 'check a lone border panel' 0 '' - -- "$formconv" --check panel.lfm
+check 'check: unknown class' 1 "$fc unknown-class.lfm: form description: unknown class 'TBorderPanl' at line 6" - -- \
+  "$formconv" --check unknown-class.lfm
+check 'check: unknown property' 1 "$fc unknown-property.lfm: form description: unknown property 'ColourHighlight' of BorderPanel1 at line 4" - -- \
+  "$formconv" --check unknown-property.lfm
+check 'check: unknown property, binary' 1 "$fc unknown-property.bin: form description: unknown property 'ColourHighlight' of BorderPanel1 at byte 58" - -- \
+  "$formconv" --check unknown-property.bin
+check 'check: value out of range' 1 "$fc out-of-range.lfm: form description: property 'BorderWidthNew' of BorderPanel1: value -1 out of range at line 5" - -- \
+  "$formconv" --check out-of-range.lfm
+check 'check: unknown enumeration value' 1 "$fc unknown-mode.lfm: form description: property 'Mode' of BorderPanel1: 'MLamp' is not a value of TComponentMode at line 3" - -- \
+  "$formconv" --check unknown-mode.lfm
+check 'check: one method for two kinds of event' 1 "$fc event-of-two-kinds.lfm: form description: property 'OnMouseDown' of BorderPanel1: method 'PanelEvent' is a TNotifyEvent, not a TMouseEvent at line 4" - -- \
+  "$formconv" --check event-of-two-kinds.lfm
+check 'check: a method TForm does not have' 1 "$fc method-of-plain-form.lfm: form description: property 'OnCreate' of Form1: method 'FormCreate' not found at line 3" - -- \
+  "$formconv" --check method-of-plain-form.lfm
+check 'check: a name given twice' 1 "$fc duplicate-name.lfm: form description: object 'BorderPanel1': a component named 'BorderPanel1' already exists at line 4" - -- \
+  "$formconv" --check duplicate-name.lfm
+check 'check: malformed text' 1 "$fc missing-value.lfm: form description: value expected but 'end' found at line 4" - -- \
+  "$formconv" --check missing-value.lfm
+check 'check: truncated binary' 1 "$fc truncated.bin: form description: truncated at byte 40 (reading an 8-bit integer)" - -- \
+  "$formconv" --check truncated.bin
+check 'check: a directory' 1 "$fc cannot read 'dir': Is a directory" - -- "$formconv" --check dir
+check 'list the properties of a class' 0 '' - -- "$formconv" --list-properties TBorderPanel
+check 'list: a class that is not registered' 1 "$fc class 'TNoSuch' is not registered" - -- \
+  "$formconv" --list-properties TNoSuch
+check 'list: no class' 2 "$fc --list-properties takes one class name, got 0 (formconv --help for usage)" - -- \
+  "$formconv" --list-properties --own
+check 'help' 0 '' - -- "$formconv" --help
+check 'no command' 2 "$fc no command given (formconv --help for usage)" - -- "$formconv"
+check 'unknown command option' 2 "$fc unknown option '--frobnicate' (formconv --help for usage)" - -- \
+  "$formconv" --frobnicate form1.lfm
+check 'unknown option after the command' 2 "$fc unknown option '--force' (formconv --help for usage)" - -- \
+  "$formconv" --to-binary --force form1.lfm out.bin
+check 'a file name missing' 2 "$fc --to-binary takes 2 file names, got 1 (formconv --help for usage)" - -- \
+  "$formconv" --to-binary form1.lfm
+
+# ---- screenshot --------------------------------------------------------------------------------
+check 'picture of the demo window' 0 '' out.png -- "$screenshot" out.png
+check 'picture with actions' 0 '' out.png -- "$screenshot" out.png --hover BorderPanel2 --click Button1
+check 'picture of a described form' 0 '' out.png -- "$screenshot" out.png --form lamps.lfm --press Switch
+check 'picture of a binary description' 0 '' out.png -- "$screenshot" out.png --form form1.bin
+check 'help' 0 '' - -- "$screenshot" --help
+check 'a click count is no longer an argument' 2 "$ss one output file expected, got also '3' (screenshot --help for usage)" - -- \
+  "$screenshot" out.png 3
+check 'unknown option' 2 "$ss unknown option '--frobnicate' (screenshot --help for usage)" - -- \
+  "$screenshot" --frobnicate out.png
+check 'an action without a name' 2 "$ss --hover needs a value (screenshot --help for usage)" - -- \
+  "$screenshot" out.png --hover
+check 'no output' 2 "$ss no output file given (screenshot --help for usage)" - -- \
+  "$screenshot" --click Button1
+check 'no such control' 1 "$ss no control named 'Nope' in Form1" - -- "$screenshot" out.png --hover Nope
+check 'output is a directory' 1 "$ss png: cannot write 'dir': Is a directory" - -- "$screenshot" dir
+check 'output is a full device' 1 "$ss png: cannot write 'full': No space left on device" - -- \
+  "$screenshot" full
+check 'a failed write keeps the old picture' 1 "$ss png: cannot write 'old.png': File too large" - -- \
+  small_files "$screenshot" old.png
+check "output is somebody else's read-only file" 1 "$ss png: cannot write 'theirs.png': Permission denied" - -- \
+  as_other "$screenshot" theirs.png
+check 'a malformed description' 1 "$ss unknown-class.lfm: form description: unknown class 'TBorderPanl' at line 6" - -- \
+  "$screenshot" out.png --form unknown-class.lfm
+check 'a description that is no form' 1 "$ss panel.lfm: form description: the root object BorderPanel1 is a TBorderPanel, not a form" - -- \
+  "$screenshot" out.png --form panel.lfm
+check 'a description that is a directory' 1 "$ss cannot read 'dir': Is a directory" - -- \
+  "$screenshot" out.png --form dir
+
+# ---- embed and iconmaker -----------------------------------------------------------------------
+check 'embed' 0 '' out.cpp -- "$embed" --symbol Data form1.bin out.cpp
+check 'embed: output is a directory' 1 "embed: cannot write 'dir': Is a directory" - -- \
+  "$embed" --symbol Data form1.bin dir
+check 'embed: input is a directory' 1 "embed: cannot read 'dir': Is a directory" - -- \
+  "$embed" --symbol Data dir out.cpp
+check 'embed: output is a full device' 1 "embed: cannot write 'full': No space left on device" - -- \
+  "$embed" --symbol Data form1.bin full
+check 'embed: help' 0 '' - -- "$embed" --help
+check 'embed: unknown option' 2 "embed: unknown option '--frobnicate' (embed --help for usage)" - -- \
+  "$embed" --frobnicate --symbol Data form1.bin out.cpp
+check 'embed: no symbol' 2 "embed: --symbol is missing (embed --help for usage)" - -- \
+  "$embed" form1.bin out.cpp
+check 'iconmaker' 0 '' out.ico -- "$iconmaker" out.ico
+check 'iconmaker: help is no file name' 0 '' - -- "$iconmaker" --help
+check 'iconmaker: output is a directory' 1 "iconmaker: cannot write 'dir': Is a directory" - -- \
+  "$iconmaker" dir
+
+check 'iconpng' 0 '' out.png -- "$iconpng" borderpanel.ico 48 out.png
+check 'iconpng: a size the icon does not have' 1 "iconpng: borderpanel.ico: no 40x40 image among its 6" - -- \
+  "$iconpng" borderpanel.ico 40 out.png
+check 'iconpng: not an icon' 1 "iconpng: form1.lfm: icon: reserved field at byte 0 is 25199, not 0" - -- \
+  "$iconpng" form1.lfm 48 out.png
+check 'iconpng: output is a directory' 1 "iconpng: cannot write 'dir': Is a directory" - -- \
+  "$iconpng" borderpanel.ico 48 dir
+check 'iconpng: a size that is no number' 2 "iconpng: size '4x' is not a number from 1 to 256 (iconpng --help for usage)" - -- \
+  "$iconpng" borderpanel.ico 4x out.png
+
+if ((failures > 0)); then
+  echo "$failures case(s) failed"
+  exit 1
+fi
+echo "PASS"

@@ -1,0 +1,34 @@
+// Form descriptions as the tools meet them: files in the text form or the binary form, read into
+// live components of the registered classes. A form class the tool does not have is read as a
+// plain TForm that answers to the description's class name and publishes every method the
+// description's events name, so the description is checked as far as anything but the program
+// owning the class can check it. For a text description, an error of the reader says the line
+// it comes from rather than a byte of the converted form.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "framework/components.h"
+#include "framework/forms.h"
+
+// Registers the classes a description may name: the framework's and TBorderPanel.
+void RegisterKnownClasses();
+
+// Whether the bytes are a binary description (signature "TPF0") rather than text.
+bool IsBinaryDescription(std::string_view data);
+
+// The binary form of a description given in either form; EFormError when malformed.
+std::string BinaryDescription(std::string_view data);
+
+// A description read into live components: the root and everything it owns. Raises EFormError
+// with what and where (for text, the line).
+TOwned<TComponent> ReadDescription(std::string_view data);
+
+// The same, for a description whose root must be a form.
+TOwned<TCustomForm> ReadFormDescription(std::string_view data);
+
+// The published property listing of a registered class: every property from the root class
+// down (or only the class's own), with its type and stored default, as aligned text or as a
+// Markdown table. Raises Exception for a class that is not registered.
+std::string ListProperties(std::string_view className, bool ownOnly, bool markdown);
