@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-  cmake g++ make pkg-config
+  cmake g++ make pkg-config clang libclang-rt-14-dev
   googletest libgtest-dev libbenchmark-dev
   libx11-dev libxext-dev
   libfreetype-dev libfontconfig-dev fonts-dejavu-core

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test: once in an optimised build
-# (unit tests and the desktop smoke test under Xvfb), once more under AddressSanitizer and
-# UndefinedBehaviorSanitizer.
+# (unit tests and the desktop smoke test under Xvfb), once more under AddressSanitizer
+# and UndefinedBehaviorSanitizer, and last the fuzz harnesses, briefly each.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -16,3 +16,7 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 cmake --preset sanitize >/dev/null
 cmake --build --preset sanitize -j"$jobs"
 ctest --preset sanitize -j"$jobs" -E x11_smoke
+
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j"$jobs"
+ctest --preset fuzz -j"$jobs"
