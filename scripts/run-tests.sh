@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test: once in an optimised build
-# (unit tests and the desktop smoke test under Xvfb), once more under AddressSanitizer
+# (unit tests and the desktop smoke and load tests under Xvfb), once more under AddressSanitizer
 # and UndefinedBehaviorSanitizer, and last the fuzz harnesses, briefly each.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -15,7 +15,7 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 cmake --preset sanitize >/dev/null
 cmake --build --preset sanitize -j"$jobs"
-ctest --preset sanitize -j"$jobs" -E x11_smoke
+ctest --preset sanitize -j"$jobs" -E 'x11_smoke|x11_load'
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j"$jobs"
