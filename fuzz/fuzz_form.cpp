@@ -7,9 +7,10 @@
 // an event that fires while the form is read (OnResize): the form is given a lamp of its own
 // beforehand, as it has one once built, so that runs go past that into the reader.
 //
-// A failed read must leave nothing behind, and what was read must write a description that reads
-// back to the same bytes. Any crash, sanitizer report or exception other than the framework's own
-// is a fault.
+// The same bytes are also read as a component of a registered class for a TForm1 owner. A failed
+// read must leave nothing behind, and what was read into the form must write a description that
+// reads back to the same bytes. Any crash, sanitizer report or exception other than the framework's
+// own is a fault.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -63,11 +64,28 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   return 0;
 }
 
+// The other way in: a component of a registered class (a panel, a button, a form), made by the
+// reader for an owner that binds its events.
+void ReadOwnedComponent(std::string_view bytes, TBorderPanel& lamp) {
+  TOwned<TForm1> owner(new TForm1(nullptr));
+  owner->BorderPanel3 = &lamp;
+  TComponent* c = nullptr;
+  try {
+    c = ReadComponent(bytes, owner.get());
+  } catch (const EFormError&) {
+    if (owner->ComponentCount() != 0 || owner->Button1) Fault("a failed read left components");
+    return;
+  }
+  if (!c || c->Owner() != owner.get()) Fault("the component read is not the owner's");
+  WriteComponent(*c, owner.get());
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  // Freed after the form, whose OnDestroy may still switch it.
+  // Freed after the forms, whose OnDestroy may still switch it.
   TOwned<TBorderPanel> lamp(new TBorderPanel(nullptr));
   lamp->SetMode(MLed);
+  ReadOwnedComponent(bytes, *lamp);
   TOwned<TForm1> form(new TForm1(nullptr));
   form->BorderPanel3 = lamp.get();
   try {
