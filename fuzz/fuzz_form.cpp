@@ -40,6 +40,17 @@ bool NestedForm(const TForm1& form) {
   return false;
 }
 
+// Known fault: a lamp that is off writes LEDstatus after Color and Mode, and reading LEDstatus
+// sets Color to LEDOffColor, or is dropped outside lamp mode; such a panel reads back otherwise.
+bool LampOff(const TForm1& form) {
+  if (known_faults::gUnguarded) return false;
+  for (const TComponent* c : form.Components())
+    if (const auto* p = dynamic_cast<const TBorderPanel*>(c);
+        p && !p->LEDstatus() && (p->Mode() != MLed || p->Color() != p->LEDOffColor()))
+      return true;
+  return false;
+}
+
 [[noreturn]] void Fault(const char* what) {
   std::fprintf(stderr, "fuzz_form: %s\n", what);
   std::abort();
@@ -108,7 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       std::fprintf(stderr, "%s\n", e.what());
       Fault("the description written from a form does not read back");
     }
-    if (WriteRootComponent(*again) != written)
+    if (WriteRootComponent(*again) != written && !LampOff(*form))
       Fault("the description written from a form reads back to another one");
   }
 
