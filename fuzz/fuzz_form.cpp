@@ -51,6 +51,15 @@ bool LampOff(const TForm1& form) {
   return false;
 }
 
+// Known fault: TabOrder -1 is its stored default and not written, but a control read without it
+// takes its place among its siblings as its tab order.
+bool NoTabOrder(const TForm1& form) {
+  if (known_faults::gUnguarded) return false;
+  for (const TComponent* c : form.Components())
+    if (const auto* w = dynamic_cast<const TWinControl*>(c); w && w->TabOrder() == -1) return true;
+  return false;
+}
+
 [[noreturn]] void Fault(const char* what) {
   std::fprintf(stderr, "fuzz_form: %s\n", what);
   std::abort();
@@ -119,7 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       std::fprintf(stderr, "%s\n", e.what());
       Fault("the description written from a form does not read back");
     }
-    if (WriteRootComponent(*again) != written && !LampOff(*form))
+    if (WriteRootComponent(*again) != written && !LampOff(*form) && !NoTabOrder(*form))
       Fault("the description written from a form reads back to another one");
   }
 
