@@ -625,8 +625,8 @@ class SoakTest : public ::testing::Test {
         differs("HasFocusLook", std::to_string(p.HasFocusLook()), std::to_string(focused));
       if (p.LEDstatus() != m.Led)
         differs("LEDstatus", std::to_string(p.LEDstatus()), std::to_string(m.Led));
-      if (p.BorderWidthNew() != m.BorderWidthNew)
-        differs("BorderWidthNew", std::to_string(p.BorderWidthNew()),
+      if (p.GetBorderWidthNew() != m.BorderWidthNew)
+        differs("BorderWidthNew", std::to_string(p.GetBorderWidthNew()),
                 std::to_string(m.BorderWidthNew));
       // The loop has painted what changed: the face, above the caption and inside the rings.
       if (m.BorderWidthNew <= 10) {
