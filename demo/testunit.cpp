@@ -72,5 +72,8 @@ void TForm1::CreateBorderPanels() {
 }
 
 void TForm1::Button1Click(TObject*) {
+  // A description may bind the switch to an event that fires while it is still being read,
+  // before FormCreate has made the lamp.
+  if (!BorderPanel3) return;
   BorderPanel3->SetLEDstatus(!BorderPanel3->LEDstatus());
 }

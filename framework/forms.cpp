@@ -135,16 +135,29 @@ void TCustomForm::HandleNeeded() {
 
 void TCustomForm::Show() {
   HandleNeeded();
+  // The events fired on the way (OnResize of the centring, OnShow) report what they raise; the
+  // form comes up all the same.
   if (FPosition == poScreenCenter || FPosition == poDesktopCenter ||
       (FPosition == poMainFormCenter && Application->MainForm() == this)) {
-    SetBounds((Screen->Width() - Width()) / 2, (Screen->Height() - Height()) / 2, Width(),
-              Height());
+    try {
+      SetBounds((Screen->Width() - Width()) / 2, (Screen->Height() - Height()) / 2, Width(),
+                Height());
+    } catch (...) {
+      Application->HandleException(this);
+      if (FWindow) FWindow->SetBounds(BoundsRect());
+    }
   }
   if (!FActiveControl) SelectNext(true);
   FDamage = ClientRect();
   PaintDamage();
   FWindow->Show();
-  if (OnShow) OnShow(this);
+  if (OnShow) {
+    try {
+      OnShow(this);
+    } catch (...) {
+      Application->HandleException(this);
+    }
+  }
 }
 
 void TCustomForm::Hide() {
@@ -219,7 +232,14 @@ void TCustomForm::Present(const TRect& r) {
 
 void TCustomForm::PaintWindow(const TRect& clip) {
   PaintInCanvas(clip, [this] {
-    if (OnPaint) OnPaint(this);
+    // The controls on the form are painted after it: an OnPaint that raises is reported and
+    // they are painted all the same, so no damage is lost.
+    if (!OnPaint) return;
+    try {
+      OnPaint(this);
+    } catch (...) {
+      Application->HandleException(this);
+    }
   });
 }
 

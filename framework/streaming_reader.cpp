@@ -179,7 +179,7 @@ class TComponentReader {
         return setStr(v.Str);
       case TTypeKind::tkComponent:
         if (v.Type == vaNil) return setStr("");
-        if (v.Type != vaIdent) expected("component name");
+        if (v.Type != vaIdent || !IsTextIdent(v.Str)) expected("component name");
         return setStr(v.Str);
       case TTypeKind::tkMethod: {
         if (!p.SetMethod) readOnly();

@@ -1,164 +1,140 @@
-// libFuzzer harness for the form-description reader and the text converter. Not built by
-// default; from the source directory:
-// clang-format off
-//   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -I. fuzz/fuzz_form.cpp framework/streaming.cpp framework/components.cpp framework/properties.cpp -o fuzz_form
-// clang-format on
-//   ./fuzz_form -max_len=4096 corpus/
-// A corpus can start from the demo form: formconv --to-binary resources/form1.lfm corpus/form1.
+// libFuzzer harness for the form-description reader into live components. The bytes are read
+// into the demo's TForm1 as its own description is, written back and read again, then the form
+// is finished as construction finishes it (OnCreate, which builds the border panels) and painted
+// into a headless window. The window is bounded; what is placed in it is not.
+//
+// Button1Click switches the lamp panel that FormCreate builds, and a description may bind it to
+// an event that fires while the form is read (OnResize): the form is given a lamp of its own
+// beforehand, as it has one once built, so that runs go past that into the reader.
+//
+// The same bytes are also read as a component of a registered class for a TForm1 owner. A failed
+// read must leave nothing behind, and what was read into the form must write a description that
+// reads back to the same bytes. Any crash, sanitizer report or exception other than the framework's
+// own is a fault.
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "demo/testunit.h"
 #include "framework/streaming.h"
+#include "fuzz/known_faults.h"
+#include "platform/headless/headless.h"
 
 namespace {
 
-enum TFuzzAlign { faNone, faLeft, faClient };
-constexpr std::string_view kAlignNames[] = {"faNone", "faLeft", "faClient"};
-constexpr std::string_view kStyleNames[] = {"fsA", "fsB"};
-constexpr TIdentMapEntry kColorIdents[] = {{0x80000005, "clWindow"}, {0xFF, "clRed"}};
+// Painting costs in proportion to the pixels it can touch: the harness bounds the pixels.
+constexpr int kMaxSide = 400;
 
-const TTypeInfo& AlignType() {
-  static const TTypeInfo t{.Name = "TFuzzAlign",
-                           .Kind = TTypeKind::tkEnumeration,
-                           .MinValue = 0,
-                           .MaxValue = 2,
-                           .Names = kAlignNames};
-  return t;
-}
-const TTypeInfo& StyleType() {
-  static const TTypeInfo t{.Name = "TFuzzStyle", .Kind = TTypeKind::tkSet, .Names = kStyleNames};
-  return t;
-}
-const TTypeInfo& ColorType() {
-  static const TTypeInfo t{.Name = "TFuzzColor", .Idents = kColorIdents};
-  return t;
+// By design: a lamp that is off writes LEDstatus after Color and Mode, and reading LEDstatus
+// sets Color to LEDOffColor, or is dropped outside lamp mode; such a panel reads back otherwise.
+bool LampOff(const TForm1& form) {
+  if (known_faults::gUnguarded) return false;
+  for (const TComponent* c : form.Components())
+    if (const auto* p = dynamic_cast<const TBorderPanel*>(c);
+        p && !p->LEDstatus() && (p->Mode() != MLed || p->Color() != p->LEDOffColor()))
+      return true;
+  return false;
 }
 
-class TFuzzFont : public TPersistent {
-  DECLARE_CLASS_INFO()
- public:
-  int Size = 8;
-  std::string Name;
-};
-
-const TTypeInfo& FontType() {
-  static const TTypeInfo t{
-      .Name = "TFuzzFont", .Kind = TTypeKind::tkClass, .ClassType = &TFuzzFont::StaticClassInfo};
-  return t;
+// By design: TabOrder -1 is its stored default and not written, but a control read without it
+// takes its place among its siblings as its tab order.
+bool NoTabOrder(const TForm1& form) {
+  if (known_faults::gUnguarded) return false;
+  for (const TComponent* c : form.Components())
+    if (const auto* w = dynamic_cast<const TWinControl*>(c); w && w->TabOrder() == -1) return true;
+  return false;
 }
 
-class TFuzzItem : public TComponent {
-  DECLARE_CLASS_INFO()
- public:
-  using TComponent::TComponent;
-  int Left = 0;
-  int64_t Big = 0;
-  TFuzzAlign Align = faNone;
-  bool Visible = true;
-  uint32_t Style = 0;
-  uint32_t Color = 0x80000005;
-  std::string Caption;
-  TNotifyEvent OnClick;
-  TFuzzFont Font;
-};
-
-class TFuzzRoot : public TComponent {
-  DECLARE_CLASS_INFO()
- public:
-  TFuzzRoot() : TComponent(nullptr) {}
-  void Clicked(TObject*) {}
-  void Moved(TObject*, TShiftState, int, int) {}
-  TFuzzItem* Item1 = nullptr;
-};
-
-const TClassInfo& TFuzzFont::StaticClassInfo() {
-  static const TClassInfo info = [] {
-    TClassInfo c{.Name = "TFuzzFont", .Parent = &TPersistent::StaticClassInfo()};
-    c.Properties = {props::Ord<&TFuzzFont::Size, &TFuzzFont::Size>("Size", IntegerType(), 8),
-                    props::Str<&TFuzzFont::Name, &TFuzzFont::Name>("Name")};
-    return c;
-  }();
-  return info;
+[[noreturn]] void Fault(const char* what) {
+  std::fprintf(stderr, "fuzz_form: %s\n", what);
+  std::abort();
 }
 
-const TClassInfo& TFuzzItem::StaticClassInfo() {
-  static const TClassInfo info = [] {
-    TClassInfo c{.Name = "TFuzzItem", .Parent = &TComponent::StaticClassInfo()};
-    c.Properties = {
-        props::Ord<&TFuzzItem::Left, &TFuzzItem::Left>("Left", IntegerType()),
-        props::Ord<&TFuzzItem::Big, &TFuzzItem::Big>("Big", Int64Type(), 0),
-        props::Ord<&TFuzzItem::Align, &TFuzzItem::Align>("Align", AlignType(), faNone),
-        props::Ord<&TFuzzItem::Visible, &TFuzzItem::Visible>("Visible", BooleanType(), 1),
-        props::Ord<&TFuzzItem::Style, &TFuzzItem::Style>("Style", StyleType(), 0),
-        props::Color<&TFuzzItem::Color, &TFuzzItem::Color>("Color", ColorType()),
-        props::Str<&TFuzzItem::Caption, &TFuzzItem::Caption>("Caption"),
-        props::Event<&TFuzzItem::OnClick>("OnClick"),
-        props::Object<&TFuzzItem::Font>("Font", FontType()),
-        props::StoredOrd("Weight", IntegerType(), 0),
-    };
-    c.Create = [](TComponent* o) -> TComponent* { return new TFuzzItem(o); };
-    return c;
-  }();
-  return info;
-}
-
-const TClassInfo& TFuzzRoot::StaticClassInfo() {
-  static const TClassInfo info = [] {
-    TClassInfo c{.Name = "TFuzzRoot", .Parent = &TComponent::StaticClassInfo()};
-    c.Fields = {published::Field<&TFuzzRoot::Item1>("Item1")};
-    c.Methods = {published::Method<&TFuzzRoot::Clicked>("Clicked"),
-                 published::Method<&TFuzzRoot::Moved>("Moved")};
-    return c;
-  }();
-  return info;
+void Paint(TForm1& form) {
+  form.SetBounds(form.Left(), form.Top(), std::min(form.Width(), kMaxSide),
+                 std::min(form.Height(), kMaxSide));
+  form.HandleNeeded();
+  form.PaintDamage();
 }
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  known_faults::ReadFlag(argc, argv);
+  Application->SetPlatform(std::make_unique<THeadlessPlatform>());
+  // The font lookup and the glyph cache are set up once here, so that no run counts them as its
+  // own allocations.
+  TOwned<TForm1> form(CreateFormInstance<TForm1>(nullptr));
+  Paint(*form);
+  return 0;
+}
+
+// The other way in: a component of a registered class (a panel, a button, a form), made by the
+// reader for an owner that binds its events.
+void ReadOwnedComponent(std::string_view bytes, TBorderPanel& lamp) {
+  TOwned<TForm1> owner(new TForm1(nullptr));
+  owner->BorderPanel3 = &lamp;
+  TComponent* c = nullptr;
+  try {
+    c = ReadComponent(bytes, owner.get());
+  } catch (const EFormError&) {
+    if (owner->ComponentCount() != 0 || owner->Button1) Fault("a failed read left components");
+    return;
+  }
+  if (!c || c->Owner() != owner.get()) Fault("the component read is not the owner's");
+  WriteComponent(*c, owner.get());
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool registered = [] {
-    RegisterClass(TFuzzItem::StaticClassInfo());
-    RegisterClass(TFuzzRoot::StaticClassInfo());
-    return true;
-  }();
-  (void)registered;
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-
-  {
-    TFuzzRoot root;
-    TComponent* c = nullptr;
-    try {
-      c = ReadComponent(bytes, &root);
-    } catch (const EFormError&) {
-      if (root.ComponentCount() != 0 || root.Item1) std::abort();
-    }
-    // What was read must write again: every value came through the same tables.
-    if (c) WriteComponent(*c, &root);
-  }
-  {
-    TFuzzRoot root;
-    try {
-      ReadRootComponent(root, bytes);
-    } catch (const EFormError&) {
-      if (root.ComponentCount() != 0 || root.IsLoading()) std::abort();
-    }
-  }
-
-  // Text written from a description must read back, and the binary it gives is canonical.
-  std::string text;
+  // Freed after the forms, whose OnDestroy may still switch it.
+  TOwned<TBorderPanel> lamp(new TBorderPanel(nullptr));
+  lamp->SetMode(MLed);
+  ReadOwnedComponent(bytes, *lamp);
+  TOwned<TForm1> form(new TForm1(nullptr));
+  form->BorderPanel3 = lamp.get();
   try {
-    text = ObjectBinaryToText(bytes);
+    ReadRootComponent(*form, bytes);
   } catch (const EFormError&) {
+    if (form->ComponentCount() != 0 || form->ControlCount() != 0 || form->Button1 ||
+        form->IsLoading())
+      Fault("a failed read left components behind");
+    return 0;
   }
-  if (!text.empty()) {
-    const std::string canonical = ObjectTextToBinary(text);
-    if (ObjectTextToBinary(ObjectBinaryToText(canonical)) != canonical) std::abort();
+  if (form->IsLoading()) Fault("the form is still loading after the read");
+
+  const std::string written = WriteRootComponent(*form);
+  {
+    TOwned<TForm1> again(new TForm1(nullptr));
+    again->BorderPanel3 = lamp.get();
+    try {
+      ReadRootComponent(*again, written);
+    } catch (const EFormError& e) {
+      std::fprintf(stderr, "%s\n", e.what());
+      Fault("the description written from a form does not read back");
+    }
+    if (WriteRootComponent(*again) != written && !LampOff(*form) && !NoTabOrder(*form))
+      Fault("the description written from a form reads back to another one");
   }
+
+  // As construction goes on after the read; a form whose description does not bind FormCreate
+  // gets its panels all the same.
+  if (form->OnCreate) {
+    try {
+      form->OnCreate(form.get());
+    } catch (const Exception&) {
+    }
+  }
+  if (form->BorderPanel3 == lamp.get()) form->CreateBorderPanels();
   try {
-    ObjectTextToBinary(bytes);
-  } catch (const EFormError&) {
+    Paint(*form);
+  } catch (const Exception&) {
+    // A handler bound to OnPaint may raise; the application would report it.
   }
   return 0;
 }

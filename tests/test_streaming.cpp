@@ -532,6 +532,15 @@ TEST_F(StreamingTest, MalformedDescriptionsRaiseAndUndoEverything) {
       {"component name expected",
        item("Buddy = 5"),
        {"'Buddy' of Child1", "component name expected"}},
+      {"component name that is no identifier",
+       "TPF0\x09"
+       "TTestRoot\x04"
+       "Root\x00\x09"
+       "TTestItem\x06"
+       "Child1\x05"
+       "Buddy\x07\x02\x01"
+       "x\x00\x00\x00\x00"s,
+       {"'Buddy' of Child1", "component name expected"}},
       {"method name expected",
        item("OnClick = 'Clicked'"),
        {"'OnClick' of Child1", "method name expected"}},

@@ -1,0 +1,77 @@
+# The libFuzzer harnesses under fuzz/, built by the fuzz preset (clang with libFuzzer, ASan and
+# UBSan). Every target of the build is instrumented, so the harnesses see coverage of the whole
+# framework. fuzz/fuzz_<name>.cpp becomes the program fuzz_<name>; its seeds are in
+# fuzz/corpus/<name>/, and CTest runs it for a short fixed number of inputs from a fixed seed,
+# which gives the same inputs on every run (new inputs are kept nowhere; a failing one goes to
+# fuzz-artifacts/ in the build tree). Inputs that once failed a harness are kept in
+# fuzz/regressions/<name>/ and run as they are.
+option(BP_FUZZ "Build the libFuzzer harnesses (needs clang)" OFF)
+if(NOT BP_FUZZ)
+  return()
+endif()
+if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  message(FATAL_ERROR "the fuzz harnesses need clang++ (the fuzz preset selects it)")
+endif()
+
+set(BP_FUZZ_FLAGS -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
+                  -fno-omit-frame-pointer)
+# Included last, when every target of the build exists, in this directory and below it.
+function(bp_fuzz_instrument dir)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(t ${targets})
+    get_target_property(type ${t} TYPE)
+    if(type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|OBJECT_LIBRARY)$")
+      target_compile_options(${t} PRIVATE ${BP_FUZZ_FLAGS})
+    endif()
+    if(type STREQUAL "EXECUTABLE")
+      target_link_options(${t} PRIVATE -fsanitize=address,undefined)
+    endif()
+  endforeach()
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub ${subdirs})
+    bp_fuzz_instrument(${sub})
+  endforeach()
+endfunction()
+bp_fuzz_instrument(${PROJECT_SOURCE_DIR})
+
+# Inputs per harness for the short run: a few seconds each on a small machine.
+set(BP_FUZZ_SHORT_RUNS_form 6000)
+set(BP_FUZZ_SHORT_RUNS_binary_to_text 40000)
+set(BP_FUZZ_SHORT_RUNS_text_to_binary 30000)
+set(BP_FUZZ_SHORT_RUNS_icon 20000)
+set(BP_FUZZ_SHORT_RUNS_png 40000)
+# The format's identifiers, for the three harnesses of form descriptions.
+set(BP_FUZZ_DICT_form ${PROJECT_SOURCE_DIR}/fuzz/form.dict)
+set(BP_FUZZ_DICT_binary_to_text ${PROJECT_SOURCE_DIR}/fuzz/form.dict)
+set(BP_FUZZ_DICT_text_to_binary ${PROJECT_SOURCE_DIR}/fuzz/form.dict)
+
+enable_testing()
+file(GLOB BP_FUZZ_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/fuzz/fuzz_*.cpp)
+foreach(src ${BP_FUZZ_SOURCES})
+  get_filename_component(harness ${src} NAME_WE)
+  string(REGEX REPLACE "^fuzz_" "" name ${harness})
+  add_executable(${harness} ${src})
+  target_compile_options(${harness} PRIVATE ${BP_FUZZ_FLAGS})
+  target_link_options(${harness} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_libraries(${harness} PRIVATE demo_form platform_headless)
+
+  file(GLOB seeds CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/fuzz/corpus/${name}/*)
+  list(JOIN seeds "," seeds)
+  set(artifacts ${PROJECT_BINARY_DIR}/fuzz-artifacts)
+  file(MAKE_DIRECTORY ${artifacts})
+  set(dict "")
+  if(DEFINED BP_FUZZ_DICT_${name})
+    set(dict -dict=${BP_FUZZ_DICT_${name}})
+  endif()
+  set(runs 10000)
+  if(DEFINED BP_FUZZ_SHORT_RUNS_${name})
+    set(runs ${BP_FUZZ_SHORT_RUNS_${name}})
+  endif()
+  add_test(NAME ${harness}
+           COMMAND ${harness} -seed=1 -runs=${runs} -timeout=20 ${dict} -seed_inputs=${seeds}
+                   -artifact_prefix=${artifacts}/${name}-)
+  file(GLOB regressions CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/fuzz/regressions/${name}/*)
+  if(regressions)
+    add_test(NAME ${harness}_regressions COMMAND ${harness} ${regressions})
+  endif()
+endforeach()
