@@ -144,7 +144,9 @@ class TLoad {
         "resident size: %ld kB at the start, %ld kB after the flood while running, "
         "%ld kB after the first flood queued at once, %ld kB after the second\n",
         rssStart, rssLive, rssBurst, rssBurst2);
-    if (rssBurst2 > rssBurst + kRssSlackKb) {
+    // Xlib keeps the entries of the longest queue it has had: a second flood may queue more at
+    // once than the first and so grow it a little, but growth as large again is a leak.
+    if (rssBurst2 - rssBurst > std::max(kRssSlackKb, rssBurst - rssStart)) {
       std::fprintf(stderr, "FAIL: every flood keeps memory: %ld kB more after the second\n",
                    rssBurst2 - rssBurst);
       FOk = false;
