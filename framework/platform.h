@@ -112,6 +112,9 @@ class TPlatform {
   // been delivered. Returns false when no event can arrive any more (a headless backend whose
   // script has run out, a lost display connection).
   virtual bool ProcessEvents(bool wait) = 0;
+  // Waits until the window system has carried out everything asked of it so far: one round
+  // trip, for measurements and tests.
+  virtual void Sync() {}
 };
 
 // Raised by a backend that cannot start or has lost its connection; the message is the native

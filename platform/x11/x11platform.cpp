@@ -5,7 +5,8 @@
 // Everything is asynchronous except where a reply is really needed: the atoms are interned in one
 // batch, and a present ends with XSync so the caller may paint into the buffer again at once.
 
-#include "framework/platform.h"
+#include "platform/x11/x11platform.h"
+
 #include "framework/utf8.h"
 #include "platform/x11/x11keys.h"
 
@@ -76,6 +77,7 @@ class TX11Platform final : public TPlatform {
   TSize ScreenSize() const override;
   TShiftState KeyboardState() const override;
   bool ProcessEvents(bool wait) override;
+  void Sync() override;
 
  private:
   friend class TX11Window;
@@ -218,6 +220,10 @@ TShiftState TX11Platform::KeyboardState() const {
   if (down(XK_Control_L) || down(XK_Control_R)) s |= ssCtrl;
   if (down(XK_Super_L)) s |= ssMeta;
   return s;
+}
+
+void TX11Platform::Sync() {
+  if (!FLost) XSync(FDisplay, False);
 }
 
 // Opened on the first key press: loading the compose tables costs more than a bare window.
@@ -615,6 +621,6 @@ void TX11Window::KeyEvent(XKeyEvent& key) {
 
 }  // namespace
 
-std::unique_ptr<TPlatform> CreateDefaultPlatform() {
+std::unique_ptr<TPlatform> CreateX11Platform() {
   return std::make_unique<TX11Platform>();
 }
