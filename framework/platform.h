@@ -91,7 +91,9 @@ class TPlatformWindow {
   virtual bool Visible() const = 0;
   // The client area's pixels; valid until the next SetBounds.
   virtual TPixelBuffer& Surface() = 0;
-  // Puts a rectangle of the surface on screen before returning.
+  // Sends a rectangle of the surface to the screen before returning, as the pixels are now: the
+  // caller may paint on at once, which changes nothing of what this present shows. The window
+  // system shows it when it gets to it (Sync waits for that); no round trip is made for it.
   virtual void Present(const TRect& r) = 0;
 };
 
