@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+
+#include "component/borderpanel_rows.h"
+#include "framework/textrender.h"
 
 // ---- Colour steps ----------------------------------------------------------------------------
 
@@ -20,13 +24,17 @@ uint32_t DarkStep(int32_t amount, int32_t width) {
   return static_cast<uint32_t>(std::max(amount, static_cast<int32_t>(quotient)));
 }
 
-// Each channel of the resolved colour moved by delta, limited to 0 .. 255.
-TGraphicsColor ShiftChannels(TGraphicsColor color, int64_t delta) {
-  const TGraphicsColor c = ColorToRGB(color);
+// Each channel of a plain colour moved by delta, limited to 0 .. 255.
+inline TGraphicsColor ShiftResolved(TGraphicsColor c, int64_t delta) {
   auto shift = [delta](uint32_t channel) {
     return static_cast<uint32_t>(std::clamp<int64_t>(int64_t{channel} + delta, 0, 255));
   };
   return shift(c & 0xFF) | shift((c >> 8) & 0xFF) << 8 | shift((c >> 16) & 0xFF) << 16;
+}
+
+// Each channel of the resolved colour moved by delta, limited to 0 .. 255.
+TGraphicsColor ShiftChannels(TGraphicsColor color, int64_t delta) {
+  return ShiftResolved(ColorToRGB(color), delta);
 }
 
 }  // namespace
@@ -175,7 +183,89 @@ void TBorderPanel::SetBorderDirection(TBorderDirection value) {
 
 // ---- Painting --------------------------------------------------------------------------------
 
+bool TBorderPanel::PaintsInRows() const {
+  const int W = Width(), H = Height();
+  const TBorderWidth B = FBorderWidthNew;
+  if (B < 1 || B > KMaxRowRings || W <= 2 * B || H <= 2 * B) return false;
+  if (BevelOuter() != bvNone || BevelInner() != bvNone || OnPaint) return false;
+  if (!Caption().empty() && (!IsEnabled() || Caption().size() > KMaxBoxedText)) return false;
+  // The focus frame is two pixels deep: both must lie in the border.
+  const bool focusFrame = FFocused && FMode == MButton && FShowFocusFrame;
+  return !focusFrame || B >= 2;
+}
+
+void TBorderPanel::EraseBackground(TCanvas& canvas) {
+  if (!PaintsInRows()) TPanel::EraseBackground(canvas);
+}
+
+// The same pixels as the general way below, where that draws them over one another: a ring k
+// (the pixels k from the nearest edge) in the border takes the colour of whatever the general
+// way draws on it last.
+void TBorderPanel::PaintRows() {
+  TCanvas& canvas = Canvas();
+  const int W = Width(), H = Height();
+  const int B = FBorderWidthNew;
+  const bool focusFrame = FFocused && FMode == MButton && FShowFocusFrame;
+  const bool borderFrame = FBorderFrameShow && !FFocused;
+  const int outerReserve = focusFrame || borderFrame ? 1 : 0;
+  const int innerReserve = FBorderInnerFrameShow ? 1 : 0;
+  const int64_t first = int64_t{B} - 1 - innerReserve;
+  const bool lamp = FMode == MLed;
+  const bool raised = FBorderDirection == bdUp;
+  const uint32_t darkStep = DarkStep(FBorderDark, B);
+  // The face is resolved once for every ring.
+  const TGraphicsColor face = ColorToRGB(Color());
+  auto pixel = [](TGraphicsColor c) { return ColorToPixel(ColorToRGB(c)); };
+  auto graded = [&](bool lighter, int64_t steps) {
+    return ColorToPixel(ShiftResolved(face, lighter ? 3 * steps : -steps * darkStep));
+  };
+  const uint32_t innerFrame = innerReserve ? pixel(FColInnerFrame) : 0;
+  const uint32_t outerFrame =
+      outerReserve ? pixel(focusFrame ? FColFocusFrame : FColBorderFrame) : 0;
+
+  uint32_t tl[KMaxRowRings], br[KMaxRowRings], brTail[KMaxRowRings];
+  for (int k = 0; k < B; ++k) {
+    if (k >= outerReserve && k <= first) {
+      tl[k] = graded(!lamp && raised, first - k + 1);
+      br[k] = graded(!lamp && !raised, first - k + 1);
+    } else if (innerReserve && k == B - 1) {
+      tl[k] = br[k] = innerFrame;
+    } else {
+      tl[k] = br[k] = outerFrame;
+    }
+  }
+  for (int i = 0; i < B; ++i)
+    brTail[i] = br[B - 1 - i];
+
+  TRowPaint p{};
+  p.Buffer = &canvas.Buffer();
+  p.Origin = canvas.Origin();
+  p.Clip = canvas.ClipRect();
+  p.W = W;
+  p.H = H;
+  p.B = B;
+  p.TL = tl;
+  p.BR = br;
+  p.BRTail = brTail;
+  p.Face = ColorToPixel(face);
+  if (p.Clip.IsEmpty()) return;
+  if (!Caption().empty()) {
+    const TTextBox box = canvas.TextBox(Caption(), p.Face);
+    if (box.Pixels != nullptr) {
+      const TPoint at = CaptionOrigin(box.Extent);
+      p.Box = box.Bounds.Offset(at.X, at.Y);
+      p.BoxPixels = box.Pixels;
+      p.BoxStride = box.Bounds.Width();
+    }
+  }
+  PaintRingRows(p);
+}
+
 void TBorderPanel::Paint() {
+  if (PaintsInRows()) {
+    PaintRows();
+    return;
+  }
   TPanel::Paint();
 
   const int W = Width();

@@ -88,6 +88,8 @@ class TBorderPanel : public TPanel {
   // frame, the optional inner frame and the graded rings, innermost first, from the current
   // properties alone.
   void Paint() override;
+  // Nothing when Paint writes every pixel itself.
+  void EraseBackground(TCanvas& canvas) override;
   void DoEnter() override;
   void DoExit() override;
 
@@ -97,6 +99,10 @@ class TBorderPanel : public TPanel {
   void CMMouseEnter(TLMessage& m);
   void CMMouseLeave(TLMessage& m);
   void CMDialogKey(TCMDialogKey& m);
+  // Whether Paint writes every pixel row by row, rings, face and caption each once, rather than
+  // drawing the panel's look over an erased background and the rings over it.
+  bool PaintsInRows() const;
+  void PaintRows();
 
   TGraphicsColor FColBorderFrame = clBlack;
   TGraphicsColor FColInnerFrame = clBlack;

@@ -4,8 +4,6 @@
 #include <cstdint>
 #include <cwchar>
 
-#include "framework/textrender.h"
-
 namespace {
 // A run of one pixel value. glibc's wmemset stores 32-bit units with the widest stores the
 // processor has, where a plain loop is held to what the compile target allows.
@@ -17,9 +15,10 @@ inline void Fill(uint32_t* p, int n, uint32_t pixel) {
     std::fill(p, p + n, pixel);
 }
 
-TFontSpec RequestFor(const TFont& font) {
-  TFontSpec request;
-  request.Name = font.Name();
+// The request for the font, kept in request: its name is copied only when it changed, so that
+// painting builds no strings.
+const TFontSpec& RequestFor(const TFont& font, TFontSpec& request) {
+  if (request.Name != font.Name()) request.Name = font.Name();
   request.PixelHeight = font.PixelHeight();
   request.Bold = (font.Style() & fsBold) != 0;
   request.Italic = (font.Style() & fsItalic) != 0;
@@ -213,8 +212,8 @@ TGraphicsColor TCanvas::GetPixel(int x, int y) const {
 
 void TCanvas::TextOut(int x, int y, std::string_view text) {
   if (!Bound() || text.empty() || FClip.IsEmpty()) return;
-  TextRenderer().Draw(FBuffer, FClip, x + FOrigin.X, y + FOrigin.Y, RequestFor(FFont), text,
-                      ColorToPixel(ColorToRGB(FFont.Color())));
+  TextRenderer().Draw(FBuffer, FClip, x + FOrigin.X, y + FOrigin.Y, RequestFor(FFont, FRequest),
+                      text, ColorToPixel(ColorToRGB(FFont.Color())));
 }
 
 void TCanvas::TextOutDisabled(int x, int y, std::string_view text) {
@@ -227,5 +226,10 @@ void TCanvas::TextOutDisabled(int x, int y, std::string_view text) {
 }
 
 TSize TCanvas::TextExtent(std::string_view text) {
-  return TextRenderer().Extent(RequestFor(FFont), text);
+  return TextRenderer().Extent(RequestFor(FFont, FRequest), text);
+}
+
+TTextBox TCanvas::TextBox(std::string_view text, uint32_t background) {
+  return TextRenderer().BlendedBox(RequestFor(FFont, FRequest), text,
+                                   ColorToPixel(ColorToRGB(FFont.Color())), background);
 }

@@ -8,6 +8,7 @@
 
 #include "framework/graphics.h"
 #include "framework/platform.h"
+#include "framework/textrender.h"
 #include "framework/types.h"
 
 class TCanvas {
@@ -50,8 +51,18 @@ class TCanvas {
   int TextWidth(std::string_view text) { return TextExtent(text).Width; }
   int TextHeight(std::string_view text) { return TextExtent(text).Height; }
 
+  // The text in the font as it would be drawn over a plain background (a pixel, 0x00RRGGBB),
+  // for painters that put it in rows of their own; Bounds relative to the text's top-left.
+  TTextBox TextBox(std::string_view text, uint32_t background);
+
   // The clip in the control's own coordinates.
   TRect ClipRect() const { return FClip.Offset(-FOrigin.X, -FOrigin.Y); }
+
+  // For painters that write rows of pixels themselves: the bound buffer, where the control's
+  // (0, 0) lies in it, and the clip in buffer coordinates, the only pixels they may write.
+  const TPixelBuffer& Buffer() const { return FBuffer; }
+  TPoint Origin() const { return FOrigin; }
+  const TRect& BufferClip() const { return FClip; }
 
  private:
   void Plot(int x, int y, uint32_t pixel);
@@ -66,4 +77,5 @@ class TCanvas {
   TPen FPen;
   TBrush FBrush;
   TFont FFont;
+  TFontSpec FRequest;  // FFont as the text renderer takes it
 };

@@ -3,6 +3,15 @@
 #include <algorithm>
 #include <cctype>
 
+namespace {
+// Below this many owned components a search is as quick as the index.
+constexpr size_t KNameIndexThreshold = 8;
+
+unsigned char Folded(char ch) {
+  return static_cast<unsigned char>(std::tolower(static_cast<unsigned char>(ch)));
+}
+}  // namespace
+
 const TClassInfo& TObject::StaticClassInfo() {
   static const TClassInfo info{.Name = "TObject"};
   return info;
@@ -111,16 +120,119 @@ void TComponent::InsertComponent(TComponent* c) {
     throw EComponentError("a component named '" + c->FName + "' already exists");
   FComponents.push_back(c);
   c->FOwner = this;
+  IndexName(c);
 }
 
 void TComponent::RemoveComponent(TComponent* c) {
-  auto it = std::find(FComponents.begin(), FComponents.end(), c);
-  if (it != FComponents.end()) FComponents.erase(it);
+  // Owned components are freed last first: the search starts at the end.
+  auto it = std::find(FComponents.rbegin(), FComponents.rend(), c);
+  if (it != FComponents.rend()) {
+    // A component being destroyed is not searched by name any more: the index goes at once
+    // rather than name by name.
+    if (IsDestroying())
+      FNames.reset();
+    else
+      UnindexName(c);
+    FComponents.erase(std::next(it).base());
+  }
   c->FOwner = nullptr;
+}
+
+// Open addressing with linear probing: a slot holds a name's hash and its component, so that a
+// probe touches a component only when the hashes agree.
+class TComponent::TNameIndex {
+ public:
+  explicit TNameIndex(size_t expected) {
+    size_t capacity = 64;
+    while (capacity < expected * 2)
+      capacity *= 2;
+    FSlots.resize(capacity);
+  }
+
+  static size_t Hash(std::string_view name) {
+    uint64_t h = 14695981039346656037ull;
+    for (char ch : name)
+      h = (h ^ Folded(ch)) * 1099511628211ull;
+    return static_cast<size_t>(h ^ (h >> 29));
+  }
+
+  TComponent* Find(std::string_view name) const {
+    const size_t hash = Hash(name);
+    for (size_t i = hash & Mask();; i = (i + 1) & Mask()) {
+      const TSlot& s = FSlots[i];
+      if (!s.Component) return nullptr;
+      if (s.Hash == hash && SameText(s.Component->FName, name)) return s.Component;
+    }
+  }
+
+  void Insert(TComponent* c) {
+    if ((FCount + 1) * 2 > FSlots.size()) Grow();
+    Place({Hash(c->FName), c});
+    ++FCount;
+  }
+
+  void Erase(TComponent* c) {
+    const size_t hash = Hash(c->FName);
+    size_t i = hash & Mask();
+    for (;; i = (i + 1) & Mask()) {
+      if (!FSlots[i].Component) return;
+      if (FSlots[i].Component == c) break;
+    }
+    // Backward shift: every later slot of the run that may live in the hole moves into it.
+    for (size_t j = (i + 1) & Mask();; j = (j + 1) & Mask()) {
+      const TSlot& s = FSlots[j];
+      if (!s.Component) break;
+      const size_t home = s.Hash & Mask();
+      if (((j - home) & Mask()) >= ((j - i) & Mask())) {
+        FSlots[i] = s;
+        i = j;
+      }
+    }
+    FSlots[i] = {};
+    --FCount;
+  }
+
+ private:
+  struct TSlot {
+    size_t Hash = 0;
+    TComponent* Component = nullptr;
+  };
+  size_t Mask() const { return FSlots.size() - 1; }
+  void Place(const TSlot& slot) {
+    size_t i = slot.Hash & Mask();
+    while (FSlots[i].Component)
+      i = (i + 1) & Mask();
+    FSlots[i] = slot;
+  }
+  void Grow() {
+    std::vector<TSlot> old(FSlots.size() * 2);
+    old.swap(FSlots);
+    for (const TSlot& s : old)
+      if (s.Component) Place(s);
+  }
+
+  std::vector<TSlot> FSlots;
+  size_t FCount = 0;
+};
+
+void TComponent::IndexName(TComponent* c) {
+  if (!FNames) {
+    if (FComponents.size() < KNameIndexThreshold || IsDestroying()) return;
+    FNames = std::make_unique<TNameIndex>(FComponents.size());
+    for (TComponent* owned : FComponents)
+      if (!owned->FName.empty()) FNames->Insert(owned);
+    return;
+  }
+  if (!c->FName.empty()) FNames->Insert(c);
+}
+
+void TComponent::UnindexName(TComponent* c) {
+  if (FNames && !c->FName.empty()) FNames->Erase(c);
 }
 
 TComponent* TComponent::FindComponent(std::string_view name) const {
   if (name.empty()) return nullptr;
+  if (FNames) return FNames->Find(name);
   for (TComponent* c : FComponents)
     if (SameText(c->FName, name)) return c;
   return nullptr;
@@ -135,7 +247,9 @@ void TComponent::SetName(std::string_view value) {
     if (other && other != this)
       throw EComponentError("a component named '" + std::string(value) + "' already exists");
   }
+  if (FOwner) FOwner->UnindexName(this);
   FName = std::string(value);
+  if (FOwner) FOwner->IndexName(this);
 }
 
 void TComponent::SetLoading(bool on) {

@@ -121,9 +121,16 @@ class TComponent : public TPersistent {
 
  private:
   void MarkDestroying();
+  void IndexName(TComponent* c);
+  void UnindexName(TComponent* c);
+
+  // Names of what the component owns, letter case ignored, once there are enough of them for a
+  // search to cost more than a hash.
+  class TNameIndex;
 
   TComponent* FOwner = nullptr;
   std::vector<TComponent*> FComponents;
+  std::unique_ptr<TNameIndex> FNames;
   std::string FName;
   int64_t FTag = 0;
   uint32_t FComponentState = 0;

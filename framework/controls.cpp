@@ -6,6 +6,11 @@
 #include "framework/control_props.h"
 #include "framework/platform.h"
 
+namespace {
+// From this many controls on, a container keeps a grid of where they lie.
+constexpr size_t KChildGridThreshold = 32;
+}  // namespace
+
 // ---- TControl --------------------------------------------------------------------------------
 
 const TClassInfo& TControl::StaticClassInfo() {
@@ -146,10 +151,13 @@ void TControl::SetBounds(int left, int top, int width, int height) {
   height = std::max(height, 0);
   if (left == FLeft && top == FTop && width == FWidth && height == FHeight) return;
   InvalidateArea();
+  const TRect before = BoundsRect();
   FLeft = left;
   FTop = top;
   FWidth = width;
   FHeight = height;
+  ++GLayoutGeneration;
+  if (FParent) FParent->ChildBoundsChanged(this, before);
   InvalidateArea();
   BoundsChanged();
   if (OnResize) OnResize(this);
@@ -165,7 +173,7 @@ void TControl::SetColor(TGraphicsColor value) {
   if (value == FColor) return;
   FColor = value;
   FParentColor = false;
-  if (auto* self = dynamic_cast<TWinControl*>(this))
+  if (TWinControl* self = AsWinControl())
     for (TControl* c : self->Controls())
       c->Perform(CM_PARENTCOLORCHANGED);
   Invalidate();
@@ -181,7 +189,7 @@ void TControl::SetParentColor(bool value) {
 }
 
 void TControl::ParentColorChanged() {
-  if (auto* self = dynamic_cast<TWinControl*>(this))
+  if (TWinControl* self = AsWinControl())
     for (TControl* c : self->Controls())
       c->Perform(CM_PARENTCOLORCHANGED);
   Invalidate();
@@ -208,7 +216,7 @@ void TControl::FontChanged(TObject*) {
 }
 
 void TControl::ParentFontChanged() {
-  if (auto* self = dynamic_cast<TWinControl*>(this))
+  if (TWinControl* self = AsWinControl())
     for (TControl* c : self->Controls())
       c->Perform(CM_PARENTFONTCHANGED);
   Invalidate();
@@ -224,6 +232,7 @@ void TControl::SetVisible(bool value) {
   if (value == FVisible) return;
   InvalidateArea();
   FVisible = value;
+  ++GLayoutGeneration;
   VisibleOrEnabledChanged();
   InvalidateArea();
 }
@@ -231,6 +240,7 @@ void TControl::SetVisible(bool value) {
 void TControl::SetEnabled(bool value) {
   if (value == FEnabled) return;
   FEnabled = value;
+  ++GLayoutGeneration;
   VisibleOrEnabledChanged();
   Invalidate();
 }
@@ -404,7 +414,9 @@ const TClassInfo& TWinControl::StaticClassInfo() {
   return info;
 }
 
-TWinControl::TWinControl(TComponent* owner) : TControl(owner) {}
+TWinControl::TWinControl(TComponent* owner) : TControl(owner) {
+  FIsWinControl = true;
+}
 
 TWinControl::~TWinControl() {
   // A host's own OwnHost is gone by now, so a host does not reach itself here.
@@ -417,30 +429,83 @@ TWinControl::~TWinControl() {
 void TWinControl::InsertControl(TControl* c) {
   FControls.push_back(c);
   c->FParent = this;
-  if (auto* w = dynamic_cast<TWinControl*>(c); w && w->FTabOrder < 0) {
-    int n = 0;
-    for (TControl* other : FControls)
-      if (other != c && dynamic_cast<TWinControl*>(other)) ++n;
-    w->FTabOrder = n;
+  c->FZ = ++FNextZ;
+  ++GLayoutGeneration;
+  if (TWinControl* w = c->AsWinControl()) {
+    if (w->FTabOrder < 0) w->FTabOrder = FWinControlCount;
+    ++FWinControlCount;
+  }
+  if (FGrid) {
+    FGrid->Add(c, c->BoundsRect());
+  } else if (FControls.size() >= KChildGridThreshold && !IsDestroying()) {
+    FGrid = std::make_unique<TChildGrid>();
+    for (TControl* child : FControls)
+      FGrid->Add(child, child->BoundsRect());
   }
 }
 
 void TWinControl::RemoveControl(TControl* c) {
-  auto it = std::find(FControls.begin(), FControls.end(), c);
-  if (it != FControls.end()) FControls.erase(it);
+  // Children are freed last first: the search starts at the end.
+  auto it = std::find(FControls.rbegin(), FControls.rend(), c);
+  if (it != FControls.rend()) {
+    FControls.erase(std::next(it).base());
+    ++GLayoutGeneration;
+    if (c->AsWinControl()) --FWinControlCount;
+    // A container being destroyed is not searched any more: the grid goes at once.
+    if (IsDestroying() || FControls.empty())
+      FGrid.reset();
+    else if (FGrid)
+      FGrid->Remove(c, c->BoundsRect());
+  }
   if (c->FParent == this) c->FParent = nullptr;
 }
 
+void TWinControl::ChildBoundsChanged(TControl* child, const TRect& before) {
+  if (!FGrid) return;
+  FGrid->Remove(child, before);
+  FGrid->Add(child, child->BoundsRect());
+}
+
 TControl* TWinControl::ControlAtPos(int x, int y) const {
-  for (auto it = FControls.rbegin(); it != FControls.rend(); ++it) {
-    TControl* c = *it;
-    if (!c->Visible() || !c->BoundsRect().Contains(x, y)) continue;
-    if (!c->Enabled()) return nullptr;
-    if (auto* w = dynamic_cast<TWinControl*>(c))
-      if (TControl* inner = w->ControlAtPos(x - c->Left(), y - c->Top())) return inner;
-    return c;
+  TControl* c = nullptr;
+  if (FGrid) {
+    // The topmost of the visible children there.
+    FGrid->ForEachAt(x, y, [&](TControl* near) {
+      if ((!c || near->FZ > c->FZ) && near->Visible() && near->BoundsRect().Contains(x, y))
+        c = near;
+    });
+  } else {
+    for (auto it = FControls.rbegin(); it != FControls.rend() && !c; ++it)
+      if ((*it)->Visible() && (*it)->BoundsRect().Contains(x, y)) c = *it;
   }
-  return nullptr;
+  if (!c || !c->Enabled()) return nullptr;
+  if (TWinControl* w = c->AsWinControl())
+    if (TControl* inner = w->ControlAtPos(x - c->Left(), y - c->Top())) return inner;
+  return c;
+}
+
+void TWinControl::ControlsAbove(const TControl& child, const TRect& r,
+                                std::vector<TControl*>& out) const {
+  BP_INVARIANT(child.FParent == this, "ControlsAbove is asked of the child's own parent");
+  auto meets = [&](const TControl* c) {
+    return c->FZ > child.FZ && c->Visible() && !c->FormRect().Intersect(r).IsEmpty();
+  };
+  if (!FGrid) {
+    auto it = std::upper_bound(FControls.begin(), FControls.end(), child.FZ,
+                               [](uint64_t z, const TControl* c) { return z < c->FZ; });
+    for (; it != FControls.end(); ++it)
+      if (meets(*it)) out.push_back(*it);
+    return;
+  }
+  const size_t first = out.size();
+  const TPoint origin = FormOrigin();
+  FGrid->Near(r.Offset(-origin.X, -origin.Y), out);
+  auto kept = std::remove_if(out.begin() + static_cast<std::ptrdiff_t>(first), out.end(),
+                             [&](const TControl* c) { return !meets(c); });
+  out.erase(kept, out.end());
+  std::sort(out.begin() + static_cast<std::ptrdiff_t>(first), out.end(),
+            [](const TControl* a, const TControl* b) { return a->FZ < b->FZ; });
+  out.erase(std::unique(out.begin() + static_cast<std::ptrdiff_t>(first), out.end()), out.end());
 }
 
 void TWinControl::SetBorderWidth(int value) {
@@ -509,14 +574,14 @@ std::vector<TControl*> TWinControl::ControlsInTabOrder() const {
   std::vector<TControl*> out;
   std::vector<TControl*> level(FControls);
   std::stable_sort(level.begin(), level.end(), [](TControl* a, TControl* b) {
-    const auto* wa = dynamic_cast<TWinControl*>(a);
-    const auto* wb = dynamic_cast<TWinControl*>(b);
+    const TWinControl* wa = a->AsWinControl();
+    const TWinControl* wb = b->AsWinControl();
     if (!wa || !wb) return wa && !wb;
     return wa->TabOrder() < wb->TabOrder();
   });
   for (TControl* c : level) {
     out.push_back(c);
-    if (const auto* w = dynamic_cast<TWinControl*>(c)) {
+    if (const TWinControl* w = c->AsWinControl()) {
       const std::vector<TControl*> inner = w->ControlsInTabOrder();
       out.insert(out.end(), inner.begin(), inner.end());
     }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "framework/canvas.h"
+#include "framework/child_grid.h"
 #include "framework/components.h"
 #include "framework/control_parts.h"
 #include "framework/graphics.h"
@@ -91,6 +92,9 @@ class TControl : public TComponent {
   virtual void SetClientHeight(int v) { SetHeight(v); }
   // Position of the control's top-left in its form's client area.
   TPoint FormOrigin() const;
+  // Counts every change that can move what lies under a point: bounds, visibility, enabled
+  // state, a control placed or taken out, of any control anywhere.
+  static uint64_t LayoutGeneration() { return GLayoutGeneration; }
   TRect FormRect() const;  // FormRect clipped by every parent on the way up
 
   TWinControl* Parent() const { return FParent; }
@@ -99,6 +103,8 @@ class TControl : public TComponent {
   virtual void SetParent(TWinControl* parent);
   // The host at the top of the parent chain, if the chain ends in one.
   IControlHost* Host() const;
+  // The control as one that holds controls, or nullptr: what a dynamic_cast answers, for less.
+  TWinControl* AsWinControl() const;
 
   const std::string& Caption() const { return FCaption; }
   void SetCaption(std::string_view value);
@@ -149,7 +155,10 @@ class TControl : public TComponent {
   virtual void WindowProc(void* message) { Dispatch(message); }
   // Event code may free the control that runs it: code that goes on afterwards keeps this and
   // stops once it has expired.
-  std::weak_ptr<void> AliveToken() const { return FAlive; }
+  std::weak_ptr<void> AliveToken() const {
+    if (!FAlive) FAlive = std::make_shared<bool>(true);
+    return FAlive;
+  }
 
   TNotifyEvent OnClick;
   TNotifyEvent OnDblClick;
@@ -204,7 +213,12 @@ class TControl : public TComponent {
   void FontChanged(TObject* sender);
   void InvalidateArea();
 
+  static inline uint64_t GLayoutGeneration = 0;
+
   TWinControl* FParent = nullptr;
+  bool FIsWinControl = false;
+  // Increases along the parent's list of controls: the stacking order, kept by removals.
+  uint64_t FZ = 0;
   int FLeft = 0;
   int FTop = 0;
   int FWidth = 0;
@@ -220,7 +234,7 @@ class TControl : public TComponent {
   TControlBorderSpacing FBorderSpacing;
   TSizeConstraints FConstraints;
   TAnchorSide FAnchorSides[4];
-  std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
+  mutable std::shared_ptr<bool> FAlive;  // made when first asked for
 };
 
 class TWinControl : public TControl {
@@ -235,6 +249,9 @@ class TWinControl : public TControl {
   void RemoveControl(TControl* c);
   // The deepest visible, enabled child at a point in client coordinates, or nullptr.
   TControl* ControlAtPos(int x, int y) const;
+  // Appends the visible controls placed after child (one of this control's) whose area meets r
+  // (form coordinates), in their order: what a repaint of child within r draws again.
+  void ControlsAbove(const TControl& child, const TRect& r, std::vector<TControl*>& out) const;
 
   int BorderWidth() const { return FBorderWidth; }
   // An equal value does nothing; otherwise the area children are aligned in is inset by it and
@@ -294,12 +311,23 @@ class TWinControl : public TControl {
   TCanvas FCanvas;
 
  private:
+  friend class TControl;
+  void ChildBoundsChanged(TControl* child, const TRect& before);
+
   std::vector<TControl*> FControls;
+  // Held while there are many controls; ControlAtPos and ControlsAbove look near a point then.
+  std::unique_ptr<TChildGrid> FGrid;
+  uint64_t FNextZ = 0;
+  int FWinControlCount = 0;  // windowed controls among FControls: the next tab order
   int FBorderWidth = 0;
   int FTabOrder = -1;
   bool FTabStop = false;
   TControlChildSizing FChildSizing;
 };
+
+inline TWinControl* TControl::AsWinControl() const {
+  return FIsWinControl ? static_cast<TWinControl*>(const_cast<TControl*>(this)) : nullptr;
+}
 
 class TCustomControl : public TWinControl {
   DECLARE_CLASS_INFO()

@@ -201,7 +201,7 @@ void TCustomForm::SelectNext(bool forward) {
   std::function<void(TWinControl*)> collect = [&](TWinControl* parent) {
     std::vector<TWinControl*> level;
     for (TControl* c : parent->Controls())
-      if (auto* w = dynamic_cast<TWinControl*>(c)) level.push_back(w);
+      if (TWinControl* w = c->AsWinControl()) level.push_back(w);
     std::stable_sort(level.begin(), level.end(),
                      [](TWinControl* a, TWinControl* b) { return a->TabOrder() < b->TabOrder(); });
     for (TWinControl* w : level) {
@@ -264,12 +264,14 @@ void TCustomForm::PaintNow(TControl& control) {
   const TRect r = control.FormRect();
   if (r.IsEmpty()) return;
   control.PaintTree(r);
-  // Controls stacked above it are drawn again where they overlap.
+  // Controls stacked above it are drawn again where they overlap. A paint handler may repaint
+  // too: each call keeps to its own part of the list, past what the calls under it hold.
   for (const TControl* c = &control; c->Parent(); c = c->Parent()) {
-    const auto& siblings = c->Parent()->Controls();
-    auto it = std::find(siblings.begin(), siblings.end(), c);
-    for (++it; it != siblings.end(); ++it)
-      if ((*it)->Visible() && !(*it)->FormRect().Intersect(r).IsEmpty()) (*it)->PaintTree(r);
+    const size_t first = FAbove.size();
+    c->Parent()->ControlsAbove(*c, r, FAbove);
+    for (size_t i = first; i < FAbove.size(); ++i)
+      FAbove[i]->PaintTree(r);
+    FAbove.resize(first);
   }
   Present(r);
 }
@@ -280,14 +282,15 @@ TControl* TCustomForm::ControlUnderPointer() const {
   return const_cast<TCustomForm*>(this);
 }
 
-void TCustomForm::TrackPointer() {
+TControl* TCustomForm::TrackPointer() {
   TControl* now = ControlUnderPointer();
-  if (now == FMouseControl) return;
+  if (now == FMouseControl) return now;
   TControl* old = FMouseControl;
   FMouseControl = now;
   if (old) old->Perform(CM_MOUSELEAVE);
   // The leave handler may have moved the pointer state on; enter only what is still current.
   if (now && FMouseControl == now) now->Perform(CM_MOUSEENTER);
+  return now;
 }
 
 namespace {
@@ -340,15 +343,18 @@ uint32_t TCustomForm::PressMessage(const TPointerEvent& e, const TControl& targe
 void TCustomForm::PointerEvent(const TPointerEvent& e) {
   try {
     FPointer = e.Kind == TPointerEventKind::Leave ? TPoint{-1, -1} : TPoint{e.X, e.Y};
+    const TPoint pointer = FPointer;
+    const uint64_t layout = LayoutGeneration();
     // Leave and enter come before the message itself, and their handlers may free controls: the
-    // target is chosen after them.
-    TrackPointer();
+    // target is chosen after them, by the same hit test unless they changed what it depends on.
+    TControl* under = TrackPointer();
     if (e.Kind == TPointerEventKind::Leave) return;
+    if (LayoutGeneration() != layout || FPointer != pointer) under = ControlUnderPointer();
     BP_INVARIANT(!FCaptureControl || GetParentForm(FCaptureControl) == this,
                  "the capture holder is a live control of its form");
     BP_INVARIANT(!FMouseControl || GetParentForm(FMouseControl) == this,
                  "the hovered control is a live control of its form");
-    TControl* target = FCaptureControl ? FCaptureControl : ControlUnderPointer();
+    TControl* target = FCaptureControl ? FCaptureControl : under;
     if (!target) return;  // outside the window and nothing captured
     TLMMouse m;
     m.Keys = e.Shift.Bits();
@@ -363,7 +369,7 @@ void TCustomForm::PointerEvent(const TPointerEvent& e) {
         m.Msg = PressMessage(e, *target);
         if (e.Button == mbLeft) {
           // A click gives the keyboard focus to a control that takes it by Tab.
-          if (auto* w = dynamic_cast<TWinControl*>(target); w && w->TabStop() && w->CanFocus()) {
+          if (TWinControl* w = target->AsWinControl(); w && w->TabStop() && w->CanFocus()) {
             const auto alive = target->AliveToken();
             w->SetFocus();
             if (alive.expired()) return;  // freed by the focus change's handlers

@@ -100,7 +100,8 @@ class TCustomForm : public TWinControl, public IControlHost, private IWindowEven
   void FocusEvent(bool gained) override;
   void CloseRequest() override;
   TControl* ControlUnderPointer() const;
-  void TrackPointer();
+  // Returns what was under the pointer when tracked.
+  TControl* TrackPointer();
   uint32_t PressMessage(const TPointerEvent& e, const TControl& target);
   void Present(const TRect& r);
 
@@ -111,6 +112,7 @@ class TCustomForm : public TWinControl, public IControlHost, private IWindowEven
   TControl* FMouseControl = nullptr;
   TWinControl* FActiveControl = nullptr;
   TPoint FPointer{-1, -1};
+  std::vector<TControl*> FAbove;  // PaintNow's controls to draw again, reused
   // Click counting: a quick series of presses within the double-click time and distance.
   int FClickCount = 0;
   uint32_t FLastPressTime = 0;

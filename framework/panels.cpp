@@ -85,26 +85,29 @@ void TCustomPanel::Paint() {
   Bevel(FCanvas, r, FBevelInner, FBevelWidth);
 
   if (!Caption().empty()) {
-    const TSize extent = FCanvas.TextExtent(Caption());
-    int x = 0;
-    switch (FAlignment) {
-      case taLeftJustify:
-        x = 0;
-        break;
-      case taRightJustify:
-        x = Width() - extent.Width;
-        break;
-      case taCenter:
-        x = (Width() - extent.Width) / 2;
-        break;
-    }
-    const int y = (Height() - extent.Height) / 2;
+    const TPoint at = CaptionOrigin(FCanvas.TextExtent(Caption()));
     if (IsEnabled())
-      FCanvas.TextOut(x, y, Caption());
+      FCanvas.TextOut(at.X, at.Y, Caption());
     else
-      FCanvas.TextOutDisabled(x, y, Caption());
+      FCanvas.TextOutDisabled(at.X, at.Y, Caption());
   }
   TCustomControl::Paint();
+}
+
+TPoint TCustomPanel::CaptionOrigin(const TSize& extent) const {
+  int x = 0;
+  switch (FAlignment) {
+    case taLeftJustify:
+      x = 0;
+      break;
+    case taRightJustify:
+      x = Width() - extent.Width;
+      break;
+    case taCenter:
+      x = (Width() - extent.Width) / 2;
+      break;
+  }
+  return {x, (Height() - extent.Height) / 2};
 }
 
 const TClassInfo& TPanel::StaticClassInfo() {

@@ -91,7 +91,9 @@ class TPlatformWindow {
   virtual bool Visible() const = 0;
   // The client area's pixels; valid until the next SetBounds.
   virtual TPixelBuffer& Surface() = 0;
-  // Puts a rectangle of the surface on screen before returning.
+  // Sends a rectangle of the surface to the screen before returning, as the pixels are now: the
+  // caller may paint on at once, which changes nothing of what this present shows. The window
+  // system shows it when it gets to it (Sync waits for that); no round trip is made for it.
   virtual void Present(const TRect& r) = 0;
 };
 
@@ -112,6 +114,9 @@ class TPlatform {
   // been delivered. Returns false when no event can arrive any more (a headless backend whose
   // script has run out, a lost display connection).
   virtual bool ProcessEvents(bool wait) = 0;
+  // Waits until the window system has carried out everything asked of it so far: one round
+  // trip, for measurements and tests.
+  virtual void Sync() {}
 };
 
 // Raised by a backend that cannot start or has lost its connection; the message is the native

@@ -20,6 +20,19 @@ struct TFontSpec {
   friend bool operator==(const TFontSpec&, const TFontSpec&) = default;
 };
 
+// A string drawn over a plain background, as a box of finished pixels that a painter copies in
+// rows. Bounds is the box of the covered pixels relative to the top-left of the line box (empty
+// when nothing is covered); Pixels holds Bounds.Width() pixels a row, each what Draw leaves
+// there over the background. Valid until the renderer is used again.
+struct TTextBox {
+  TSize Extent;
+  TRect Bounds;
+  const uint32_t* Pixels = nullptr;
+};
+
+// Strings up to this many bytes can be had as a TTextBox.
+inline constexpr size_t KMaxBoxedText = 256;
+
 class TTextRenderer {
  public:
   virtual ~TTextRenderer() = default;
@@ -32,6 +45,10 @@ class TTextRenderer {
   // The face a request is drawn with, as "family style" and what of the style is made rather
   // than the face's own (", made bold", ", made oblique"); empty when no face could be loaded.
   virtual std::string FaceName(const TFontSpec& font) = 0;
+  // The string (at most KMaxBoxedText bytes) in rgb over background (both 0x00RRGGBB); the
+  // extent is Extent's.
+  virtual TTextBox BlendedBox(const TFontSpec& font, std::string_view utf8, uint32_t rgb,
+                              uint32_t background) = 0;
 };
 
 // The process's renderer, made on first use.

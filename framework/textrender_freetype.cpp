@@ -51,10 +51,12 @@ struct TLaidOut {
   TRect Box;  // of the covered pixels, relative like them
   std::vector<TCoveredPixel> Pixels;
   // The blended pixels over a plain background, kept for the last colour and background used:
-  // a caption is drawn over the same face again and again.
+  // a caption is drawn over the same face again and again. Blended follows Pixels; BoxPixels is
+  // the whole box as the blends leave it.
   uint32_t BlendedSrc = 0;
   uint32_t BlendedBackground = 0;
   std::vector<uint32_t> Blended;
+  std::vector<uint32_t> BoxPixels;
   // Each pixel's offset from the pen start on the baseline in a buffer of OffsetStride.
   int OffsetStride = 0;
   std::vector<std::ptrdiff_t> Offsets;
@@ -77,8 +79,13 @@ struct TSizedFace {
   // Pixel kerning of ASCII pairs [previous * 128 + next], KUnknownKerning until asked;
   // FreeType's lookup costs more than the rest of laying out a character.
   std::vector<int16_t> AsciiKerning;
-  // Captions are drawn again and again: their layouts are kept, up to a bound.
-  std::unordered_map<std::string, TLaidOut> Strings;
+  // Captions are drawn again and again: their layouts are kept, up to a bound, and found by the
+  // text itself without building a key.
+  struct TTextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  std::unordered_map<std::string, TLaidOut, TTextHash, std::equal_to<>> Strings;
 
   TSizedFace() = default;
   TSizedFace(const TSizedFace&) = delete;
@@ -150,6 +157,26 @@ class TFreeTypeRenderer final : public TTextRenderer {
 
   // The start-up work: find and open the default face.
   void Warm() { Resolve(TFontSpec{}); }
+
+  TTextBox BlendedBox(const TFontSpec& font, std::string_view utf8, uint32_t rgb,
+                      uint32_t background) override {
+    TTextBox box;
+    TSizedFace* face = Resolve(font);
+    if (face == nullptr || utf8.size() > KMaxKeptString) {
+      box.Extent = Extent(font, utf8);
+      return box;
+    }
+    TLaidOut& text = LaidOut(*face, utf8);
+    box.Extent = {static_cast<int>(std::min<int64_t>(text.Advance, INT32_MAX)), face->LineHeight()};
+    if (text.Pixels.empty()) return box;
+    const uint32_t src = rgb & 0xFFFFFF;
+    if (text.Blended.size() != text.Pixels.size() || text.BlendedSrc != src ||
+        text.BlendedBackground != background)
+      BlendOver(text, src, background);
+    box.Bounds = text.Box.Offset(0, face->Ascender);
+    box.Pixels = text.BoxPixels.data();
+    return box;
+  }
 
   TSize Extent(const TFontSpec& font, std::string_view utf8) override {
     TSizedFace* face = Resolve(font);
@@ -227,7 +254,7 @@ class TFreeTypeRenderer final : public TTextRenderer {
 
  private:
   // Strings up to this length keep their layout; longer ones are laid out on every call.
-  static constexpr size_t KMaxKeptString = 256;
+  static constexpr size_t KMaxKeptString = KMaxBoxedText;
   static constexpr size_t KMaxKeptStrings = 256;
 
   // The string's pixels blended over a plain background, in drawing order over a scratch copy
@@ -235,7 +262,8 @@ class TFreeTypeRenderer final : public TTextRenderer {
   static void BlendOver(TLaidOut& text, uint32_t src, uint32_t background) {
     const uint32_t srcRB = src & 0xFF00FF, srcG = src & 0x00FF00;
     const TRect& box = text.Box;
-    std::vector<uint32_t> scratch(static_cast<size_t>(box.Width()) * box.Height(), background);
+    std::vector<uint32_t>& scratch = text.BoxPixels;
+    scratch.assign(static_cast<size_t>(box.Width()) * box.Height(), background);
     text.Blended.resize(text.Pixels.size());
     for (size_t i = 0; i < text.Pixels.size(); ++i) {
       const TCoveredPixel& p = text.Pixels[i];
@@ -248,7 +276,7 @@ class TFreeTypeRenderer final : public TTextRenderer {
   }
 
   TLaidOut& LaidOut(TSizedFace& face, std::string_view utf8) {
-    if (auto it = face.Strings.find(std::string(utf8)); it != face.Strings.end()) return it->second;
+    if (auto it = face.Strings.find(utf8); it != face.Strings.end()) return it->second;
     if (face.Strings.size() >= KMaxKeptStrings) face.Strings.clear();
     TLaidOut out;
     int32_t left = INT32_MAX, top = INT32_MAX, right = INT32_MIN, bottom = INT32_MIN;

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "platform/headless/headless.h"
 #include "tests/border_picture.h"
 #include "tests/borderpanel_fixture.h"
+#include "tests/headless_support.h"
 
 namespace {
 
@@ -358,6 +360,124 @@ TEST_F(BorderPaintTest, CaptionIsDrawnOverTheFaceInsideTheBorder) {
   // The rings are unchanged by the caption.
   EXPECT_EQ(Window().PixelColor(kX + 0, kY + 30), 0xD2D2D2u);
   EXPECT_EQ(Window().PixelColor(kX + 99, kY + 30), 0x8A8A8Au);
+}
+
+// A panel whose look is painted row by row leaves the pixels the general way leaves: drawing the
+// caption over an erased background, then the frames and the rings over it. An OnPaint handler
+// that draws nothing sends a paint the general way. Each paint starts from a buffer of noise, so
+// a pixel the row painter forgot shows.
+class RowPaintTest : public BorderPanelTest {
+ protected:
+  std::string Dump(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, TControl& c) {
+    std::string out = "\n";
+    const int stride = Form->Surface().Width;
+    for (int y = std::max(0, c.Top()); y < std::min(c.Top() + c.Height(), 300); ++y) {
+      for (int x = std::max(0, c.Left()); x < std::min(c.Left() + c.Width(), 400); ++x) {
+        const size_t k = static_cast<size_t>(y * stride + x);
+        out += a[k] == b[k] ? "." : "X";
+      }
+      out += "\n";
+    }
+    return out;
+  }
+  void Noise(uint32_t seed) {
+    const TPixelBuffer& b = Form->Surface();
+    for (int y = 0; y < b.Height; ++y)
+      for (int x = 0; x < b.Width; ++x)
+        b.At(x, y) = (seed + static_cast<uint32_t>(y * 7919 + x) * 2654435761u) & 0xFFFFFF;
+  }
+  std::vector<uint32_t> Picture() {
+    const TPixelBuffer& b = Form->Surface();
+    std::vector<uint32_t> out;
+    for (int y = 0; y < b.Height; ++y)
+      out.insert(out.end(), b.Row(y), b.Row(y) + b.Width);
+    return out;
+  }
+};
+
+TEST_F(RowPaintTest, RowsGiveThePixelsOfTheGeneralWay) {
+  std::mt19937 rng(77);
+  auto pick = [&](int lo, int hi) { return lo + static_cast<int>(rng() % (hi - lo + 1)); };
+  auto colour = [&]() -> TGraphicsColor {
+    switch (rng() % 5) {
+      case 0:
+        return SYS_COLOR_BASE + static_cast<TGraphicsColor>(pick(0, 30));
+      case 1:
+        return rng() % 2 ? 0xFFFFFF : 0x000000;
+      case 2:
+        return 0x010203 * static_cast<TGraphicsColor>(pick(0, 85));
+      default:
+        return rng() & 0xFFFFFF;
+    }
+  };
+  const std::vector<std::string> captions = {"",       "BorderPanel1", "W",
+                                             "gÄy ?!", "Hi there",     std::string(300, 'x')};
+  TBorderPanel* p = NewPanel();
+  TSink sink;  // draws nothing
+  const TNotifyEvent nothing = sink.NotifyEvent();
+  int rowPainted = 0;
+  for (int i = 0; i < 3000; ++i) {
+    SCOPED_TRACE(i);
+    p->OnPaint = {};
+    const int w = pick(0, 10) == 0 ? pick(1, 12) : pick(12, 140);
+    const int h = pick(0, 10) == 0 ? pick(1, 12) : pick(12, 100);
+    const int border = pick(0, 12) == 0 ? pick(13, 70) : pick(0, 12);
+    p->SetBounds(pick(-40, 380), pick(-40, 280), w, h);
+    p->SetBorderWidthNew(border);
+    if (rng() % 8 == 0) p->SetBounds(p->Left(), p->Top(), pick(1, 30), pick(1, 30));
+    p->SetMode(static_cast<TComponentMode>(pick(0, 2)));
+    p->SetBorderDirection(rng() % 2 ? bdUp : bdDown);
+    p->SetBorderFrameShow(rng() % 3 == 0);
+    p->SetBorderInnerFrameShow(rng() % 3 == 0);
+    p->SetShowFocusFrame(rng() % 2 == 0);
+    p->SetColBorderFrame(colour());
+    p->SetColInnerFrame(colour());
+    p->SetColFocusFrame(colour());
+    p->SetBorderDark(pick(-3, 40));
+    p->SetBorderLight(pick(-3, 40));
+    p->SetColor(colour());
+    p->Font().SetColor(colour());
+    p->SetCaption(captions[rng() % captions.size()]);
+    p->SetAlignment(static_cast<TAlignment>(pick(0, 2)));
+    p->SetEnabled(rng() % 10 != 0);
+    if (rng() % 3 == 0)
+      p->SetFocus();
+    else
+      Form->SetActiveControl(nullptr);
+    if (rng() % 20 == 0) p->SetBevelOuter(bvRaised);
+    const bool partial = rng() % 2 == 0;
+    const TRect damage =
+        TRect::FromBounds(pick(-10, 390), pick(-10, 290), pick(1, 120), pick(1, 90));
+    auto paint = [&] {
+      Application->ProcessMessages();
+      Noise(static_cast<uint32_t>(i));
+      if (partial) {
+        Form->InvalidateRect(damage);
+        Form->PaintDamage();
+      } else {
+        p->Repaint();
+      }
+      return Picture();
+    };
+    const std::vector<uint32_t> rows = paint();
+    p->OnPaint = nothing;
+    const std::vector<uint32_t> general = paint();
+    if (rows != general) {
+      size_t k = 0;
+      while (rows[k] == general[k])
+        ++k;
+      const int stride = Form->Surface().Width;
+      FAIL() << p->Width() << " x " << p->Height() << " at " << p->Left() << ", " << p->Top()
+             << ", border " << p->GetBorderWidthNew() << ", caption '" << p->Caption()
+             << "': first difference at (" << static_cast<int>(k) % stride - p->Left() << ", "
+             << static_cast<int>(k) / stride - p->Top() << ") of the panel, " << std::hex << rows[k]
+             << " where the general way gives " << general[k] << Dump(rows, general, *p);
+    }
+    p->SetBevelOuter(bvNone);
+    const int b = p->GetBorderWidthNew();
+    rowPainted += b >= 1 && p->Width() > 2 * b && p->Height() > 2 * b;
+  }
+  EXPECT_GT(rowPainted, 1000);  // the row painter's cases are well covered
 }
 
 }  // namespace

@@ -124,6 +124,30 @@ TEST_F(PointerTest, LeavingTheWindowLeavesTheControlUnderThePointerAtOnce) {
             (std::vector<std::string>{"A:enter", "Box:enter<-A", "A:move"}));
 }
 
+// The message goes to what is under the pointer once leave and enter have run, also when their
+// handlers moved or hid controls.
+TEST_F(PointerTest, TheMessageGoesToWhatTheEnterHandlersLeftUnderThePointer) {
+  TProbe* a = Probe("A", 10, 10, 100, 50);
+  TProbe* b = Probe("B", 150, 10, 100, 50);
+  TSink sink;
+  sink.Notify = [&](TObject*) { a->SetLeft(400); };
+  a->OnPointerEnter = sink.NotifyEvent();
+  hp->MoveTo(Win(), 20, 20);
+  Flush();
+  EXPECT_EQ(Without(gLog, "paint"), std::vector<std::string>{"A:enter"});
+  a->OnPointerEnter = {};
+
+  // B hides itself on entering: the form under it takes the message.
+  TSink hide;
+  hide.Notify = [&](TObject*) { b->SetVisible(false); };
+  b->OnPointerEnter = hide.NotifyEvent();
+  gLog.clear();
+  hp->MoveTo(Win(), 160, 20);
+  Flush();
+  EXPECT_EQ(Without(gLog, "paint"), (std::vector<std::string>{"A:leave", "B:enter", "B:leave"}));
+  EXPECT_EQ(form->MouseControl(), nullptr);
+}
+
 TEST_F(PointerTest, LeavingTheWindowWhilePressedKeepsTheCapture) {
   TProbe* a = Probe("A", 10, 10, 100, 50);
   hp->MoveTo(Win(), 20, 20);

@@ -13,6 +13,7 @@
 #include <map>
 #include <string>
 #include <tuple>
+#include <vector>
 
 namespace {
 
@@ -90,6 +91,36 @@ class TGdiTextRenderer final : public TTextRenderer {
     return face ? face->Name : std::string();
   }
 
+  // Drawn once over the plain background into a scratch buffer with room around the line box
+  // for ink outside it; the box is where the result differs from the background.
+  TTextBox BlendedBox(const TFontSpec& font, std::string_view utf8, uint32_t rgb,
+                      uint32_t background) override {
+    TTextBox box;
+    box.Extent = Extent(font, utf8);
+    if (utf8.empty() || utf8.size() > KMaxBoxedText || box.Extent.Height <= 0) return box;
+    const int margin = box.Extent.Height;
+    const int w = box.Extent.Width + 2 * margin, h = box.Extent.Height + 2 * margin;
+    FBoxScratch.assign(static_cast<size_t>(w) * h, background);
+    const TPixelBuffer scratch{FBoxScratch.data(), w, h, w};
+    Draw(scratch, {0, 0, w, h}, margin, margin, font, utf8, rgb);
+    int left = w, top = h, right = 0, bottom = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        if (scratch.At(x, y) != background) {
+          left = std::min(left, x);
+          top = std::min(top, y);
+          right = std::max(right, x + 1);
+          bottom = std::max(bottom, y + 1);
+        }
+    if (left >= right) return box;
+    FBoxPixels.clear();
+    for (int y = top; y < bottom; ++y)
+      FBoxPixels.insert(FBoxPixels.end(), scratch.Row(y) + left, scratch.Row(y) + right);
+    box.Bounds = TRect{left, top, right, bottom}.Offset(-margin, -margin);
+    box.Pixels = FBoxPixels.data();
+    return box;
+  }
+
   void Draw(const TPixelBuffer& buffer, const TRect& clip, int x, int y, const TFontSpec& font,
             std::string_view utf8, uint32_t rgb) override {
     const TRect c = clip.Intersect(TRect{0, 0, buffer.Width, buffer.Height});
@@ -131,6 +162,9 @@ class TGdiTextRenderer final : public TTextRenderer {
   }
 
  private:
+  std::vector<uint32_t> FBoxScratch;
+  std::vector<uint32_t> FBoxPixels;
+
   int Advance(const std::wstring& wide) {
     SIZE size{};
     if (wide.empty() ||

@@ -3,9 +3,14 @@
 // memory with us and through a plain XPutImage otherwise (a remote display). ProcessEvents turns
 // the X input, expose, focus and window-manager close events into the framework's raw events.
 // Everything is asynchronous except where a reply is really needed: the atoms are interned in one
-// batch, and a present ends with XSync so the caller may paint into the buffer again at once.
+// batch, and presents are pipelined. A shared-memory present copies its rectangle into a staging
+// ring the server reads from on its own time and asks for a completion event; the ring hands out
+// no space the server may still be reading, so the framework paints on at once and no present
+// ever shows pixels painted after it, and the round trip is paid only when the ring is full.
 
-#include "framework/platform.h"
+#include "platform/x11/x11platform.h"
+
+#include "framework/staging_ring.h"
 #include "framework/utf8.h"
 #include "platform/x11/x11keys.h"
 
@@ -26,6 +31,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <unordered_map>
 
 namespace {
@@ -85,6 +91,7 @@ class TX11Platform final : public TPlatform {
   TSize ScreenSize() const override;
   TShiftState KeyboardState() const override;
   bool ProcessEvents(bool wait) override;
+  void Sync() override;
 
  private:
   friend class TX11Window;
@@ -96,7 +103,8 @@ class TX11Platform final : public TPlatform {
   Visual* FVisual = nullptr;
   Colormap FColormap = 0;
   bool FOwnColormap = false;
-  bool FShm = false;  // cleared when an attach fails, so it is tried once
+  bool FShm = false;        // cleared when an attach fails, so it is tried once
+  int FShmCompletion = -1;  // the event type of a finished shared-memory put
   bool FLost = false;
   bool FTriedInputMethod = false;
   XIM FInputMethod = nullptr;
@@ -123,6 +131,9 @@ class TX11Window final : public TPlatformWindow {
   void AllocSurface(int width, int height);
   bool AttachShm(int width, int height);
   void FreeSurface();
+  // Blocks until the server has finished one more shared-memory put of this window.
+  void AwaitRead();
+  void PutBand(const TRect& band);
   void SetSizeHints(const TRect& client);
   void KeyEvent(XKeyEvent& key);
 
@@ -131,9 +142,12 @@ class TX11Window final : public TPlatformWindow {
   IWindowEvents& FEvents;
   Window FWindow = 0;
   GC FGC = nullptr;
-  XImage* FImage = nullptr;
+  XImage* FImage = nullptr;  // the surface, in our own memory
+  // The staging ring: shared memory that presents are copied into and the server reads from.
+  XImage* FRingImage = nullptr;
   XShmSegmentInfo FShmInfo{};
   bool FShmAttached = false;
+  TStagingRing FRing;
   TPixelBuffer FSurface;
   bool FVisible = false;
   bool FFocused = false;
@@ -198,6 +212,7 @@ TX11Platform::TX11Platform() {
   XInternAtoms(FDisplay, const_cast<char**>(kAtomNames), aAtomCount, False, FAtoms);
   // Shared images hold the server's byte order; only shared when that is ours too.
   FShm = XShmQueryExtension(FDisplay) && ImageByteOrder(FDisplay) == NativeByteOrder();
+  if (FShm) FShmCompletion = XShmGetEventBase(FDisplay) + ShmCompletion;
 }
 
 TX11Platform::~TX11Platform() {
@@ -227,6 +242,14 @@ TShiftState TX11Platform::KeyboardState() const {
   if (down(XK_Control_L) || down(XK_Control_R)) s |= ssCtrl;
   if (down(XK_Super_L)) s |= ssMeta;
   return s;
+}
+
+void TX11Platform::Sync() {
+  if (FLost) return;
+  XSync(FDisplay, False);
+  // Every put is done; the completion events still queued change nothing.
+  for (auto& [id, w] : FWindows)
+    w->FRing.CompletedAll();
 }
 
 // Opened on the first key press: loading the compose tables costs more than a bare window.
@@ -265,6 +288,10 @@ bool TX11Platform::Dispatch(XEvent& ev) {
   const auto it = FWindows.find(ev.xany.window);
   if (it == FWindows.end()) return false;
   TX11Window& w = *it->second;
+  if (ev.type == FShmCompletion) {
+    w.FRing.Completed(ev.xany.serial);
+    return false;
+  }
   // The handlers below may destroy w: nothing touches it after calling one.
   switch (ev.type) {
     case MotionNotify: {
@@ -442,21 +469,20 @@ void TX11Window::SetSizeHints(const TRect& client) {
 void TX11Window::AllocSurface(int width, int height) {
   FreeSurface();
   if (width <= 0 || height <= 0) return;
-  if (!(FPlatform.FShm && AttachShm(width, height))) {
-    FImage =
-        XCreateImage(FDisplay, FPlatform.FVisual, 24, ZPixmap, 0, nullptr, width, height, 32, 0);
-    if (!FImage) throw EPlatformError("cannot create an X image for the window surface");
-    FImage->data = static_cast<char*>(std::calloc(FImage->bytes_per_line, height));
-    if (!FImage->data) {
-      XDestroyImage(FImage);
-      FImage = nullptr;
-      throw EPlatformError(SurfaceAllocationError(width, height));
-    }
-    // Our pixels are native words; XPutImage swaps them if the server wants the other order.
-    FImage->byte_order = NativeByteOrder();
-    XInitImage(FImage);
+  FImage = XCreateImage(FDisplay, FPlatform.FVisual, 24, ZPixmap, 0, nullptr, width, height, 32, 0);
+  if (!FImage) throw EPlatformError("cannot create an X image for the window surface");
+  FImage->data = static_cast<char*>(std::calloc(FImage->bytes_per_line, height));
+  if (!FImage->data) {
+    XDestroyImage(FImage);
+    FImage = nullptr;
+    throw EPlatformError(SurfaceAllocationError(width, height));
   }
+  // Our pixels are native words; XPutImage swaps them if the server wants the other order.
+  FImage->byte_order = NativeByteOrder();
+  XInitImage(FImage);
   FSurface = {reinterpret_cast<uint32_t*>(FImage->data), width, height, FImage->bytes_per_line / 4};
+  // A ring as large as the surface takes a whole-window present in one put.
+  if (FPlatform.FShm) AttachShm(width, height);
 }
 
 bool TX11Window::AttachShm(int width, int height) {
@@ -488,20 +514,26 @@ bool TX11Window::AttachShm(int width, int height) {
     return false;
   }
   image->data = FShmInfo.shmaddr;
-  FImage = image;
+  FRingImage = image;
   FShmAttached = true;
+  FRing = TStagingRing(static_cast<size_t>(image->bytes_per_line / 4) * height);
   return true;
 }
 
 void TX11Window::FreeSurface() {
+  if (FShmAttached) {
+    // The server may still be reading the ring: it is let go only once every put is done.
+    if (!FRing.Idle() && !FPlatform.FLost) XSync(FDisplay, False);
+    FRing.CompletedAll();
+    XShmDetach(FDisplay, &FShmInfo);
+    shmdt(FShmInfo.shmaddr);
+    FRingImage->data = nullptr;
+    XDestroyImage(FRingImage);
+    FRingImage = nullptr;
+    FShmInfo = {};
+    FShmAttached = false;
+  }
   if (FImage) {
-    if (FShmAttached) {
-      XShmDetach(FDisplay, &FShmInfo);
-      shmdt(FShmInfo.shmaddr);
-      FImage->data = nullptr;
-      FShmInfo = {};
-      FShmAttached = false;
-    }
     XDestroyImage(FImage);
     FImage = nullptr;
   }
@@ -580,12 +612,60 @@ void TX11Window::Hide() {
 void TX11Window::Present(const TRect& r) {
   const TRect c = r.Intersect({0, 0, FSurface.Width, FSurface.Height});
   if (c.IsEmpty() || !FImage) return;
-  if (FShmAttached)
-    XShmPutImage(FDisplay, FWindow, FGC, FImage, c.Left, c.Top, c.Left, c.Top, c.Width(),
-                 c.Height(), False);
-  else
+  if (FShmAttached) {
+    // Bands of whole rows that fit the ring (all of c unless the ring is smaller than it).
+    const int rows = static_cast<int>(
+        std::min<size_t>(FRing.Capacity() / static_cast<size_t>(c.Width()), c.Height()));
+    for (int top = c.Top; top < c.Bottom && !FPlatform.FLost; top += rows)
+      PutBand({c.Left, top, c.Right, std::min(c.Bottom, top + rows)});
+  } else {
+    // The request carries the pixels: the surface is free again as soon as it is sent.
     XPutImage(FDisplay, FWindow, FGC, FImage, c.Left, c.Top, c.Left, c.Top, c.Width(), c.Height());
-  XSync(FDisplay, False);
+  }
+  XFlush(FDisplay);
+}
+
+void TX11Window::PutBand(const TRect& band) {
+  const auto w = static_cast<size_t>(band.Width());
+  const size_t n = w * static_cast<size_t>(band.Height());
+  std::optional<size_t> at;
+  while (!(at = FRing.Reserve(n)) && !FPlatform.FLost)
+    AwaitRead();
+  if (!at) return;
+  auto* const ring = reinterpret_cast<uint32_t*>(FRingImage->data) + *at;
+  for (int y = band.Top; y < band.Bottom; ++y)
+    std::memcpy(ring + static_cast<size_t>(y - band.Top) * w, FSurface.Row(y) + band.Left,
+                w * sizeof(uint32_t));
+  // The band as an image of its own, packed at its place in the ring.
+  XImage view = *FRingImage;
+  view.data = reinterpret_cast<char*>(ring);
+  view.width = band.Width();
+  view.height = band.Height();
+  view.bytes_per_line = band.Width() * 4;
+  const uint64_t serial = NextRequest(FDisplay);
+  XShmPutImage(FDisplay, FWindow, FGC, &view, 0, 0, band.Left, band.Top, view.width, view.height,
+               True);
+  FRing.Submit(*at, n, serial);
+}
+
+void TX11Window::AwaitRead() {
+  struct TMatch {
+    int Type;
+    Window Id;
+  } match{FPlatform.FShmCompletion, FWindow};
+  XEvent ev;
+  XIfEvent(
+      FDisplay, &ev,
+      [](Display*, XEvent* e, XPointer arg) -> Bool {
+        const auto* m = reinterpret_cast<const TMatch*>(arg);
+        return e->type == m->Type && e->xany.window == m->Id;
+      },
+      reinterpret_cast<XPointer>(&match));
+  if (FPlatform.FLost) {
+    FRing.CompletedAll();  // nobody reads any more
+    return;
+  }
+  FRing.Completed(ev.xany.serial);
 }
 
 void TX11Window::KeyEvent(XKeyEvent& key) {
@@ -636,6 +716,6 @@ void TX11Window::KeyEvent(XKeyEvent& key) {
 
 }  // namespace
 
-std::unique_ptr<TPlatform> CreateDefaultPlatform() {
+std::unique_ptr<TPlatform> CreateX11Platform() {
   return std::make_unique<TX11Platform>();
 }

@@ -1,0 +1,46 @@
+// TChildGrid: where the children of a container with many of them lie, by cells of a fixed grid
+// over its client area, so that the control under the pointer and the controls stacked above a
+// repainted one are found among the few children near a point instead of among all of them.
+#pragma once
+
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "framework/types.h"
+
+class TControl;
+
+class TChildGrid {
+ public:
+  // bounds: the child's bounds in the container's client coordinates; an empty one is not held.
+  void Add(TControl* child, const TRect& bounds);
+  // bounds as the child was added with.
+  void Remove(TControl* child, const TRect& bounds);
+
+  // Every child held whose bounds may contain the point; each at most once.
+  template <class F>
+  void ForEachAt(int x, int y, F&& visit) const {
+    if (auto it = FCells.find(Key(x >> KCellShift, y >> KCellShift)); it != FCells.end())
+      for (TControl* c : it->second)
+        visit(c);
+    for (TControl* c : FLarge)
+      visit(c);
+  }
+  // Every child held whose bounds may meet r, appended to out; a child may be appended more
+  // than once.
+  void Near(const TRect& r, std::vector<TControl*>& out) const;
+
+ private:
+  // 64-pixel cells; a child covering more cells than KMaxCells is held apart and looked at
+  // every time.
+  static constexpr int KCellShift = 6;
+  static constexpr int64_t KMaxCells = 16;
+  static uint64_t Key(int cx, int cy) {
+    return (uint64_t{static_cast<uint32_t>(cx)} << 32) | static_cast<uint32_t>(cy);
+  }
+  static bool IsLarge(const TRect& r);
+
+  std::unordered_map<uint64_t, std::vector<TControl*>> FCells;
+  std::vector<TControl*> FLarge;
+};

@@ -1,0 +1,32 @@
+#include "framework/staging_ring.h"
+
+std::optional<size_t> TStagingRing::Reserve(size_t n) const {
+  if (n > FCapacity) return std::nullopt;
+  if (FInFlight.empty()) return 0;
+  const size_t tail = FInFlight.front().Offset;  // where the oldest read still held starts
+  if (FInFlight.back().Offset >= tail) {
+    // Held: [tail, head). Free: [head, capacity), then [0, tail).
+    if (n <= FCapacity - FHead) return FHead;
+    if (n <= tail) return 0;
+    return std::nullopt;
+  }
+  // Wrapped round: held [tail, capacity) and [0, head), free [head, tail).
+  if (n <= tail - FHead) return FHead;
+  return std::nullopt;
+}
+
+void TStagingRing::Submit(size_t offset, size_t n, uint64_t serial) {
+  FInFlight.push_back({offset, n, serial});
+  FHead = offset + n;
+}
+
+void TStagingRing::Completed(uint64_t serial) {
+  while (!FInFlight.empty() && FInFlight.front().Serial <= serial)
+    FInFlight.pop_front();
+  if (FInFlight.empty()) FHead = 0;
+}
+
+void TStagingRing::CompletedAll() {
+  FInFlight.clear();
+  FHead = 0;
+}

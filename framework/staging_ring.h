@@ -1,0 +1,40 @@
+// TStagingRing: the space of a buffer that a reader working on its own time (a display server
+// reading presents out of shared memory) reads from. A writer takes space for a run of pixels,
+// fills it and hands it over as one read, numbered; the reader reports reads done in the order
+// they were handed over, and only then is their space taken again. So no pixel is ever written
+// while the reader may still read it, and the writer's own pixels are free to change as soon as
+// they are copied in.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <optional>
+
+class TStagingRing {
+ public:
+  explicit TStagingRing(size_t capacity = 0) : FCapacity(capacity) {}
+
+  size_t Capacity() const { return FCapacity; }
+  // Where n contiguous units can be written now, or nothing while reads in flight hold the space
+  // (wait for one to be done and ask again); n above the capacity never fits.
+  std::optional<size_t> Reserve(size_t n) const;
+  // The space just reserved, filled, handed to the reader as read number serial (increasing).
+  void Submit(size_t offset, size_t n, uint64_t serial);
+  // Every read up to and including serial is done; later reports of them are ignored.
+  void Completed(uint64_t serial);
+  // Every read handed over is done (the reader has caught up with everything asked of it).
+  void CompletedAll();
+  bool Idle() const { return FInFlight.empty(); }
+  size_t InFlight() const { return FInFlight.size(); }
+
+ private:
+  struct TRead {
+    size_t Offset;
+    size_t Size;
+    uint64_t Serial;
+  };
+  size_t FCapacity;
+  size_t FHead = 0;  // where the newest read ends
+  std::deque<TRead> FInFlight;
+};

@@ -1,0 +1,102 @@
+// The staging ring a present pipeline copies pixels into for a display server to read on its own
+// time: space is handed out only where no read in flight can still look, whatever the sizes and
+// however late the reads are reported done.
+#include "framework/staging_ring.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <random>
+
+namespace {
+
+TEST(StagingRing, EmptyRingHandsOutItsStart) {
+  TStagingRing ring(100);
+  EXPECT_EQ(ring.Reserve(100), 0u);
+  EXPECT_EQ(ring.Reserve(1), 0u);
+  EXPECT_FALSE(ring.Reserve(101));
+  EXPECT_TRUE(ring.Idle());
+}
+
+TEST(StagingRing, ReadsInFlightHoldTheirSpaceUntilDone) {
+  TStagingRing ring(100);
+  ring.Submit(*ring.Reserve(60), 60, 1);
+  EXPECT_EQ(ring.Reserve(40), 60u);
+  EXPECT_FALSE(ring.Reserve(41));  // neither after the read nor before it
+  ring.Submit(60, 40, 2);
+  EXPECT_FALSE(ring.Reserve(1));  // full
+  ring.Completed(1);
+  EXPECT_EQ(ring.Reserve(60), 0u);  // round to the start
+  ring.Submit(0, 30, 3);
+  EXPECT_EQ(ring.Reserve(30), 30u);
+  EXPECT_FALSE(ring.Reserve(31));  // would reach read 2, still in flight
+  ring.Completed(2);
+  EXPECT_EQ(ring.Reserve(70), 30u);
+  ring.Completed(1);  // late reports change nothing
+  EXPECT_EQ(ring.InFlight(), 1u);
+  ring.Completed(3);
+  EXPECT_TRUE(ring.Idle());
+  EXPECT_EQ(ring.Reserve(100), 0u);
+}
+
+TEST(StagingRing, CompletedAllFreesEverything) {
+  TStagingRing ring(10);
+  ring.Submit(0, 4, 7);
+  ring.Submit(4, 4, 9);
+  ring.CompletedAll();
+  EXPECT_TRUE(ring.Idle());
+  EXPECT_EQ(ring.Reserve(10), 0u);
+}
+
+// A writer and a reader that reports reads done at random, late and in batches: every unit the
+// writer is given is one no read in flight covers, and the writer is never kept waiting while
+// nothing is in flight.
+TEST(StagingRing, NothingInFlightIsEverHandedOutAgain) {
+  std::mt19937 rng(5);
+  for (size_t capacity : {1u, 7u, 64u, 1000u}) {
+    SCOPED_TRACE(capacity);
+    TStagingRing ring(capacity);
+    std::vector<int> readers(capacity, 0);  // reads in flight covering each unit
+    struct TRead {
+      size_t Offset, Size;
+      uint64_t Serial;
+    };
+    std::deque<TRead> inFlight;
+    uint64_t serial = 100;
+    int written = 0;
+    auto done = [&](size_t count) {
+      for (size_t i = 0; i < count && !inFlight.empty(); ++i) {
+        const TRead r = inFlight.front();
+        inFlight.pop_front();
+        for (size_t u = r.Offset; u < r.Offset + r.Size; ++u)
+          --readers[u];
+      }
+      if (inFlight.empty())
+        ring.CompletedAll();
+      else
+        ring.Completed(inFlight.front().Serial - 1);
+    };
+    for (int step = 0; step < 20000; ++step) {
+      const size_t n = 1 + rng() % std::max<size_t>(1, capacity / (rng() % 4 == 0 ? 1 : 5));
+      const std::optional<size_t> at = ring.Reserve(n);
+      if (!at) {
+        ASSERT_FALSE(inFlight.empty()) << "refused with nothing in flight";
+        done(1 + rng() % 3);
+        continue;
+      }
+      ASSERT_LE(*at + n, capacity);
+      for (size_t u = *at; u < *at + n; ++u)
+        ASSERT_EQ(readers[u], 0) << "unit " << u << " is still being read";
+      for (size_t u = *at; u < *at + n; ++u)
+        ++readers[u];
+      serial += 1 + rng() % 3;
+      ring.Submit(*at, n, serial);
+      inFlight.push_back({*at, n, serial});
+      ++written;
+      if (rng() % 3 == 0) done(rng() % 4);
+    }
+    EXPECT_GT(written, 5000);
+  }
+}
+
+}  // namespace
