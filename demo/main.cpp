@@ -1,6 +1,6 @@
 // The demonstration program: one window, Form1, with three border panels and a lamp switch.
+#include <cstdio>
 #include <exception>
-#include <iostream>
 
 #include "demo/testunit.h"
 
@@ -8,7 +8,7 @@ int main() {
   try {
     RunDemo();
   } catch (const std::exception& e) {
-    std::cerr << "borderpanel_demo: " << e.what() << std::endl;
+    std::fprintf(stderr, "borderpanel_demo: %s\n", e.what());
     return 1;
   }
   return 0;

@@ -3,8 +3,8 @@
 #include <cxxabi.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
-#include <iostream>
 #include <typeinfo>
 
 #include "framework/forms.h"
@@ -61,7 +61,45 @@ void TApplication::Initialize() {
   Platform();
   if (const TLResource* icon = GlobalResources().Find("MAINICON")) {
     const auto* bytes = reinterpret_cast<const uint8_t*>(icon->Value.data());
-    FIcon = ReadIcon(std::span<const uint8_t>(bytes, icon->Value.size()));
+    CheckIconDirectory(std::span<const uint8_t>(bytes, icon->Value.size()));
+    FIconInResource = true;
+  }
+}
+
+const std::vector<TIconImage>& TApplication::Icon() const {
+  if (FIconInResource) {
+    if (const TLResource* icon = GlobalResources().Find("MAINICON")) {
+      const auto* bytes = reinterpret_cast<const uint8_t*>(icon->Value.data());
+      FIcon = ReadIcon(std::span<const uint8_t>(bytes, icon->Value.size()));
+    }
+    FIconInResource = false;
+  }
+  return FIcon;
+}
+
+void TApplication::ShowIcon() {
+  if (FIconShown) return;
+  FIconShown = true;
+  if (!FIconInResource) return;  // decoded before: the windows have it already
+  const TLResource* icon = GlobalResources().Find("MAINICON");
+  std::vector<TPlatformWindow*> windows;
+  for (TCustomForm* f : Screen->Forms())
+    if (f->Window()) windows.push_back(f->Window());
+  if (icon && windows.size() == 1) {
+    // Each image goes to the window as it is decoded and is let go at once.
+    const auto* bytes = reinterpret_cast<const uint8_t*>(icon->Value.data());
+    windows[0]->SetIconFrom([&](const std::function<void(const TIconImage&)>& give) {
+      ReadIconImages(std::span<const uint8_t>(bytes, icon->Value.size()),
+                     [&](TIconImage&& image) { give(image); });
+    });
+    return;  // still in the resource for a window made later
+  }
+  for (TPlatformWindow* w : windows)
+    if (!Icon().empty()) w->SetIcon(Icon());
+  // The windows keep the icon now; a window made later decodes it again.
+  if (icon) {
+    std::vector<TIconImage>().swap(FIcon);
+    FIconInResource = true;
   }
 }
 
@@ -90,7 +128,11 @@ void TApplication::HandleMessage() {
 }
 
 void TApplication::Run() {
-  if (FMainForm) FMainForm->Show();
+  if (FMainForm) {
+    FMainForm->Show();
+    // The icon follows the first frame, which is on its way by now.
+    ShowIcon();
+  }
   while (!FTerminated) {
     bool damaged = false;
     for (TCustomForm* f : Screen->Forms())
@@ -123,14 +165,18 @@ void TApplication::HandleException(TObject* sender) {
     text = e.what();
   } catch (...) {
   }
-  std::cerr << "Exception " << kind;
+  // One write of the whole line; stdio rather than iostreams, whose start-up a program would
+  // otherwise pay for before its first frame.
+  std::string line = "Exception " + kind;
   if (sender) {
-    std::cerr << " in " << sender->ClassName();
+    line.append(" in ").append(sender->ClassName());
     if (auto* c = dynamic_cast<TComponent*>(sender); c && !c->Name().empty())
-      std::cerr << " '" << c->Name() << "'";
+      line.append(" '").append(c->Name()).append("'");
   }
-  if (!text.empty()) std::cerr << ": " << text;
-  std::cerr << std::endl;
+  if (!text.empty()) line.append(": ").append(text);
+  line += '\n';
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fflush(stderr);
 }
 
 TApplication& TheApplication() {

@@ -32,8 +32,10 @@ class TApplication : public TComponent {
   explicit TApplication(TComponent* owner);
   ~TApplication() override;
 
-  // Prepares the backend and the screen; loads the application icon from the resource list's
-  // "MAINICON" entry when there is one.
+  // Prepares the backend and the screen; takes the application icon from the resource list's
+  // "MAINICON" entry when there is one. Its directory is checked here (a malformed one raises),
+  // its images are decoded when first needed: Run puts them on the windows once the main form's
+  // first frame is on its way, and lets them go again.
   void Initialize();
   // Allocates a form of class T, stores it in ref, constructs it with the application as owner
   // and reads its description; the first form so created becomes the main form. Its window is
@@ -54,7 +56,11 @@ class TApplication : public TComponent {
   void HandleException(TObject* sender);
 
   TCustomForm* MainForm() const { return FMainForm; }
-  const std::vector<TIconImage>& Icon() const { return FIcon; }
+  // The icon's images, decoded from the resource on first use (again after Run let them go).
+  const std::vector<TIconImage>& Icon() const;
+  // Whether a window made now gets the icon at once; until Run has shown the main form, the
+  // icon waits for its first frame.
+  bool IconAtHand() const { return !FIconInResource || FIconShown; }
   void FormClosed(TCustomForm& form);
   void FormDestroyed(TCustomForm& form);
 
@@ -65,10 +71,13 @@ class TApplication : public TComponent {
 
  private:
   void PaintForms();
+  void ShowIcon();
 
   std::unique_ptr<TPlatform> FPlatform;
   TCustomForm* FMainForm = nullptr;
-  std::vector<TIconImage> FIcon;
+  mutable std::vector<TIconImage> FIcon;
+  mutable bool FIconInResource = false;  // not decoded yet: Icon() reads the resource
+  bool FIconShown = false;
   bool FTerminated = false;
 };
 

@@ -129,7 +129,8 @@ void TCustomForm::HandleNeeded() {
   if (FWindow) return;
   FWindow = Application->Platform().CreateWindow(*this, BoundsRect());
   FWindow->SetTitle(Caption());
-  if (!Application->Icon().empty()) FWindow->SetIcon(Application->Icon());
+  if (Application->IconAtHand() && !Application->Icon().empty())
+    FWindow->SetIcon(Application->Icon());
   FDamage = ClientRect();
 }
 
@@ -148,9 +149,10 @@ void TCustomForm::Show() {
     }
   }
   if (!FActiveControl) SelectNext(true);
+  // Mapped first, so that the first paint is the one that shows.
+  FWindow->Show();
   FDamage = ClientRect();
   PaintDamage();
-  FWindow->Show();
   if (OnShow) {
     try {
       OnShow(this);

@@ -75,12 +75,17 @@ const TTypeInfo& FontStylesType() {
   return info;
 }
 
-// Points at 96 dots per inch to the negative (character height) pixel form, and back.
+// Points at 96 dots per inch to the negative (character height) pixel form, and back, rounded
+// to the nearest, halves away from zero. In whole numbers: the maths library is then not needed
+// by a program at all.
 int PointsToHeight(int points) {
-  return -static_cast<int>(std::lround(static_cast<double>(points) * 96.0 / 72.0));
+  const int64_t p = points;
+  const int64_t magnitude = ((p < 0 ? -p : p) * 4 + 1) / 3;  // 4p / 3 is never a half
+  return -static_cast<int>(p < 0 ? -magnitude : magnitude);
 }
 int HeightToPoints(int height) {
-  return static_cast<int>(std::lround(std::abs(static_cast<double>(height)) * 72.0 / 96.0));
+  const int64_t h = height;
+  return static_cast<int>(((h < 0 ? -h : h) * 3 + 2) / 4);
 }
 }  // namespace
 

@@ -5,6 +5,7 @@
 #endif
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -118,20 +119,14 @@ TIconImage DecodePngWith(std::span<const uint8_t> bytes, const std::string& pref
   const int w = static_cast<int>(image.width);
   const int h = static_cast<int>(image.height);
   checkSize(w, h);
-  image.format = PNG_FORMAT_RGBA;
-  std::vector<uint8_t> rgba(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr))
-    throw Exception(prefix + image.message);
-
+  // Straight into the pixels: the byte order that reads as 0xAARRGGBB in a native word.
+  image.format = std::endian::native == std::endian::little ? PNG_FORMAT_BGRA : PNG_FORMAT_ARGB;
   TIconImage result;
   result.Width = w;
   result.Height = h;
   result.Pixels.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
-  for (size_t i = 0; i < result.Pixels.size(); ++i) {
-    const uint8_t* p = &rgba[i * 4];
-    result.Pixels[i] = (static_cast<uint32_t>(p[3]) << 24) | (static_cast<uint32_t>(p[0]) << 16) |
-                       (static_cast<uint32_t>(p[1]) << 8) | p[2];
-  }
+  if (!png_image_finish_read(&image, nullptr, result.Pixels.data(), 0, nullptr))
+    throw Exception(prefix + image.message);
   return result;
 }
 
@@ -292,7 +287,26 @@ void AppendBitmap(std::vector<uint8_t>& out, const TIconImage& image) {
 
 }  // namespace
 
-std::vector<TIconImage> ReadIcon(std::span<const uint8_t> bytes) {
+namespace {
+// An entry's data, after the checks of its place in the file.
+std::span<const uint8_t> EntryData(std::span<const uint8_t> bytes, size_t i, size_t directoryEnd) {
+  const size_t entry = kHeaderSize + kEntrySize * i;
+  const uint64_t size = Get32(bytes, entry + 8);
+  const uint64_t offset = Get32(bytes, entry + 12);
+  const std::string name = ImageName(i);
+  if (offset + size > bytes.size())
+    Fail(name + ": data at bytes " + std::to_string(offset) + " to " +
+         std::to_string(offset + size) + " (entry at byte " + std::to_string(entry) +
+         ") lies past the end of the file at byte " + std::to_string(bytes.size()));
+  if (offset < directoryEnd)
+    Fail(name + ": data at byte " + std::to_string(offset) + " (entry at byte " +
+         std::to_string(entry) + ") overlaps the directory ending at byte " +
+         std::to_string(directoryEnd));
+  return bytes.subspan(static_cast<size_t>(offset), static_cast<size_t>(size));
+}
+
+// The header's checks; returns the image count.
+size_t CheckHeader(std::span<const uint8_t> bytes) {
   if (bytes.size() < kHeaderSize) Fail("header truncated at byte " + std::to_string(bytes.size()));
   const uint16_t reserved = Get16(bytes, 0);
   const uint16_t type = Get16(bytes, 2);
@@ -304,26 +318,34 @@ std::vector<TIconImage> ReadIcon(std::span<const uint8_t> bytes) {
   if (bytes.size() < directoryEnd)
     Fail("directory of " + std::to_string(count) + " entries truncated at byte " +
          std::to_string(bytes.size()));
+  return count;
+}
+}  // namespace
 
+void CheckIconDirectory(std::span<const uint8_t> bytes) {
+  const size_t count = CheckHeader(bytes);
+  for (size_t i = 0; i < count; ++i)
+    EntryData(bytes, i, kHeaderSize + kEntrySize * count);
+}
+
+std::vector<TIconImage> ReadIcon(std::span<const uint8_t> bytes) {
   std::vector<TIconImage> images;
-  images.reserve(count);
+  ReadIconImages(bytes, [&](TIconImage&& image) { images.push_back(std::move(image)); });
+  return images;
+}
+
+void ReadIconImages(std::span<const uint8_t> bytes,
+                    const std::function<void(TIconImage&& image)>& take) {
+  const size_t count = CheckHeader(bytes);
+  const size_t directoryEnd = kHeaderSize + kEntrySize * count;
   uint64_t pixelTotal = 0;
   for (size_t i = 0; i < count; ++i) {
     const size_t entry = kHeaderSize + kEntrySize * i;
     const int dirWidth = bytes[entry] == 0 ? 256 : bytes[entry];
     const int dirHeight = bytes[entry + 1] == 0 ? 256 : bytes[entry + 1];
-    const uint64_t size = Get32(bytes, entry + 8);
     const uint64_t offset = Get32(bytes, entry + 12);
     const std::string name = ImageName(i);
-    if (offset + size > bytes.size())
-      Fail(name + ": data at bytes " + std::to_string(offset) + " to " +
-           std::to_string(offset + size) + " (entry at byte " + std::to_string(entry) +
-           ") lies past the end of the file at byte " + std::to_string(bytes.size()));
-    if (offset < directoryEnd)
-      Fail(name + ": data at byte " + std::to_string(offset) + " (entry at byte " +
-           std::to_string(entry) + ") overlaps the directory ending at byte " +
-           std::to_string(directoryEnd));
-    const auto data = bytes.subspan(static_cast<size_t>(offset), static_cast<size_t>(size));
+    const auto data = EntryData(bytes, i, directoryEnd);
     if (data.size() >= sizeof kPngSignature &&
         std::equal(std::begin(kPngSignature), std::end(kPngSignature), data.begin())) {
 #ifdef BP_NO_PNG
@@ -332,15 +354,14 @@ std::vector<TIconImage> ReadIcon(std::span<const uint8_t> bytes) {
       CheckPngChunks(data, "icon: " + name + ": PNG at byte " + std::to_string(offset) + ": ",
                      offset);
 #else
-      images.push_back(DecodePngWith(
+      take(DecodePngWith(
           data, "icon: " + name + ": PNG at byte " + std::to_string(offset) + ": ", offset,
           [&](int w, int h) { CheckDimensions(i, dirWidth, dirHeight, w, h, pixelTotal); }));
 #endif
     } else {
-      images.push_back(ReadBitmap(data, offset, i, dirWidth, dirHeight, pixelTotal));
+      take(ReadBitmap(data, offset, i, dirWidth, dirHeight, pixelTotal));
     }
   }
-  return images;
 }
 
 std::vector<uint8_t> WriteIcon(std::span<const TIconImage> images) {

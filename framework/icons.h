@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -13,6 +14,13 @@
 
 // The images of an ICO file, in directory order.
 std::vector<TIconImage> ReadIcon(std::span<const uint8_t> bytes);
+// The same images handed to take one by one, each as soon as it is decoded, so that a caller
+// that passes them on need not hold them all.
+void ReadIconImages(std::span<const uint8_t> bytes,
+                    const std::function<void(TIconImage&& image)>& take);
+// The checks ReadIcon makes of the header and the directory, without decoding an image: it
+// raises what ReadIcon raises for them.
+void CheckIconDirectory(std::span<const uint8_t> bytes);
 // An ICO file holding the images in the given order; each is 1 to 256 pixels a side.
 std::vector<uint8_t> WriteIcon(std::span<const TIconImage> images);
 

@@ -70,3 +70,9 @@ uint32_t DefaultSystemColor(int index) {
 uint32_t TPlatform::SystemColor(int index) const {
   return DefaultSystemColor(index);
 }
+
+void TPlatformWindow::SetIconFrom(const TIconProducer& produce) {
+  std::vector<TIconImage> images;
+  produce([&](const TIconImage& image) { images.push_back(image); });
+  SetIcon(images);
+}

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <stdexcept>
@@ -86,6 +87,11 @@ class TPlatformWindow {
   virtual void SetBounds(const TRect& client) = 0;
   virtual void SetTitle(std::string_view utf8) = 0;
   virtual void SetIcon(std::span<const TIconImage> images) = 0;
+  // The same from images that produce hands over one at a time (it calls its argument once per
+  // image, in order), for a backend that sends each on its own and so needs no copy of them all;
+  // by default they are gathered for SetIcon.
+  using TIconProducer = std::function<void(const std::function<void(const TIconImage&)>&)>;
+  virtual void SetIconFrom(const TIconProducer& produce);
   virtual void Show() = 0;
   virtual void Hide() = 0;
   virtual bool Visible() const = 0;

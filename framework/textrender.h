@@ -53,6 +53,6 @@ class TTextRenderer {
 
 // The process's renderer, made on first use.
 TTextRenderer& TextRenderer();
-// Starts the font lookup (fontconfig's start-up is the slow part) on a worker thread, so that it
-// overlaps with opening the display; TextRenderer() waits for it.
+// Starts the font lookup on a worker thread when it needs fontconfig (whose start-up is the slow
+// part), so that it overlaps with opening the display; TextRenderer() waits for it.
 void PreloadTextRenderer();

@@ -1,8 +1,19 @@
 // TTextRenderer on FreeType, with faces found through fontconfig. Everything here runs on the
 // thread that paints, except the start-up lookup PreloadTextRenderer hands to a worker; the
 // worker is joined before the renderer is first used.
+//
+// Fontconfig's start-up (reading its configuration and caches) costs more than the rest of a
+// program's first frame, so the default face, the one a program starts with, does without it: the
+// build asks fontconfig once for the file of the default request (BP_DEFAULT_FACE_FILE) and the
+// renderer opens that file itself. Fontconfig is loaded only for other requests, when that file
+// cannot be opened, or when the environment configures fontconfig differently (FONTCONFIG_FILE,
+// FONTCONFIG_PATH, FONTCONFIG_SYSROOT), and then as a library opened on demand, so a program that
+// never needs it does not even load it.
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
+#if defined(__unix__)
+#include <dlfcn.h>
+#endif
 #include FT_FREETYPE_H
 #include FT_SYNTHESIS_H
 
@@ -10,12 +21,14 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
 #include <tuple>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -107,7 +120,73 @@ struct TFaceSource {
   // no slanted face).
   bool Bold = false;
   bool Italic = false;
+  bool FromBuild = false;  // the file the build found, not fontconfig's answer now
 };
+
+// Fontconfig's functions, from the library opened when first needed.
+struct TFontconfig {
+  FcBool (*Init)();
+  void (*Fini)();
+  FcPattern* (*PatternCreate)();
+  FcBool (*PatternAddString)(FcPattern*, const char*, const FcChar8*);
+  FcBool (*PatternAddInteger)(FcPattern*, const char*, int);
+  FcBool (*ConfigSubstitute)(FcConfig*, FcPattern*, FcMatchKind);
+  void (*DefaultSubstitute)(FcPattern*);
+  FcPattern* (*FontMatch)(FcConfig*, FcPattern*, FcResult*);
+  FcResult (*PatternGetString)(const FcPattern*, const char*, int, FcChar8**);
+  FcResult (*PatternGetInteger)(const FcPattern*, const char*, int, int*);
+  void (*PatternDestroy)(FcPattern*);
+
+  // Nothing (a null Init) when the library or one of its functions is missing.
+  static TFontconfig Load() {
+    TFontconfig fc{};
+#if defined(__unix__)
+    void* lib = dlopen("libfontconfig.so.1", RTLD_NOW | RTLD_LOCAL);
+    if (lib == nullptr) return fc;
+    bool all = true;
+    auto get = [&](auto& fn, const char* name) {
+      fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(lib, name));
+      all = all && fn != nullptr;
+    };
+    get(fc.Init, "FcInit");
+    get(fc.Fini, "FcFini");
+    get(fc.PatternCreate, "FcPatternCreate");
+    get(fc.PatternAddString, "FcPatternAddString");
+    get(fc.PatternAddInteger, "FcPatternAddInteger");
+    get(fc.ConfigSubstitute, "FcConfigSubstitute");
+    get(fc.DefaultSubstitute, "FcDefaultSubstitute");
+    get(fc.FontMatch, "FcFontMatch");
+    get(fc.PatternGetString, "FcPatternGetString");
+    get(fc.PatternGetInteger, "FcPatternGetInteger");
+    get(fc.PatternDestroy, "FcPatternDestroy");
+    if (!all) fc.Init = nullptr;
+#else
+    fc = {FcInit,
+          FcFini,
+          FcPatternCreate,
+          FcPatternAddString,
+          FcPatternAddInteger,
+          FcConfigSubstitute,
+          FcDefaultSubstitute,
+          FcFontMatch,
+          FcPatternGetString,
+          FcPatternGetInteger,
+          FcPatternDestroy};
+#endif
+    return fc;
+  }
+};
+
+// The file the build found for the default request, when it may stand for fontconfig's answer.
+const char* BuildTimeDefaultFace() {
+#ifdef BP_DEFAULT_FACE_FILE
+  for (const char* v : {"FONTCONFIG_FILE", "FONTCONFIG_PATH", "FONTCONFIG_SYSROOT"})
+    if (std::getenv(v) != nullptr) return nullptr;
+  return BP_DEFAULT_FACE_FILE;
+#else
+  return nullptr;
+#endif
+}
 
 // (s * a + d * (255 - a) + 127) / 255 for red and blue side by side, then green; every partial
 // sum stays below 2^16, so the lanes never carry into each other, and (t + (t >> 8)) >> 8 with
@@ -144,13 +223,12 @@ class TFreeTypeRenderer final : public TTextRenderer {
  public:
   TFreeTypeRenderer() {
     if (FT_Init_FreeType(&FLibrary) != 0) FLibrary = nullptr;
-    FFontconfig = FcInit() == FcTrue;
   }
   ~TFreeTypeRenderer() override {
     FFaces.clear();
     if (FLibrary != nullptr) FT_Done_FreeType(FLibrary);
     // Nothing else in the process uses fontconfig; without this its start-up data shows as leaks.
-    if (FFontconfig) FcFini();
+    if (FFontconfigReady) FFc.Fini();
   }
   TFreeTypeRenderer(const TFreeTypeRenderer&) = delete;
   TFreeTypeRenderer& operator=(const TFreeTypeRenderer&) = delete;
@@ -383,8 +461,13 @@ class TFreeTypeRenderer final : public TTextRenderer {
   TSizedFace* Resolve(const TFontSpec& request) {
     if (FLastFace != nullptr && request == FLastRequest) return FLastFace;
     const int px = std::clamp(request.PixelHeight, 1, 1024);
-    const TFaceSource& src = Source(request);
-    TSizedFace* face = src.Found ? Open(src, px) : nullptr;
+    const TFaceSource* src = &Source(request);
+    TSizedFace* face = src->Found ? Open(*src, px) : nullptr;
+    if (face == nullptr && src->FromBuild) {
+      // The file the build found is gone: fontconfig knows where the face is now.
+      src = &Source(request, true);
+      face = src->Found ? Open(*src, px) : nullptr;
+    }
     if (face == nullptr) {
       if (!FReportedFailure) {
         std::fprintf(stderr, "text: no font could be loaded for \"%s\"; text is not drawn\n",
@@ -398,41 +481,65 @@ class TFreeTypeRenderer final : public TTextRenderer {
     return face;
   }
 
-  const TFaceSource& Source(const TFontSpec& request) {
-    auto key = std::make_tuple(request.Name, request.Bold, request.Italic);
+  // Where the face of a request is: the build's file for the default request unless
+  // askFontconfig, else fontconfig's answer.
+  const TFaceSource& Source(const TFontSpec& request, bool askFontconfig = false) {
+    const bool byDefault = request.Name.empty() || request.Name == "default";
+    const char* built = byDefault && !request.Bold && !request.Italic && !askFontconfig
+                            ? BuildTimeDefaultFace()
+                            : nullptr;
+    auto key = std::make_tuple(request.Name, request.Bold, request.Italic, built != nullptr);
     if (auto it = FSources.find(key); it != FSources.end()) return it->second;
     TFaceSource src;
     src.Bold = request.Bold;
     src.Italic = request.Italic;
-    if (FFontconfig) {
-      FcPattern* pattern = FcPatternCreate();
-      if (request.Name.empty() || request.Name == "default") {
+    if (built != nullptr) {
+      src.Found = true;
+      src.FromBuild = true;
+      src.File = built;
+#ifdef BP_DEFAULT_FACE_INDEX
+      src.Index = BP_DEFAULT_FACE_INDEX;
+#endif
+    } else if (Fontconfig()) {
+      const TFontconfig& fc = FFc;
+      FcPattern* pattern = fc.PatternCreate();
+      if (byDefault) {
         // Named first, so that what else a machine has installed does not change the picture;
         // the generic family only where DejaVu Sans is missing.
         for (const char* family : {"DejaVu Sans", "sans-serif"})
-          FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
+          fc.PatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
       } else {
-        FcPatternAddString(pattern, FC_FAMILY,
-                           reinterpret_cast<const FcChar8*>(request.Name.c_str()));
+        fc.PatternAddString(pattern, FC_FAMILY,
+                            reinterpret_cast<const FcChar8*>(request.Name.c_str()));
       }
-      FcPatternAddInteger(pattern, FC_WEIGHT, request.Bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-      FcPatternAddInteger(pattern, FC_SLANT, request.Italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-      FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-      FcDefaultSubstitute(pattern);
+      fc.PatternAddInteger(pattern, FC_WEIGHT, request.Bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+      fc.PatternAddInteger(pattern, FC_SLANT, request.Italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+      fc.ConfigSubstitute(nullptr, pattern, FcMatchPattern);
+      fc.DefaultSubstitute(pattern);
       FcResult result;
-      if (FcPattern* match = FcFontMatch(nullptr, pattern, &result)) {
+      if (FcPattern* match = fc.FontMatch(nullptr, pattern, &result)) {
         FcChar8* file = nullptr;
-        if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file != nullptr) {
+        if (fc.PatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file != nullptr) {
           src.Found = true;
           src.File = reinterpret_cast<const char*>(file);
           int index = 0;
-          if (FcPatternGetInteger(match, FC_INDEX, 0, &index) == FcResultMatch) src.Index = index;
+          if (fc.PatternGetInteger(match, FC_INDEX, 0, &index) == FcResultMatch) src.Index = index;
         }
-        FcPatternDestroy(match);
+        fc.PatternDestroy(match);
       }
-      FcPatternDestroy(pattern);
+      fc.PatternDestroy(pattern);
     }
     return FSources.emplace(std::move(key), std::move(src)).first->second;
+  }
+
+  // Fontconfig loaded and started, on first use; false when it cannot be.
+  bool Fontconfig() {
+    if (!FFontconfigTried) {
+      FFontconfigTried = true;
+      FFc = TFontconfig::Load();
+      FFontconfigReady = FFc.Init != nullptr && FFc.Init() == FcTrue;
+    }
+    return FFontconfigReady;
   }
 
   TSizedFace* Open(const TFaceSource& src, int px) {
@@ -472,9 +579,11 @@ class TFreeTypeRenderer final : public TTextRenderer {
   }
 
   FT_Library FLibrary = nullptr;
-  bool FFontconfig = false;
+  TFontconfig FFc{};
+  bool FFontconfigTried = false;
+  bool FFontconfigReady = false;
   bool FReportedFailure = false;
-  std::map<std::tuple<std::string, bool, bool>, TFaceSource> FSources;
+  std::map<std::tuple<std::string, bool, bool, bool>, TFaceSource> FSources;
   std::map<std::tuple<std::string, int, int, bool, bool>, std::unique_ptr<TSizedFace>> FFaces;
   TFontSpec FLastRequest;
   TSizedFace* FLastFace = nullptr;
@@ -502,6 +611,9 @@ TTextRenderer& TextRenderer() {
 void PreloadTextRenderer() {
   std::lock_guard lock(GStartMutex);
   if (GStarted) return;
+  // The default face opened from the build's file costs less than a thread of its own (which
+  // also brings a second heap): only fontconfig's start-up is worth the worker.
+  if (BuildTimeDefaultFace() != nullptr) return;
   GStarted = true;
   try {
     GPreloadThread = std::jthread([] {

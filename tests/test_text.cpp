@@ -328,4 +328,29 @@ TEST(TextRendererDeathTest, StylesAreMadeWhenTheFamilyHasOnlyTheUprightFace) {
   EXPECT_EXIT(UseStylesOfAnUprightOnlyFamily(), ::testing::ExitedWithCode(0), "");
 }
 
+// Runs in a fresh process: the default face, opened from the file the build found without
+// fontconfig, draws what fontconfig's own answer draws once the environment names fontconfig's
+// configuration (which turns the build's file off).
+[[noreturn]] void CompareTheBuildsFaceWithFontconfigs() {
+  FcChar8* conf = FcConfigFilename(nullptr);
+  if (conf == nullptr) std::exit(0);  // no configuration to name
+  const std::string confFile = reinterpret_cast<const char*>(conf);
+  FcStrFree(conf);
+  TTextRenderer& r = TextRenderer();
+  TImage built(80, 30), asked(80, 30), other(80, 30);
+  r.Draw(built.Buffer, built.Bounds(), 2, 2, Sans(13), "BorderPanel1", 0);
+  const std::string builtName = r.FaceName(Sans(13));
+  r.Draw(other.Buffer, other.Bounds(), 2, 2, Sans(15), "x", 0);  // the next request is new
+  setenv("FONTCONFIG_FILE", confFile.c_str(), 1);
+  r.Draw(asked.Buffer, asked.Bounds(), 2, 2, Sans(13), "BorderPanel1", 0);
+  const bool ok = builtName == "DejaVu Sans Book" && r.FaceName(Sans(13)) == builtName &&
+                  asked.Pixels == built.Pixels && CountChanged(built, KWhite) > 0;
+  std::exit(ok ? 0 : 1);
+}
+
+TEST(TextRendererDeathTest, TheBuildsDefaultFaceIsFontconfigsAnswer) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(CompareTheBuildsFaceWithFontconfigs(), ::testing::ExitedWithCode(0), "");
+}
+
 }  // namespace

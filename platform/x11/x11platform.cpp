@@ -120,6 +120,7 @@ class TX11Window final : public TPlatformWindow {
   void SetBounds(const TRect& client) override;
   void SetTitle(std::string_view utf8) override;
   void SetIcon(std::span<const TIconImage> images) override;
+  void SetIconFrom(const TIconProducer& produce) override;
   void Show() override;
   void Hide() override;
   bool Visible() const override { return FVisible; }
@@ -133,6 +134,7 @@ class TX11Window final : public TPlatformWindow {
   void FreeSurface();
   // Blocks until the server has finished one more shared-memory put of this window.
   void AwaitRead();
+  // A present through the staging ring.
   void PutBand(const TRect& band);
   void SetSizeHints(const TRect& client);
   void KeyEvent(XKeyEvent& key);
@@ -481,8 +483,9 @@ void TX11Window::AllocSurface(int width, int height) {
   FImage->byte_order = NativeByteOrder();
   XInitImage(FImage);
   FSurface = {reinterpret_cast<uint32_t*>(FImage->data), width, height, FImage->bytes_per_line / 4};
-  // A ring as large as the surface takes a whole-window present in one put.
-  if (FPlatform.FShm) AttachShm(width, height);
+  // A quarter of the surface: room for several presents of a control in flight. A present
+  // larger than the ring goes with its pixels in the request instead.
+  if (FPlatform.FShm) AttachShm(width, std::max(1, (height + 3) / 4));
 }
 
 bool TX11Window::AttachShm(int width, int height) {
@@ -578,21 +581,38 @@ void TX11Window::SetTitle(std::string_view utf8) {
 }
 
 void TX11Window::SetIcon(std::span<const TIconImage> images) {
-  // Format-32 property data is an array of long, whatever the size of long.
+  SetIconFrom([&](const std::function<void(const TIconImage&)>& give) {
+    for (const TIconImage& image : images)
+      give(image);
+  });
+}
+
+void TX11Window::SetIconFrom(const TIconProducer& produce) {
+  // Format-32 property data is an array of long, whatever the size of long. The images go in
+  // pieces appended one after another, so no copy of them all is ever held.
+  constexpr size_t KPiece = 4096;
   std::vector<long> data;
-  for (const TIconImage& image : images) {
+  data.reserve(KPiece);
+  int mode = PropModeReplace;
+  auto send = [&] {
+    if (data.empty()) return;
+    XChangeProperty(FDisplay, FWindow, FPlatform.FAtoms[aNetWmIcon], XA_CARDINAL, 32, mode,
+                    reinterpret_cast<unsigned char*>(data.data()), static_cast<int>(data.size()));
+    mode = PropModeAppend;
+    data.clear();
+  };
+  produce([&](const TIconImage& image) {
     const size_t count = static_cast<size_t>(image.Width) * image.Height;
-    if (image.Width <= 0 || image.Height <= 0 || image.Pixels.size() < count) continue;
+    if (image.Width <= 0 || image.Height <= 0 || image.Pixels.size() < count) return;
     data.push_back(image.Width);
     data.push_back(image.Height);
-    data.insert(data.end(), image.Pixels.begin(), image.Pixels.begin() + count);
-  }
-  if (data.empty())
-    XDeleteProperty(FDisplay, FWindow, FPlatform.FAtoms[aNetWmIcon]);
-  else
-    XChangeProperty(FDisplay, FWindow, FPlatform.FAtoms[aNetWmIcon], XA_CARDINAL, 32,
-                    PropModeReplace, reinterpret_cast<unsigned char*>(data.data()),
-                    static_cast<int>(data.size()));
+    for (size_t i = 0; i < count; ++i) {
+      data.push_back(image.Pixels[i]);
+      if (data.size() == KPiece) send();
+    }
+  });
+  send();
+  if (mode == PropModeReplace) XDeleteProperty(FDisplay, FWindow, FPlatform.FAtoms[aNetWmIcon]);
 }
 
 void TX11Window::Show() {
@@ -612,12 +632,9 @@ void TX11Window::Hide() {
 void TX11Window::Present(const TRect& r) {
   const TRect c = r.Intersect({0, 0, FSurface.Width, FSurface.Height});
   if (c.IsEmpty() || !FImage) return;
-  if (FShmAttached) {
-    // Bands of whole rows that fit the ring (all of c unless the ring is smaller than it).
-    const int rows = static_cast<int>(
-        std::min<size_t>(FRing.Capacity() / static_cast<size_t>(c.Width()), c.Height()));
-    for (int top = c.Top; top < c.Bottom && !FPlatform.FLost; top += rows)
-      PutBand({c.Left, top, c.Right, std::min(c.Bottom, top + rows)});
+  if (FShmAttached &&
+      static_cast<size_t>(c.Width()) * static_cast<size_t>(c.Height()) <= FRing.Capacity()) {
+    PutBand(c);
   } else {
     // The request carries the pixels: the surface is free again as soon as it is sent.
     XPutImage(FDisplay, FWindow, FGC, FImage, c.Left, c.Top, c.Left, c.Top, c.Width(), c.Height());
