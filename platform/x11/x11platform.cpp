@@ -629,9 +629,13 @@ void TX11Window::PutBand(const TRect& band) {
     AwaitRead();
   if (!at) return;
   auto* const ring = reinterpret_cast<uint32_t*>(FRingImage->data) + *at;
-  for (int y = band.Top; y < band.Bottom; ++y)
-    std::memcpy(ring + static_cast<size_t>(y - band.Top) * w, FSurface.Row(y) + band.Left,
-                w * sizeof(uint32_t));
+  // Row by row in a loop of its own: a call per row of a control costs more than the copy.
+  uint32_t* __restrict out = ring;
+  for (int y = band.Top; y < band.Bottom; ++y, out += w) {
+    const uint32_t* __restrict in = FSurface.Row(y) + band.Left;
+    for (size_t x = 0; x < w; ++x)
+      out[x] = in[x];
+  }
   // The band as an image of its own, packed at its place in the ring.
   XImage view = *FRingImage;
   view.data = reinterpret_cast<char*>(ring);
