@@ -653,19 +653,31 @@ void TX11Window::AwaitRead() {
     int Type;
     Window Id;
   } match{FPlatform.FShmCompletion, FWindow};
-  XEvent ev;
-  XIfEvent(
-      FDisplay, &ev,
-      [](Display*, XEvent* e, XPointer arg) -> Bool {
-        const auto* m = reinterpret_cast<const TMatch*>(arg);
-        return e->type == m->Type && e->xany.window == m->Id;
-      },
-      reinterpret_cast<XPointer>(&match));
-  if (FPlatform.FLost) {
-    FRing.CompletedAll();  // nobody reads any more
-    return;
+  auto isDone = [](Display*, XEvent* e, XPointer arg) -> Bool {
+    const auto* m = reinterpret_cast<const TMatch*>(arg);
+    return e->type == m->Type && e->xany.window == m->Id;
+  };
+  for (;;) {
+    XEvent ev;
+    if (XCheckIfEvent(FDisplay, &ev, isDone, reinterpret_cast<XPointer>(&match))) {
+      FRing.Completed(ev.xany.serial);
+      return;
+    }
+    if (FPlatform.FLost) {
+      FRing.CompletedAll();  // nobody reads any more
+      return;
+    }
+    XFlush(FDisplay);
+    pollfd fd{ConnectionNumber(FDisplay), POLLIN, 0};
+    if (poll(&fd, 1, 100) == 0) {
+      // No word for long (a put the server refused sends an error, not its completion): a round
+      // trip says for certain that every put is done.
+      XSync(FDisplay, False);
+      FRing.CompletedAll();
+      return;
+    }
+    XEventsQueued(FDisplay, QueuedAfterReading);
   }
-  FRing.Completed(ev.xany.serial);
 }
 
 void TX11Window::KeyEvent(XKeyEvent& key) {
