@@ -250,73 +250,129 @@ BP_WIDE __attribute__((flatten)) void PaintRingRowsWide(const TRowPaint& p) {
   PaintRingRowsWith<TWideRuns>(p);
 }
 
-// The frame of a panel with a border of at most 16 rings, repainted across its whole width: each
-// row is its 16 leftmost pixels (the rings' columns, then the row's own colour) as one vector,
-// the same for its 16 rightmost pixels, and its own colour between them, with the caption's row
-// over that. Nothing but the caption's pixels is read on the way.
+// An edge vector of E pixels: 8 in a 256-bit register, 16 in a 512-bit one.
+template <int E>
+struct TEdge;
+template <>
+struct TEdge<8> {
+  using V = __m256i;
+  using M = __mmask8;
+  BP_WIDE static V Load(const uint32_t* p) {
+    return _mm256_load_si256(reinterpret_cast<const V*>(p));
+  }
+  BP_WIDE static V Broadcast(uint32_t v) { return _mm256_set1_epi32(static_cast<int>(v)); }
+  BP_WIDE static V Blend(unsigned m, V a, V b) {
+    return _mm256_mask_blend_epi32(static_cast<M>(m), a, b);
+  }
+  BP_WIDE static void Store(uint32_t* p, V v) { _mm256_storeu_si256(reinterpret_cast<V*>(p), v); }
+};
+template <>
+struct TEdge<16> {
+  using V = __m512i;
+  using M = __mmask16;
+  BP_WIDE static V Load(const uint32_t* p) { return _mm512_load_si512(p); }
+  BP_WIDE static V Broadcast(uint32_t v) { return _mm512_set1_epi32(static_cast<int>(v)); }
+  BP_WIDE static V Blend(unsigned m, V a, V b) {
+    return _mm512_mask_blend_epi32(static_cast<M>(m), a, b);
+  }
+  BP_WIDE static void Store(uint32_t* p, V v) { _mm512_storeu_si512(p, v); }
+};
+
+// The frame of a panel with a border of at most E rings, repainted across its whole width (of
+// at least 2 E): each row is its E leftmost pixels (the rings' columns, then the row's own
+// colour) as one vector, the same for its E rightmost pixels, and its own colour between them,
+// with the caption's row over that. Nothing but the caption's pixels is read on the way.
+template <int E>
 BP_WIDE __attribute__((flatten)) void PaintNarrowRingRows(const TRowPaint& p) {
+  using X = TEdge<E>;
+  constexpr unsigned KAll = (1u << E) - 1;
   const TPixelBuffer buffer = *p.Buffer;
   const int ox = p.Origin.X, oy = p.Origin.Y;
   const int W = p.W, H = p.H, B = p.B;
   const uint32_t face = p.Face;
   const TRect box = p.Box;
-  alignas(64) uint32_t lv[16], rv[16];
-  for (int i = 0; i < 16; ++i) {
+  alignas(64) uint32_t lv[E], rv[E];
+  for (int i = 0; i < E; ++i) {
     lv[i] = i < B ? p.TL[i] : face;
-    rv[i] = i >= 16 - B ? p.BRTail[i - (16 - B)] : face;
+    rv[i] = i >= E - B ? p.BRTail[i - (E - B)] : face;
   }
-  const __m512i L = _mm512_load_si512(lv);
-  const __m512i R = _mm512_load_si512(rv);
+  const typename X::V L = X::Load(lv);
+  const typename X::V R = X::Load(rv);
   const TSpan caption{std::clamp(box.Left, B, W - B), std::clamp(box.Right, B, W - B)};
-  const int before = std::clamp(caption.From, 16, W - 16),
-            after = std::clamp(caption.To, 16, W - 16);
-  for (int y = p.Clip.Top; y < p.Clip.Bottom; ++y) {
-    uint32_t* const row = buffer.Row(y + oy) + ox;  // the clip is the whole width
-    __m512i left = L, right = R;
-    uint32_t run = face;
-    const bool ring = y < B || y >= H - B;
-    if (ring) {
-      const bool top = y < B;
-      const int k = top ? y : H - 1 - y;
-      const uint32_t c = top ? p.TL[k] : p.BR[k];
-      run = c;
-      const __m512i vc = _mm512_set1_epi32(static_cast<int>(c));
-      // Lanes below k keep the outer rings; the bottom row's pixel k is top-left coloured, the
-      // top row's pixel W - 1 - k (lane 15 - k of the right vector) bottom-right coloured.
-      left = _mm512_mask_blend_epi32(static_cast<__mmask16>(0xFFFFu << k), L, vc);
-      right = _mm512_mask_blend_epi32(static_cast<__mmask16>(0xFFFFu >> k), R, vc);
-      if (top)
-        right = _mm512_mask_blend_epi32(static_cast<__mmask16>(1u << (15 - k)), right,
-                                        _mm512_set1_epi32(static_cast<int>(p.BR[k])));
-      else
-        left = _mm512_mask_blend_epi32(static_cast<__mmask16>(1u << k), left,
-                                       _mm512_set1_epi32(static_cast<int>(p.TL[k])));
+  const int before = std::clamp(caption.From, E, W - E), after = std::clamp(caption.To, E, W - E);
+  auto at = [&](int y) { return buffer.Row(y + oy) + ox; };  // the clip is the whole width
+  // The rows of the rings: the outer rings' lanes kept, the row's own colour in the rest; the
+  // bottom row's pixel k is top-left coloured, the top row's pixel W - 1 - k (lane E - 1 - k of
+  // the right vector) bottom-right coloured.
+  auto ringRow = [&](int y) BP_WIDE {
+    const bool top = y < B;
+    const int k = top ? y : H - 1 - y;
+    const uint32_t c = top ? p.TL[k] : p.BR[k];
+    const typename X::V vc = X::Broadcast(c);
+    typename X::V left = X::Blend((KAll << k) & KAll, L, vc);
+    typename X::V right = X::Blend(KAll >> k, R, vc);
+    if (top)
+      right = X::Blend(1u << (E - 1 - k), right, X::Broadcast(p.BR[k]));
+    else
+      left = X::Blend(1u << k, left, X::Broadcast(p.TL[k]));
+    uint32_t* const row = at(y);
+    X::Store(row, left);
+    X::Store(row + W - E, right);
+    TWideRuns::Fill(row + E, W - 2 * E, c);
+  };
+  const int top = p.Clip.Top, bottom = p.Clip.Bottom;
+  const int middleTop = std::max(top, B), middleBottom = std::min(bottom, H - B);
+  for (int y = top; y < std::min(bottom, B); ++y)
+    ringRow(y);
+  // The middle rows: the caption's rows apart, their caption going over the edge vectors' face.
+  const bool hasCaption = caption.Length() > 0;
+  const int boxTop = hasCaption ? std::clamp(box.Top, middleTop, middleBottom) : middleBottom;
+  const int boxBottom = hasCaption ? std::clamp(box.Bottom, boxTop, middleBottom) : middleBottom;
+  auto plainRows = [&](int from, int to) BP_WIDE {
+    for (int y = from; y < to; ++y) {
+      uint32_t* const row = at(y);
+      X::Store(row, L);
+      X::Store(row + W - E, R);
+      TWideRuns::Fill(row + E, W - 2 * E, face);
     }
-    _mm512_storeu_si512(row, left);
-    _mm512_storeu_si512(row + W - 16, right);
-    // The caption's row goes over the edge vectors' face pixels, so it comes after them.
-    if (!ring && y >= box.Top && y < box.Bottom && caption.Length() > 0) {
-      TWideRuns::Fill(row + 16, before - 16, face);
-      TWideRuns::Copy(row + caption.From,
-                      p.BoxPixels + static_cast<std::ptrdiff_t>(y - box.Top) * p.BoxStride +
-                          (caption.From - box.Left),
-                      caption.Length());
-      TWideRuns::Fill(row + after, W - 16 - after, face);
-    } else {
-      TWideRuns::Fill(row + 16, W - 32, run);
-    }
+  };
+  plainRows(middleTop, boxTop);
+  for (int y = boxTop; y < boxBottom; ++y) {
+    uint32_t* const row = at(y);
+    X::Store(row, L);
+    X::Store(row + W - E, R);
+    TWideRuns::Fill(row + E, before - E, face);
+    TWideRuns::Copy(row + caption.From,
+                    p.BoxPixels + static_cast<std::ptrdiff_t>(y - box.Top) * p.BoxStride +
+                        (caption.From - box.Left),
+                    caption.Length());
+    TWideRuns::Fill(row + after, W - E - after, face);
   }
+  plainRows(boxBottom, middleBottom);
+  for (int y = std::max(top, H - B); y < bottom; ++y)
+    ringRow(y);
 }
 #endif
 
 }  // namespace
 
+namespace {
+bool GWideStores = true;
+}  // namespace
+
+void SetWidePixelStores(bool on) {
+  GWideStores = on;
+}
+
 void PaintRingRows(const TRowPaint& p) {
 #ifdef BP_WIDE_RUNS
   static const bool wide = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
-  if (wide) {
-    if (p.B <= 16 && p.W >= 48 && p.Clip.Left == 0 && p.Clip.Right == p.W)
-      PaintNarrowRingRows(p);
+  if (wide && GWideStores) {
+    const bool whole = p.Clip.Left == 0 && p.Clip.Right == p.W;
+    if (whole && p.B <= 8 && p.W >= 16)
+      PaintNarrowRingRows<8>(p);
+    else if (whole && p.B <= 16 && p.W >= 32)
+      PaintNarrowRingRows<16>(p);
     else
       PaintRingRowsWide(p);
     return;

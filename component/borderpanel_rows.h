@@ -27,3 +27,6 @@ struct TRowPaint {
 
 // Writes the clip of the panel.
 void PaintRingRows(const TRowPaint& p);
+// Whether the widest stores are used where the processor has them (the default); off, the plain
+// stores every processor has, so that tests can check both ways on any machine.
+void SetWidePixelStores(bool on);

@@ -6,8 +6,14 @@
 
 namespace {
 // A run of one pixel value. glibc's wmemset stores 32-bit units with the widest stores the
-// processor has, where a plain loop is held to what the compile target allows.
+// processor has, where a plain loop is held to what the compile target allows; a short run costs
+// less than the call.
 inline void Fill(uint32_t* p, int n, uint32_t pixel) {
+  if (n < 32) {
+    for (int i = 0; i < n; ++i)
+      p[i] = pixel;
+    return;
+  }
   if constexpr (sizeof(wchar_t) == sizeof(uint32_t))
     std::wmemset(reinterpret_cast<wchar_t*>(p), static_cast<wchar_t>(pixel),
                  static_cast<size_t>(n));

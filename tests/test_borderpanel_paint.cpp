@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "component/borderpanel.h"
+#include "component/borderpanel_rows.h"
 #include "framework/forms.h"
 #include "framework/panels.h"
 #include "platform/headless/headless.h"
@@ -395,7 +396,16 @@ class RowPaintTest : public BorderPanelTest {
   }
 };
 
-TEST_F(RowPaintTest, RowsGiveThePixelsOfTheGeneralWay) {
+class RowPaintBothStoresTest : public RowPaintTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    RowPaintTest::SetUp();
+    SetWidePixelStores(GetParam());
+  }
+  void TearDown() override { SetWidePixelStores(true); }
+};
+
+TEST_P(RowPaintBothStoresTest, RowsGiveThePixelsOfTheGeneralWay) {
   std::mt19937 rng(77);
   auto pick = [&](int lo, int hi) { return lo + static_cast<int>(rng() % (hi - lo + 1)); };
   auto colour = [&]() -> TGraphicsColor {
@@ -479,5 +489,12 @@ TEST_F(RowPaintTest, RowsGiveThePixelsOfTheGeneralWay) {
   }
   EXPECT_GT(rowPainted, 1000);  // the row painter's cases are well covered
 }
+
+// Wide: the widest stores the processor has (the plain ones where it has no others); plain: the
+// stores of every processor.
+INSTANTIATE_TEST_SUITE_P(Stores, RowPaintBothStoresTest, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& stores) {
+                           return stores.param ? "Wide" : "Plain";
+                         });
 
 }  // namespace

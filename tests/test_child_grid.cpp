@@ -9,6 +9,7 @@
 #include <random>
 #include <vector>
 
+#include "component/borderpanel.h"
 #include "framework/forms.h"
 #include "framework/panels.h"
 #include "tests/headless_support.h"
@@ -207,6 +208,47 @@ TEST_F(ChildGridTest, TabOrderCountsTheWindowedControlsAlreadyThere) {
       placed[k]->Free();
       placed.erase(placed.begin() + static_cast<std::ptrdiff_t>(k));
     }
+  }
+}
+
+// With many children the background is erased only round the windowed ones, which paint all of
+// their area themselves: whatever was in the buffer before, a repaint leaves the same picture, so
+// no pixel is left unpainted.
+TEST_F(ChildGridTest, ABackgroundErasedRoundItsChildrenLeavesNoHole) {
+  form->SetBounds(0, 0, 400, 300);
+  form->HandleNeeded();
+  form->Show();
+  for (int i = 0; i < 200; ++i) {
+    TControl* c;
+    if (i % 10 == 0)
+      c = new TControl(form.get());  // paints nothing: the background shows through it
+    else if (i % 3 == 0)
+      c = new TBorderPanel(form.get());
+    else
+      c = new TPanel(form.get());
+    c->SetBounds(Coord(-30, 390), Coord(-30, 290), Coord(0, 80), Coord(0, 60));
+    c->SetColor(rng() & 0xFFFFFF);
+    c->SetVisible(rng() % 6 != 0);
+    c->SetParent(form.get());
+  }
+  const TPixelBuffer& surface = form->Surface();
+  auto paintOver = [&](uint32_t seed, const TRect& damage) {
+    for (int y = 0; y < surface.Height; ++y)
+      for (int x = 0; x < surface.Width; ++x)
+        surface.At(x, y) = (seed ^ static_cast<uint32_t>(y * 131 + x) * 2654435761u) & 0xFFFFFF;
+    form->InvalidateRect(damage);
+    form->PaintDamage();
+    std::vector<uint32_t> out;
+    for (int y = damage.Top; y < damage.Bottom; ++y)
+      out.insert(out.end(), surface.Row(y) + damage.Left, surface.Row(y) + damage.Right);
+    return out;
+  };
+  for (int step = 0; step < 30; ++step) {
+    const TRect damage =
+        step == 0 ? TRect{0, 0, 400, 300}
+                  : TRect::FromBounds(Coord(0, 300), Coord(0, 200), Coord(1, 100), Coord(1, 100))
+                        .Intersect({0, 0, 400, 300});
+    ASSERT_EQ(paintOver(1, damage), paintOver(0xABCDEF, damage)) << "step " << step;
   }
 }
 

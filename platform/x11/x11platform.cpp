@@ -650,9 +650,13 @@ void TX11Window::PutBand(const TRect& band) {
     AwaitRead();
   if (!at) return;
   auto* const ring = reinterpret_cast<uint32_t*>(FRingImage->data) + *at;
-  for (int y = band.Top; y < band.Bottom; ++y)
-    std::memcpy(ring + static_cast<size_t>(y - band.Top) * w, FSurface.Row(y) + band.Left,
-                w * sizeof(uint32_t));
+  // Row by row in a loop of its own: a call per row of a control costs more than the copy.
+  uint32_t* __restrict out = ring;
+  for (int y = band.Top; y < band.Bottom; ++y, out += w) {
+    const uint32_t* __restrict in = FSurface.Row(y) + band.Left;
+    for (size_t x = 0; x < w; ++x)
+      out[x] = in[x];
+  }
   // The band as an image of its own, packed at its place in the ring.
   XImage view = *FRingImage;
   view.data = reinterpret_cast<char*>(ring);
@@ -670,19 +674,31 @@ void TX11Window::AwaitRead() {
     int Type;
     Window Id;
   } match{FPlatform.FShmCompletion, FWindow};
-  XEvent ev;
-  XIfEvent(
-      FDisplay, &ev,
-      [](Display*, XEvent* e, XPointer arg) -> Bool {
-        const auto* m = reinterpret_cast<const TMatch*>(arg);
-        return e->type == m->Type && e->xany.window == m->Id;
-      },
-      reinterpret_cast<XPointer>(&match));
-  if (FPlatform.FLost) {
-    FRing.CompletedAll();  // nobody reads any more
-    return;
+  auto isDone = [](Display*, XEvent* e, XPointer arg) -> Bool {
+    const auto* m = reinterpret_cast<const TMatch*>(arg);
+    return e->type == m->Type && e->xany.window == m->Id;
+  };
+  for (;;) {
+    XEvent ev;
+    if (XCheckIfEvent(FDisplay, &ev, isDone, reinterpret_cast<XPointer>(&match))) {
+      FRing.Completed(ev.xany.serial);
+      return;
+    }
+    if (FPlatform.FLost) {
+      FRing.CompletedAll();  // nobody reads any more
+      return;
+    }
+    XFlush(FDisplay);
+    pollfd fd{ConnectionNumber(FDisplay), POLLIN, 0};
+    if (poll(&fd, 1, 100) == 0) {
+      // No word for long (a put the server refused sends an error, not its completion): a round
+      // trip says for certain that every put is done.
+      XSync(FDisplay, False);
+      FRing.CompletedAll();
+      return;
+    }
+    XEventsQueued(FDisplay, QueuedAfterReading);
   }
-  FRing.Completed(ev.xany.serial);
 }
 
 void TX11Window::KeyEvent(XKeyEvent& key) {
