@@ -9,14 +9,8 @@
 #include <string_view>
 
 #include "framework/streaming.h"
+#include "fuzz/harness.h"
 #include "fuzz/known_faults.h"
-
-namespace {
-[[noreturn]] void Fault(const char* what) {
-  std::fprintf(stderr, "fuzz_binary_to_text: %s\n", what);
-  std::abort();
-}
-}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   known_faults::ReadFlag(argc, argv);

@@ -22,6 +22,7 @@
 
 #include "demo/testunit.h"
 #include "framework/streaming.h"
+#include "fuzz/harness.h"
 #include "fuzz/known_faults.h"
 #include "platform/headless/headless.h"
 
@@ -48,11 +49,6 @@ bool NoTabOrder(const TForm1& form) {
   for (const TComponent* c : form.Components())
     if (const auto* w = dynamic_cast<const TWinControl*>(c); w && w->TabOrder() == -1) return true;
   return false;
-}
-
-[[noreturn]] void Fault(const char* what) {
-  std::fprintf(stderr, "fuzz_form: %s\n", what);
-  std::abort();
 }
 
 void Paint(TForm1& form) {

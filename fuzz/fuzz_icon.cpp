@@ -10,13 +10,9 @@
 
 #include "framework/components.h"
 #include "framework/icons.h"
+#include "fuzz/harness.h"
 
 namespace {
-[[noreturn]] void Fault(const char* what) {
-  std::fprintf(stderr, "fuzz_icon: %s\n", what);
-  std::abort();
-}
-
 bool Same(const std::vector<TIconImage>& a, const std::vector<TIconImage>& b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)

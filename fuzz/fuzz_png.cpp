@@ -9,13 +9,7 @@
 
 #include "framework/components.h"
 #include "framework/icons.h"
-
-namespace {
-[[noreturn]] void Fault(const char* what) {
-  std::fprintf(stderr, "fuzz_png: %s\n", what);
-  std::abort();
-}
-}  // namespace
+#include "fuzz/harness.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TIconImage image;

@@ -8,14 +8,8 @@
 #include <string_view>
 
 #include "framework/streaming.h"
+#include "fuzz/harness.h"
 #include "fuzz/known_faults.h"
-
-namespace {
-[[noreturn]] void Fault(const char* what) {
-  std::fprintf(stderr, "fuzz_text_to_binary: %s\n", what);
-  std::abort();
-}
-}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   known_faults::ReadFlag(argc, argv);

@@ -13,6 +13,7 @@
 # usage: windows_check.sh <borderpanel_demo.exe> <x11close> <resources-dir> <objdump>
 # Exits with 77 (skipped) when a tool it needs is missing.
 set -u
+. "$(dirname "$0")/xvfb.sh"
 
 exe=${1:?usage: windows_check.sh <exe> <x11close> <resources-dir> <objdump>}
 x11close=${2:?usage: windows_check.sh <exe> <x11close> <resources-dir> <objdump>}
@@ -152,25 +153,7 @@ echo "check: the program imports only $dlls"
 
 # --- the window under Wine ---
 
-# Xvfb takes a free display itself and says which: other tests on this machine look for free
-# displays at the same time, and a check for a lock file before starting races with them.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$tmp/display" >"$tmp/xvfb.log" 2>&1 &
-xvfb_pid=$!
-display=''
-for ((i = 0; i < 100; i++)); do
-  [[ -s $tmp/display ]] && display=:$(head -1 "$tmp/display") && break
-  kill -0 "$xvfb_pid" 2>/dev/null || break
-  sleep 0.1
-done
-[[ -n $display ]] || fail "Xvfb did not start: $(tail -1 "$tmp/xvfb.log")"
-for ((i = 0; i < 100; i++)); do
-  xdpyinfo -display "$display" >/dev/null 2>&1 && break
-  sleep 0.1
-done
-xdpyinfo -display "$display" >/dev/null 2>&1 || fail "Xvfb on $display does not answer"
-rm -f "$tmp/xvfb.log"
-export DISPLAY=$display
-echo "Xvfb runs on $display"
+start_xvfb "$tmp"
 
 # A prefix and a home of its own; no Mono or Gecko installer, no menu entries for the desktop.
 export WINEPREFIX=$tmp/prefix HOME=$tmp/home
@@ -224,7 +207,7 @@ readonly face=$(hex $face_rgb) light=$(hex $light_rgb) yellow='#FFFF00'
 # shellcheck disable=SC2086
 readonly pressed=$(for c in $light_rgb; do echo $((c > 20 ? c - 20 : 0)); done | xargs printf '#%02X%02X%02X')
 
-shot() { timeout 20 import -display "$display" -window root "$tmp/shot.png" 2>/dev/null; }
+shot() { timeout 20 import -display "$DISPLAY" -window root "$tmp/shot.png" 2>/dev/null; }
 pixel() {
   shot || return 1
   convert "$tmp/shot.png" -format "%[hex:p{$1,$2}]" info: 2>/dev/null | sed 's/^/#/'

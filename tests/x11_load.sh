@@ -5,6 +5,7 @@
 #
 # usage: x11_load.sh <x11_load> <borderpanel_demo>
 set -u
+. "$(dirname "$0")/xvfb.sh"
 
 probe=${1:?usage: x11_load.sh <x11_load> <borderpanel_demo>}
 demo=${2:?usage: x11_load.sh <x11_load> <borderpanel_demo>}
@@ -37,24 +38,5 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A free display: neither a socket nor a lock file, and a server that really starts on it.
-display=''
-for ((n = 190; n < 290; n++)); do
-  [[ -e /tmp/.X11-unix/X$n || -e /tmp/.X$n-lock ]] && continue
-  Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >"$tmp/xvfb.log" 2>&1 &
-  xvfb_pid=$!
-  for ((i = 0; i < 100; i++)); do
-    if xdpyinfo -display ":$n" >/dev/null 2>&1; then
-      display=":$n"
-      break
-    fi
-    kill -0 "$xvfb_pid" 2>/dev/null || break # lost a race for this number
-    sleep 0.1
-  done
-  [[ -n $display ]] && break
-  stop "$xvfb_pid"
-  xvfb_pid=''
-done
-[[ -n $display ]] || fail "could not start Xvfb on any display from :190 to :289 ($(tail -1 "$tmp/xvfb.log"))"
-echo "Xvfb runs on $display"
-DISPLAY=$display "$probe" "$demo"
+start_xvfb "$tmp"
+"$probe" "$demo"

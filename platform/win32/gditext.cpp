@@ -15,6 +15,8 @@
 #include <tuple>
 #include <vector>
 
+#include "platform/win32/dib.h"
+
 namespace {
 
 // (s * a + d * (255 - a) + 127) / 255 per channel, red and blue side by side.
@@ -177,15 +179,8 @@ class TGdiTextRenderer final : public TTextRenderer {
   bool Scratch(int w, int h) {
     if (FScratch && w <= FScratchWidth && h <= FScratchHeight) return true;
     const int nw = std::max(w, FScratchWidth), nh = std::max(h, FScratchHeight);
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = nw;
-    info.bmiHeader.biHeight = -nh;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
-    HBITMAP section = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HBITMAP section = CreateSection(nw, nh, &bits);
     if (!section) return false;
     HGDIOBJ old = SelectObject(FDC, section);
     if (FScratch) {

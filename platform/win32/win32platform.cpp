@@ -14,6 +14,8 @@
 #include <cstring>
 #include <string>
 
+#include "platform/win32/dib.h"
+
 // The framework's platform interface has an operation of this name; the Windows macro would
 // rename it.
 #undef CreateWindow
@@ -75,18 +77,6 @@ TShiftState PointerShift(WPARAM keys) {
   if (keys & MK_RBUTTON) s |= ssRight;
   if (keys & MK_MBUTTON) s |= ssMiddle;
   return s;
-}
-
-// A top-down 32-bit DIB section: 0x00RRGGBB words in memory order, the framework's pixels.
-HBITMAP CreateSection(int width, int height, void** bits) {
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = -height;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
-  return CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, bits, nullptr, 0);
 }
 
 // An icon from straight-alpha 0xAARRGGBB pixels, which is how a 32-bit icon holds them. The mask

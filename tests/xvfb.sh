@@ -1,0 +1,24 @@
+# Sourced by the desktop test scripts: a private Xvfb on a display it picks itself.
+#
+# start_xvfb DIR: starts Xvfb (1024x768, 24 bits, no TCP) and sets xvfb_pid and DISPLAY; DIR
+# holds its log. Xvfb takes a free display and says which (-displayfd), so tests running side by
+# side cannot take each other's server. Calls fail when the server does not come up.
+start_xvfb() {
+  local dir=$1 i
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$dir/display" >"$dir/xvfb.log" 2>&1 &
+  xvfb_pid=$!
+  local display=''
+  for ((i = 0; i < 100; i++)); do
+    [[ -s $dir/display ]] && display=:$(head -1 "$dir/display") && break
+    kill -0 "$xvfb_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  [[ -n $display ]] || fail "Xvfb did not start: $(tail -1 "$dir/xvfb.log")"
+  for ((i = 0; i < 100; i++)); do
+    xdpyinfo -display "$display" >/dev/null 2>&1 && break
+    sleep 0.1
+  done
+  xdpyinfo -display "$display" >/dev/null 2>&1 || fail "Xvfb on $display does not answer"
+  export DISPLAY=$display
+  echo "Xvfb runs on $display"
+}
