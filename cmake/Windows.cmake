@@ -53,7 +53,8 @@ if(CMAKE_CROSSCOMPILING)
 else()
   add_executable(formconv tools/formconv.cpp)
   target_link_libraries(formconv PRIVATE framework platform_win32)
-  add_executable(embed tools/embed.cpp)
+  add_executable(embed tools/embed.cpp framework/files.cpp)
+  target_include_directories(embed PRIVATE ${PROJECT_SOURCE_DIR})
   set(FORMCONV $<TARGET_FILE:formconv>)
   set(EMBED $<TARGET_FILE:embed>)
   set(HOST_TOOLS formconv embed)
@@ -91,13 +92,17 @@ set_source_files_properties(
   resources/demo.rc PROPERTIES OBJECT_DEPENDS
   "${PROJECT_SOURCE_DIR}/resources/borderpanel.ico;${PROJECT_SOURCE_DIR}/resources/demo.manifest")
 
-# The program's resources and its window, checked under Wine on a private X server.
+# The program's resources and its window, checked under Wine on a private X server. The check's
+# helper runs beside the program there: it changes the system colours and minimises and restores
+# a window.
 if(CMAKE_CROSSCOMPILING)
+  add_executable(windows_syscolors tests/windows_syscolors.cpp)
+  target_link_options(windows_syscolors PRIVATE -static)
   enable_testing()
   add_test(NAME windows_check
            COMMAND bash ${PROJECT_SOURCE_DIR}/tests/windows_check.sh
                    $<TARGET_FILE:borderpanel_demo> ${X11CLOSE} ${PROJECT_SOURCE_DIR}/resources
-                   ${CMAKE_OBJDUMP})
+                   ${CMAKE_OBJDUMP} $<TARGET_FILE:windows_syscolors>)
   # 77: a tool the check needs is missing; CTest reports the test as skipped, not passed.
   set_tests_properties(windows_check PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600)
 endif()

@@ -19,7 +19,7 @@ constexpr int kMaxIconSide = 1024;
 // Directory entries may share data, so the pixel count, not the file size, bounds the memory a
 // small hostile file can make us allocate.
 constexpr uint64_t kMaxIconPixels = uint64_t{16} << 20;
-constexpr int kMaxPngSide = 16384;
+constexpr int kMaxPngSide = KMaxPngSide;
 constexpr uint64_t kMaxPngPixels = uint64_t{32} << 20;
 
 constexpr size_t kHeaderSize = 6;
@@ -425,9 +425,13 @@ TIconImage DecodePng(std::span<const uint8_t> bytes) {
 }
 
 void WritePng(const std::string& path, const TPixelBuffer& buffer) {
-  if (buffer.Data == nullptr || buffer.Width < 1 || buffer.Height < 1 ||
-      buffer.Width > kMaxPngSide || buffer.Height > kMaxPngSide || buffer.Stride < buffer.Width)
-    throw Exception("png: cannot write " + path + ": buffer is " +
+  if (buffer.Width < 1 || buffer.Height < 1 || buffer.Width > kMaxPngSide ||
+      buffer.Height > kMaxPngSide)
+    throw Exception("png: cannot write '" + path + "': a picture of " +
+                    SizeText(buffer.Width, buffer.Height) + " pixels; a PNG has 1 to " +
+                    std::to_string(kMaxPngSide) + " a side");
+  if (buffer.Data == nullptr || buffer.Stride < buffer.Width)
+    throw Exception("png: cannot write '" + path + "': buffer of " +
                     SizeText(buffer.Width, buffer.Height) + " with stride " +
                     std::to_string(buffer.Stride));
   std::vector<uint8_t> rgb(static_cast<size_t>(buffer.Width) * buffer.Height * 3);

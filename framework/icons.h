@@ -24,6 +24,9 @@ void CheckIconDirectory(std::span<const uint8_t> bytes);
 // An ICO file holding the images in the given order; each is 1 to 256 pixels a side.
 std::vector<uint8_t> WriteIcon(std::span<const TIconImage> images);
 
+// The largest side of a PNG image that EncodePng, DecodePng and WritePng take.
+inline constexpr int KMaxPngSide = 16384;
+
 // An 8-bit RGBA PNG of the image.
 std::vector<uint8_t> EncodePng(const TIconImage& image);
 // Any PNG, as straight-alpha 0xAARRGGBB pixels.

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -19,6 +20,8 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "framework/components.h"
@@ -53,6 +56,18 @@ mode_t ModeOf(const std::string& path) {
   struct stat st {};
   EXPECT_EQ(lstat(path.c_str(), &st), 0) << path;
   return st.st_mode;
+}
+
+// A path of PATH_MAX - 1 bytes below dir, through directories of 200-byte names that this
+// makes; the file's own name is short.
+std::string DeepPath(const std::string& dir) {
+  constexpr size_t kLongest = 4095;
+  std::string path = dir;
+  while (path.size() + 1 + 200 + 1 + 10 < kLongest) {
+    path += "/" + std::string(200, 'd');
+    if (mkdir(path.c_str(), 0755) != 0 && errno != EEXIST) ADD_FAILURE() << std::strerror(errno);
+  }
+  return path + "/" + std::string(kLongest - path.size() - 1, 'f');
 }
 
 mode_t Umask() {
@@ -228,6 +243,35 @@ const TWriteCase kWriteCases[] = {
      "Permission denied",
      {"locked"},
      [](const std::string& d) { EXPECT_TRUE(fs::is_empty(d + "/locked")); }},
+    // The temporary beside a target is short whatever the target's name or path.
+    {"NameOf252Bytes",
+     [](FilesTest&, const std::string& d) { return d + "/" + std::string(252, 'n'); },
+     TAs::Us,
+     nullptr,
+     {std::string(252, 'n')},
+     [](const std::string& d) { EXPECT_EQ(Slurp(d + "/" + std::string(252, 'n')), kNew); }},
+    {"ExistingNameOf255Bytes",
+     [](FilesTest&, const std::string& d) {
+       Put(d + "/" + std::string(255, 'n'), "old", 0640);
+       return d + "/" + std::string(255, 'n');
+     },
+     TAs::Us,
+     nullptr,
+     {std::string(255, 'n')},
+     [](const std::string& d) {
+       EXPECT_EQ(Slurp(d + "/" + std::string(255, 'n')), kNew);
+       EXPECT_EQ(ModeOf(d + "/" + std::string(255, 'n')) & 07777, 0640u);
+     }},
+    {"PathOfTheLongestLength",
+     [](FilesTest&, const std::string& d) { return DeepPath(d); },
+     TAs::Us,
+     nullptr,
+     {std::string(200, 'd')},
+     [](const std::string& d) {
+       const std::string path = DeepPath(d);
+       EXPECT_EQ(Slurp(path), kNew);
+       EXPECT_EQ(Listing(path.substr(0, path.rfind('/'))).size(), 1u);
+     }},
     {"FailedWriteKeepsTheOldFile",
      [](FilesTest&, const std::string& d) {
        Put(d + "/out.bin", "old");
@@ -289,6 +333,261 @@ INSTANTIATE_TEST_SUITE_P(Cases, WriteDeviceTest,
                                          TDeviceCase{"Null", makedev(1, 3), nullptr}),
                          CaseName<TDeviceCase>);
 
+// ---- The temporary ----------------------------------------------------------------------------
+
+// The one name in dir that is not the target's; "" when there is none.
+std::string TemporaryIn(const std::string& dir, const std::string& target) {
+  std::string found;
+  for (const std::string& name : Listing(dir))
+    if (name != target) {
+      EXPECT_EQ(found, "") << "two files beside " << target;
+      found = name;
+    }
+  return found;
+}
+
+// The name a temporary of this process has: ".bptmp-PID-" and six letters or digits.
+bool IsOurTemporaryName(const std::string& name) {
+  const std::string prefix = ".bptmp-" + std::to_string(getpid()) + "-";
+  if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) return false;
+  return std::all_of(name.begin() + static_cast<long>(prefix.size()), name.end(),
+                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+}
+
+struct TModeCase {
+  const char* Name;
+  int TargetMode;  // -1: there is no file yet
+};
+
+class TemporaryModeTest : public FilesTest, public testing::WithParamInterface<TModeCase> {};
+
+// While the new content is being written, nobody may read it whom the old file kept out: the
+// temporary has at most the owner's bits of the target, and the target's mode comes only with
+// the rename.
+TEST_P(TemporaryModeTest, GrantsNoMoreThanTheTarget) {
+  const TModeCase& c = GetParam();
+  if (c.TargetMode >= 0 && (c.TargetMode & 0200) == 0 && geteuid() != 0)
+    GTEST_SKIP() << "needs root to replace a file without write permission";
+  const std::string path = At("out.bin");
+  if (c.TargetMode >= 0) Put(path, "old", static_cast<mode_t>(c.TargetMode));
+  TFileReplacement file(path);
+  file.Write("secret ");
+  const std::string temp = TemporaryIn(FDir, "out.bin");
+  EXPECT_TRUE(IsOurTemporaryName(temp)) << temp;
+  const mode_t mode = ModeOf(At(temp)) & 07777;
+  if (c.TargetMode >= 0)
+    EXPECT_EQ(mode & ~(static_cast<mode_t>(c.TargetMode) & 0600), 0u) << std::oct << mode;
+  else
+    EXPECT_EQ(mode, 0666 & ~Umask()) << std::oct << mode;
+  file.Write("content");
+  file.Commit();
+  EXPECT_EQ(Listing(FDir), std::vector<std::string>{"out.bin"});
+  EXPECT_EQ(Slurp(path), "secret content");
+  EXPECT_EQ(ModeOf(path) & 07777,
+            c.TargetMode >= 0 ? static_cast<mode_t>(c.TargetMode) : 0666 & ~Umask());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TemporaryModeTest,
+                         testing::Values(TModeCase{"OwnerOnly", 0600},
+                                         TModeCase{"GroupReads", 0640}, TModeCase{"AllRead", 0644},
+                                         TModeCase{"OwnerReadsOnly", 0400},
+                                         TModeCase{"NewFile", -1}),
+                         CaseName<TModeCase>);
+
+// A replacement written in pieces is all or nothing: given up, or failing at any piece, it
+// leaves the old file and no temporary.
+TEST_F(FilesTest, AReplacementGivenUpLeavesTheOldFile) {
+  const std::string path = At("out.bin");
+  Put(path, "old");
+  {
+    TFileReplacement file(path);
+    file.Write("new");
+    EXPECT_EQ(Listing(FDir).size(), 2u);
+  }
+  EXPECT_EQ(Listing(FDir), std::vector<std::string>{"out.bin"});
+  EXPECT_EQ(Slurp(path), "old");
+}
+
+TEST_F(FilesTest, AReplacementFailingAtAPieceLeavesTheOldFileAndTakesNoMore) {
+  const std::string path = At("out.bin");
+  Put(path, "old");
+  std::string after;
+  const std::string message = Outcome(TAs::FewBytes, [&] {
+    TFileReplacement file(path);
+    file.Write("123");
+    try {
+      file.Write("456");
+    } catch (const Exception& e) {
+      try {
+        file.Write("7");
+      } catch (const Exception& again) {
+        after = again.what();
+      }
+      // The child reports what a later write says after the first failure.
+      throw Exception(std::string(e.what()) + " | " + after);
+    }
+  });
+  EXPECT_EQ(message, "cannot write '" + path + "': File too large | cannot write '" + path +
+                         "': the write has already ended");
+  EXPECT_EQ(Listing(FDir), std::vector<std::string>{"out.bin"});
+  EXPECT_EQ(Slurp(path), "old");
+}
+
+// ---- Temporaries left behind --------------------------------------------------------------------
+
+// The id of a process that has ended: a child of ours, already reaped.
+pid_t EndedProcess() {
+  const pid_t pid = fork();
+  if (pid == 0) _exit(0);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return pid;
+}
+
+std::string Temporary(long pid, const std::string& letters = "aB3xY9") {
+  return ".bptmp-" + std::to_string(pid) + "-" + letters;
+}
+
+struct TLeftoverCase {
+  const char* Name;
+  // Makes the leftover in the directory, given the id of an ended process; returns its name.
+  std::function<std::string(const std::string& dir, pid_t ended)> Make;
+  bool Removed;
+};
+
+class LeftoverTest : public FilesTest, public testing::WithParamInterface<TLeftoverCase> {};
+
+const TLeftoverCase kLeftoverCases[] = {
+    {"OfAnEndedProcess",
+     [](const std::string& d, pid_t ended) {
+       Put(d + "/" + Temporary(ended), "partial");
+       return Temporary(ended);
+     },
+     true},
+    {"EmptyOfAnEndedProcess",
+     [](const std::string& d, pid_t ended) {
+       Put(d + "/" + Temporary(ended), "");
+       return Temporary(ended);
+     },
+     true},
+    {"OfARunningProcess",
+     [](const std::string& d, pid_t) {
+       Put(d + "/" + Temporary(getppid()), "partial");
+       return Temporary(getppid());
+     },
+     false},
+    {"OfThisProcess",
+     [](const std::string& d, pid_t) {
+       Put(d + "/" + Temporary(getpid()), "partial");
+       return Temporary(getpid());
+     },
+     false},
+    {"SevenLetters",
+     [](const std::string& d, pid_t ended) {
+       Put(d + "/" + Temporary(ended, "aB3xY9z"), "");
+       return Temporary(ended, "aB3xY9z");
+     },
+     false},
+    {"FiveLetters",
+     [](const std::string& d, pid_t ended) {
+       Put(d + "/" + Temporary(ended, "aB3xY"), "");
+       return Temporary(ended, "aB3xY");
+     },
+     false},
+    {"PunctuationForALetter",
+     [](const std::string& d, pid_t ended) {
+       Put(d + "/" + Temporary(ended, "aB3-Y9"), "");
+       return Temporary(ended, "aB3-Y9");
+     },
+     false},
+    {"LeadingZero",
+     [](const std::string& d, pid_t ended) {
+       const std::string name = ".bptmp-0" + std::to_string(ended) + "-aB3xY9";
+       Put(d + "/" + name, "");
+       return name;
+     },
+     false},
+    {"AnotherPrefix",
+     [](const std::string& d, pid_t ended) {
+       const std::string name = "bptmp-" + std::to_string(ended) + "-aB3xY9";
+       Put(d + "/" + name, "");
+       return name;
+     },
+     false},
+    {"ADirectory",
+     [](const std::string& d, pid_t ended) {
+       fs::create_directory(d + "/" + Temporary(ended));
+       return Temporary(ended);
+     },
+     false},
+    {"ASymbolicLink",
+     [](const std::string& d, pid_t ended) {
+       Put(d + "/named", "named");
+       fs::create_symlink("named", d + "/" + Temporary(ended));
+       return Temporary(ended);
+     },
+     false},
+    {"AFileWithASecondName",
+     [](const std::string& d, pid_t ended) {
+       Put(d + "/named", "named");
+       fs::create_hard_link(d + "/named", d + "/" + Temporary(ended));
+       return Temporary(ended);
+     },
+     false},
+    {"AFileOfAnotherUser",
+     [](const std::string& d, pid_t ended) {
+       Put(d + "/" + Temporary(ended), "theirs");
+       if (chown((d + "/" + Temporary(ended)).c_str(), kOtherUser, kOtherUser) != 0)
+         ADD_FAILURE() << std::strerror(errno);
+       return Temporary(ended);
+     },
+     false},
+};
+
+// A write removes the temporaries of writers that are gone from the directory it writes in,
+// and nothing else that looks like one.
+TEST_P(LeftoverTest, IsRemovedOnlyWhenItsWriterIsGone) {
+  const TLeftoverCase& c = GetParam();
+  if (std::string_view(c.Name) == "AFileOfAnotherUser" && geteuid() != 0)
+    GTEST_SKIP() << "needs root to give a file away";
+  const std::string leftover = c.Make(FDir, EndedProcess());
+  std::vector<std::string> before = Listing(FDir);
+  WriteFileReplacing(At("out.bin"), kNew);
+  if (c.Removed) before.erase(std::find(before.begin(), before.end(), leftover));
+  before.push_back("out.bin");
+  std::sort(before.begin(), before.end());
+  EXPECT_EQ(Listing(FDir), before);
+  if (fs::exists(At("named"))) {
+    EXPECT_EQ(Slurp(At("named")), "named");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LeftoverTest, testing::ValuesIn(kLeftoverCases),
+                         CaseName<TLeftoverCase>);
+
+// A writer killed in the middle of its write leaves a temporary of the same form, which the
+// next write in the directory takes away: the old file stays as it was throughout.
+TEST_F(FilesTest, AWriterKilledMidwayLeavesWhatTheNextWriteRemoves) {
+  const std::string path = At("out.bin");
+  Put(path, "old", 0600);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    auto* file = new TFileReplacement(path);
+    file->Write("part of the new");
+    raise(SIGKILL);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  const std::string temp = TemporaryIn(FDir, "out.bin");
+  EXPECT_TRUE(temp.starts_with(".bptmp-" + std::to_string(pid) + "-")) << temp;
+  EXPECT_EQ(ModeOf(At(temp)) & 077, 0u);
+  EXPECT_EQ(Slurp(path), "old");
+  WriteFileReplacing(At("other.bin"), kNew);
+  EXPECT_EQ(Listing(FDir), (std::vector<std::string>{"other.bin", "out.bin"}));
+  EXPECT_EQ(Slurp(path), "old");
+}
+
 // ---- Reading --------------------------------------------------------------------------------
 
 struct TReadCase {
@@ -337,6 +636,27 @@ TEST_P(ReadFileBytesTest, ReadsOrSaysWhy) {
     EXPECT_EQ(message, "");
     EXPECT_EQ(data, c.Content);
   }
+}
+
+// A regular file's size is known from the start, a pipe's only at its end; both read in pieces.
+TEST_F(FilesTest, AReaderGivesThePiecesAndTheSizeWhereItIsKnown) {
+  Put(At("in"), "0123456789");
+  int pipefd[2];
+  ASSERT_EQ(pipe(pipefd), 0);
+  ASSERT_EQ(write(pipefd[1], "0123456789", 10), 10);
+  close(pipefd[1]);
+  const std::string fromPipe = "/proc/self/fd/" + std::to_string(pipefd[0]);
+  for (const auto& [path, size] :
+       {std::pair{At("in"), int64_t{10}}, std::pair{fromPipe, int64_t{-1}}}) {
+    TFileReader reader(path);
+    EXPECT_EQ(reader.Size(), size) << path;
+    std::string pieces;
+    char buffer[4];
+    while (const size_t n = reader.Read(buffer, sizeof buffer))
+      pieces += std::string(buffer, n) + "|";
+    EXPECT_EQ(pieces, "0123|4567|89|") << path;
+  }
+  close(pipefd[0]);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ReadFileBytesTest, testing::ValuesIn(kReadCases),

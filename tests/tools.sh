@@ -13,14 +13,17 @@ src=${1:?$usage}
 formconv=${2:?$usage} screenshot=${3:?$usage} embed=${4:?$usage} iconmaker=${5:?$usage}
 iconpng=${6:?$usage}
 
-fx=$(mktemp -d)
-trap 'rm -rf "$fx"' EXIT
+fx=$(mktemp -d) big=$(mktemp -d)
+trap 'rm -rf "$fx" "$big"' EXIT
 failures=0
 
 # ---- Fixtures ----------------------------------------------------------------------------------
 cp "$src"/resources/form1.lfm "$src"/resources/borderpanel.ico "$src"/tests/forms/valid/*.lfm \
   "$src"/tests/forms/malformed/*.lfm "$fx"/
 cd "$fx" || exit 1
+# Input whose C++ text (four times its size) is more than embed may hold; kept apart from the
+# fixtures, whose every file each case checks.
+head -c 16M /dev/zero >"$big"/zeros.bin
 "$formconv" --to-binary form1.lfm form1.bin || exit 1
 "$formconv" --to-binary unknown-property.lfm unknown-property.bin || exit 1
 head -c 40 form1.bin >truncated.bin
@@ -35,6 +38,11 @@ cp old.bin old.png
   echo 'end'
 } >large.lfm
 mkdir dir emptydir && printf 'kept' >dir/kept
+# Forms at the previewer's limit of 16384 pixels a side and one pixel past it.
+printf 'object Form1: TForm\n  ClientHeight = 16384\n  ClientWidth = 16384\nend\n' >at-limit.lfm
+printf 'object Form1: TForm\n  ClientHeight = 1\n  ClientWidth = 16385\nend\n' >past-limit.lfm
+# Names of the longest a directory entry may have, 255 bytes.
+long_out=$(printf 'o%.0s' {1..251}).bin long_png=$(printf 'p%.0s' {1..251}).png
 # Files of somebody else, in a directory anybody may write in: a tool run as another user may
 # rename over them or remove them, so only its care keeps them.
 chmod 0777 "$fx"
@@ -55,6 +63,12 @@ can_be_other=false
 # Runs a command that may write files of 1 KiB at most; a longer write fails (EFBIG) rather
 # than ending the process.
 small_files() { (ulimit -f 1 && trap '' XFSZ && exec "$@"); }
+# Runs a command with at most 1 GB of address space (100 MB for embed): a tool that allocates
+# what it should not fails, rather than working for seconds. A sanitized build reserves far more
+# address space for itself, so there the cases are skipped.
+small_memory() { (ulimit -v "$1" && shift && exec "$@"); }
+sanitized=false
+ldd "$formconv" 2>/dev/null | grep -q 'libasan\|libubsan' && sanitized=true
 
 snapshot() {
   find . -mindepth 1 -printf '%p %y %m\n' | grep -v "^./$1 " | sort
@@ -69,6 +83,10 @@ check() {
   shift 5
   if [[ $1 == as_other && $can_be_other != true ]]; then
     echo "skip: $name (needs root to run as another user)"
+    return
+  fi
+  if [[ $1 == small_memory && $sanitized == true ]]; then
+    echo "skip: $name (a sanitized build needs address space of its own)"
     return
   fi
   if [[ " $* " == *" full "* && $full != true ]]; then
@@ -87,7 +105,7 @@ check() {
   [[ $before == "$after" ]] || problems+=("files changed: $(diff <(echo "$before") <(echo "$after") | grep '^[<>]' | head -5 | tr '\n' ' ')")
   if [[ $changed != - ]]; then
     [[ -f $changed ]] || problems+=("no output $changed")
-    rm -f "$changed"
+    rm -f -- "$changed"
   fi
   if ((${#problems[@]} == 0)); then
     echo "ok: $name"
@@ -117,6 +135,11 @@ check 'output in a missing directory' 1 \
 check "output is somebody else's read-only file" 1 \
   "$fc cannot write 'theirs.bin': Permission denied" - -- \
   as_other "$formconv" --to-binary form1.lfm theirs.bin
+check 'an output name of 255 bytes' 0 '' "$long_out" -- "$formconv" --to-binary form1.lfm "$long_out"
+check 'an output named -x.bin after --' 0 '' -x.bin -- "$formconv" --to-binary -- form1.lfm -x.bin
+check 'after --, even -- is a name' 0 '' -- -- "$formconv" --to-text -- form1.bin --
+check 'an output named -x.bin without --' 2 "$fc unknown option '-x.bin' (formconv --help for usage)" - -- \
+  "$formconv" --to-binary form1.lfm -x.bin
 check 'input is a directory' 1 "$fc cannot read 'dir': Is a directory" - -- \
   "$formconv" --to-binary dir out.bin
 check 'input is missing' 1 "$fc cannot read 'none.lfm': No such file or directory" - -- \
@@ -155,6 +178,15 @@ check 'check: malformed text' 1 "$fc missing-value.lfm: form description: value 
 check 'check: truncated binary' 1 "$fc truncated.bin: form description: truncated at byte 40 (reading an 8-bit integer)" - -- \
   "$formconv" --check truncated.bin
 check 'check: a directory' 1 "$fc cannot read 'dir': Is a directory" - -- "$formconv" --check dir
+check 'check: a form too large to picture' 1 "$fc huge-client-area.lfm: form description: the client area of Form1 is 100000x100000 pixels; a picture has 1 to 16384 a side" - -- \
+  "$formconv" --check huge-client-area.lfm
+check 'check: a form of no pixels' 1 "$fc empty-client-area.lfm: form description: the client area of Form1 is 0x0 pixels; a picture has 1 to 16384 a side" - -- \
+  "$formconv" --check empty-client-area.lfm
+check 'check: a form at the picture limit' 0 '' - -- "$formconv" --check at-limit.lfm
+check 'check: a form a pixel past the limit' 1 "$fc past-limit.lfm: form description: the client area of Form1 is 16385x1 pixels; a picture has 1 to 16384 a side" - -- \
+  "$formconv" --check past-limit.lfm
+check 'check: a file named -x.lfm after --' 1 "$fc cannot read '-x.lfm': No such file or directory" - -- \
+  "$formconv" --check -- -x.lfm
 check 'list the properties of a class' 0 '' - -- "$formconv" --list-properties TBorderPanel
 check 'list: a class that is not registered' 1 "$fc class 'TNoSuch' is not registered" - -- \
   "$formconv" --list-properties TNoSuch
@@ -197,6 +229,11 @@ check 'a description that is no form' 1 "$ss panel.lfm: form description: the ro
   "$screenshot" out.png --form panel.lfm
 check 'a description that is a directory' 1 "$ss cannot read 'dir': Is a directory" - -- \
   "$screenshot" out.png --form dir
+check 'a form too large to picture is refused before its window' 1 "$ss huge-client-area.lfm: form description: the client area of Form1 is 100000x100000 pixels; a picture has 1 to 16384 a side" - -- \
+  small_memory 1000000 "$screenshot" out.png --form huge-client-area.lfm
+check 'a form of no pixels' 1 "$ss empty-client-area.lfm: form description: the client area of Form1 is 0x0 pixels; a picture has 1 to 16384 a side" - -- \
+  "$screenshot" out.png --form empty-client-area.lfm
+check 'a picture named with 255 bytes' 0 '' "$long_png" -- "$screenshot" "$long_png"
 
 # ---- embed and iconmaker -----------------------------------------------------------------------
 check 'embed' 0 '' out.cpp -- "$embed" --symbol Data form1.bin out.cpp
@@ -206,6 +243,11 @@ check 'embed: input is a directory' 1 "embed: cannot read 'dir': Is a directory"
   "$embed" --symbol Data dir out.cpp
 check 'embed: output is a full device' 1 "embed: cannot write 'full': No space left on device" - -- \
   "$embed" --symbol Data form1.bin full
+check 'embed: input from a pipe or a device' 0 '' out.cpp -- "$embed" --symbol Data /dev/stdin out.cpp
+check 'embed: an output named -x.cpp after --' 0 '' -x.cpp -- "$embed" --symbol Data -- form1.bin -x.cpp
+check 'embed: an output name of 255 bytes' 0 '' "$long_out" -- "$embed" --symbol Data form1.bin "$long_out"
+check 'embed: a large input in little memory' 0 '' out.cpp -- \
+  small_memory 100000 "$embed" --symbol Data "$big"/zeros.bin out.cpp
 check 'embed: help' 0 '' - -- "$embed" --help
 check 'embed: unknown option' 2 "embed: unknown option '--frobnicate' (embed --help for usage)" - -- \
   "$embed" --frobnicate --symbol Data form1.bin out.cpp
@@ -225,6 +267,43 @@ check 'iconpng: output is a directory' 1 "iconpng: cannot write 'dir': Is a dire
   "$iconpng" borderpanel.ico 48 dir
 check 'iconpng: a size that is no number' 2 "iconpng: size '4x' is not a number from 1 to 256 (iconpng --help for usage)" - -- \
   "$iconpng" borderpanel.ico 4x out.png
+
+# ---- A tool killed while it writes -------------------------------------------------------------
+# Past a file-size limit whose signal is not ignored, the system ends the tool in the middle of
+# its write. Its temporary stays behind, with no more permission than the file it was to replace;
+# the next write in that directory removes it, and nothing else that only looks like one.
+killed_case() {
+  local problems=() dir=killed pid temp listing want
+  mkdir "$dir" && cp large.lfm "$dir"/ && printf 'old' >"$dir"/out.bin && chmod 0600 "$dir"/out.bin
+  (cd "$dir" && umask 022 && ulimit -f 1 && exec "$formconv" --to-binary large.lfm out.bin) \
+    2>/dev/null &
+  pid=$!
+  wait $pid 2>/dev/null
+  local status=$?
+  ((status == 128 + $(kill -l XFSZ))) || problems+=("status $status, expected death by SIGXFSZ")
+  temp=$(cd "$dir" && find . -maxdepth 1 -name '.bptmp-*' -printf '%f %m\n')
+  [[ $temp =~ ^\.bptmp-$pid-[A-Za-z0-9]{6}\ 600$ ]] ||
+    problems+=("left '$temp', expected .bptmp-$pid-XXXXXX of mode 600")
+  [[ $(cat "$dir"/out.bin) == old ]] || problems+=("out.bin changed")
+  # Look-alikes: of a running process (this shell), a name one letter too long, a directory.
+  printf 'x' >"$dir"/.bptmp-$$-aB3xY9
+  printf 'x' >"$dir"/.bptmp-$pid-aB3xY9z
+  mkdir "$dir"/.bptmp-$pid-aB3xY9
+  want=$(cd "$dir" && find . -mindepth 1 ! -name "${temp%% *}" | sort)
+  "$formconv" --to-binary form1.lfm "$dir"/other.bin || problems+=("the next write failed")
+  listing=$(cd "$dir" && find . -mindepth 1 ! -name other.bin | sort)
+  [[ $listing == "$want" ]] ||
+    problems+=("afterwards: $(diff <(echo "$want") <(echo "$listing") | grep '^[<>]' | tr '\n' ' ')")
+  [[ $(cat "$dir"/out.bin) == old ]] || problems+=("out.bin changed")
+  rm -rf "$dir"
+  if ((${#problems[@]} == 0)); then
+    echo "ok: a tool killed while it writes leaves a private temporary that the next write removes"
+  else
+    echo "FAIL: a tool killed while it writes: ${problems[*]}"
+    failures=$((failures + 1))
+  fi
+}
+killed_case
 
 if ((failures > 0)); then
   echo "$failures case(s) failed"

@@ -7,18 +7,22 @@
 # caption is blended into the face in the system's text colour, Button1
 # switches the lamp from yellow to the system's 3-D light colour, the button panel shows hover,
 # press, release, the pointer leaving the window and a double click, the window icon holds the
-# icon's 32- and 16-pixel images, and the close request a window manager sends ends the program
-# with status 0.
+# icon's 32- and 16-pixel images, a change of the system colours (SetSysColors, by a helper program
+# beside it) repaints the faces, rings and captions in the new colours, shown or minimised and then
+# restored, and the close request a window manager sends ends the program with status 0.
 #
 # usage: windows_check.sh <borderpanel_demo.exe> <x11close> <resources-dir> <objdump>
+#                         <windows_syscolors.exe>
 # Exits with 77 (skipped) when a tool it needs is missing.
 set -u
 . "$(dirname "$0")/xvfb.sh"
 
-exe=${1:?usage: windows_check.sh <exe> <x11close> <resources-dir> <objdump>}
-x11close=${2:?usage: windows_check.sh <exe> <x11close> <resources-dir> <objdump>}
-resources=${3:?usage: windows_check.sh <exe> <x11close> <resources-dir> <objdump>}
-objdump=${4:?usage: windows_check.sh <exe> <x11close> <resources-dir> <objdump>}
+usage='usage: windows_check.sh <exe> <x11close> <resources-dir> <objdump> <syscolors-exe>'
+exe=${1:?$usage}
+x11close=${2:?$usage}
+resources=${3:?$usage}
+objdump=${4:?$usage}
+syscolors=${5:?$usage}
 ico=$resources/borderpanel.ico
 manifest=$resources/demo.manifest
 
@@ -27,6 +31,10 @@ manifest=$resources/demo.manifest
 readonly face_rgb='250 160 40'  # ButtonFace: clBtnFace
 readonly light_rgb='200 230 10' # ButtonLight: cl3DLight
 readonly text_rgb='30 60 120'   # WindowText: clWindowText, the captions' colour
+# The colours SetSysColors gives the running program later: first while Form1 is shown, then
+# while it is minimised. Index 15 is COLOR_BTNFACE, 8 COLOR_WINDOWTEXT.
+readonly face2_rgb='60 200 240' text2_rgb='120 20 40'
+readonly face3_rgb='140 90 250'
 
 # Form1's client area on the screen (1024x768), and the points checked inside it.
 form_x=326 form_y=270 form_w=372 form_h=227
@@ -53,6 +61,7 @@ for tool in wrestool wine wineserver Xvfb xdpyinfo xdotool xwininfo xprop import
 done
 [[ -x $objdump ]] || skip "no objdump for Windows programs at $objdump"
 [[ -f $exe ]] || fail "no program at $exe"
+[[ -f $syscolors ]] || fail "no helper program at $syscolors"
 [[ -x $x11close ]] || fail "no x11close program at $x11close"
 [[ -f $ico && -f $manifest ]] || fail "no borderpanel.ico and demo.manifest in $resources"
 
@@ -267,9 +276,9 @@ expect_panel() {
 # channels (grey-scale, not ClearType), some of them in the text colour itself, and the ink in
 # the middle, where the text's measured width put it.
 expect_caption() {
-  local what=$1 x=$2 y=$3 wrong
+  local what=$1 x=$2 y=$3 face_colour=${4:-$face_rgb} text_colour=${5:-$text_rgb} wrong
   wrong=$(convert "$tmp/shot.png" -crop "88x48+$((x + 6))+$((y + 6))" +repage -depth 8 txt:- |
-    awk -v face="$face_rgb" -v text="$text_rgb" '
+    awk -v face="$face_colour" -v text="$text_colour" '
     BEGIN {
       split(face, f, " "); split(text, t, " ")
       for (a = 0; a <= 255; a++) {
@@ -346,6 +355,32 @@ done
 echo "check: the window icon's images are 32x32 16x16, those of $ico (got ${sizes:-none})"
 [[ $sizes == '32x32 16x16 ' || $sizes == '16x16 32x32 ' ]] ||
   wine_fail "the window icon's images are ${sizes:-none}, expected the 32x32 and 16x16 ones of $ico"
+
+# The system's colours changed while the program runs, as the control panel changes them: the
+# faces, rings and captions follow at once, and a minimised window comes back in the colours of
+# the time it is restored.
+syscolors() {
+  echo "windows_syscolors $*"
+  timeout 60 wine "$syscolors" "$@" >>"$tmp/syscolors.log" 2>&1 ||
+    wine_fail "windows_syscolors $* failed: $(tail -1 "$tmp/syscolors.log")"
+}
+# shellcheck disable=SC2086 # three numbers each
+syscolors set 15 $face2_rgb
+# shellcheck disable=SC2086
+syscolors set 8 $text2_rgb
+expect_pixel $face1_x $face1_y "$(hex $face2_rgb)" "BorderPanel1's face after SetSysColors"
+expect_pixel $face2_x $face2_y "$(hex $face2_rgb)" "BorderPanel2's face after SetSysColors"
+expect_panel 'BorderPanel1 rings in the new face colour' $panel1_x $panel1_y "$face2_rgb" 6 9 0 0
+expect_caption "BorderPanel1's caption in the new colours" $panel1_x $panel1_y "$face2_rgb" \
+  "$text2_rgb"
+syscolors minimise Form1
+# shellcheck disable=SC2086
+syscolors set 15 $face3_rgb
+syscolors restore Form1
+expect_pixel $face1_x $face1_y "$(hex $face3_rgb)" "BorderPanel1's face, set while minimised"
+expect_panel 'BorderPanel1 rings after the restore' $panel1_x $panel1_y "$face3_rgb" 6 9 0 0
+expect_caption "BorderPanel1's caption after the restore" $panel1_x $panel1_y "$face3_rgb" \
+  "$text2_rgb"
 
 echo "sending WM_DELETE_WINDOW to Form1"
 "$x11close" "$window" || fail "x11close could not send the close request"

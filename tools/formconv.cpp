@@ -4,6 +4,7 @@
 //
 // Every failure is one line on standard error saying what and where, with a non-zero status;
 // an output file is replaced only by a complete new one.
+#include <algorithm>
 #include <iostream>
 #include <string>
 #include <string_view>
@@ -20,12 +21,14 @@ constexpr std::string_view kUsage =
     "usage: formconv --to-binary IN.lfm OUT.bin   convert a text description to binary\n"
     "       formconv --to-text IN.bin OUT.lfm     convert a binary description to text\n"
     "       formconv --check FILE                 read FILE (text or binary) into live\n"
-    "                                             components; silent when it is valid\n"
+    "                                             components; silent when it is valid, and\n"
+    "                                             a form must fit a preview picture\n"
     "       formconv --list-properties [--own] [--markdown] CLASS\n"
     "                                             the published properties of a class, with\n"
     "                                             type and stored default (--own: only those\n"
     "                                             the class adds; --markdown: as a table)\n"
-    "       formconv --help\n";
+    "       formconv --help\n"
+    "A name after -- is a file or class name even where it starts with '-'.\n";
 
 constexpr int kFailed = 1;
 constexpr int kBadUsage = 2;
@@ -74,7 +77,9 @@ int Check(const std::string& file) {
     // The controls read may ask the backend for colours and sizes: a headless one answers.
     Application->SetPlatform(std::make_unique<THeadlessPlatform>());
     RegisterKnownClasses();
-    ReadDescription(data);
+    const TOwned<TComponent> root = ReadDescription(data);
+    // A form is also one the previewer can picture.
+    if (const auto* form = dynamic_cast<const TCustomForm*>(root.get())) CheckPreviewSize(*form);
   } catch (const std::exception& e) {
     return Failed(file + ": " + e.what());
   }
@@ -103,41 +108,49 @@ int main(int argc, char** argv) {
     std::cout << kUsage;
     return 0;
   }
-  // Nothing after the command may look like an option unless the command takes it; a file
-  // whose name starts with '-' is given as ./-name.
-  auto operands = [&](size_t first, size_t count) -> std::string {
-    for (size_t i = first; i < args.size(); ++i)
-      if (args[i].size() > 1 && args[i][0] == '-') return "unknown option '" + args[i] + "'";
-    if (args.size() - first != count)
+  // Nothing after the command may look like an option unless the command takes it, up to a
+  // "--": what follows that is a file or class name, whatever it starts with.
+  std::vector<std::string> names, options;
+  bool ended = false;
+  for (size_t i = 1; i < args.size(); ++i) {
+    if (!ended && args[i] == "--")
+      ended = true;
+    else if (!ended && args[i].size() > 1 && args[i][0] == '-')
+      options.push_back(args[i]);
+    else
+      names.push_back(args[i]);
+  }
+  auto unknown = [&](const std::vector<std::string_view>& known) -> std::string {
+    for (const std::string& o : options)
+      if (std::find(known.begin(), known.end(), o) == known.end())
+        return "unknown option '" + o + "'";
+    return "";
+  };
+  auto operands = [&](size_t count) -> std::string {
+    if (std::string problem = unknown({}); !problem.empty()) return problem;
+    if (names.size() != count)
       return command + " takes " + std::to_string(count) + " file name" + (count > 1 ? "s" : "") +
-             ", got " + std::to_string(args.size() - first);
+             ", got " + std::to_string(names.size());
     return "";
   };
   if (command == "--to-binary" || command == "--to-text") {
-    if (std::string problem = operands(1, 2); !problem.empty()) return BadUsage(problem);
-    return Convert(command == "--to-binary", args[1], args[2]);
+    if (std::string problem = operands(2); !problem.empty()) return BadUsage(problem);
+    return Convert(command == "--to-binary", names[0], names[1]);
   }
   if (command == "--check") {
-    if (std::string problem = operands(1, 1); !problem.empty()) return BadUsage(problem);
-    return Check(args[1]);
+    if (std::string problem = operands(1); !problem.empty()) return BadUsage(problem);
+    return Check(names[0]);
   }
   if (command == "--list-properties") {
-    bool ownOnly = false, markdown = false;
-    std::vector<std::string> names;
-    for (size_t i = 1; i < args.size(); ++i) {
-      if (args[i] == "--own")
-        ownOnly = true;
-      else if (args[i] == "--markdown")
-        markdown = true;
-      else if (args[i].size() > 1 && args[i][0] == '-')
-        return BadUsage("unknown option '" + args[i] + "'");
-      else
-        names.push_back(args[i]);
-    }
+    if (std::string problem = unknown({"--own", "--markdown"}); !problem.empty())
+      return BadUsage(problem);
     if (names.size() != 1)
       return BadUsage("--list-properties takes one class name, got " +
                       std::to_string(names.size()));
-    return List(names[0], ownOnly, markdown);
+    const auto given = [&](std::string_view o) {
+      return std::find(options.begin(), options.end(), o) != options.end();
+    };
+    return List(names[0], given("--own"), given("--markdown"));
   }
   if (command.size() > 1 && command[0] == '-') return BadUsage("unknown option '" + command + "'");
   return BadUsage("'" + command + "' is not a command");

@@ -9,6 +9,7 @@
 
 #include "component/borderpanel.h"
 #include "framework/buttons.h"
+#include "framework/icons.h"
 #include "framework/panels.h"
 #include "framework/streaming.h"
 
@@ -429,6 +430,16 @@ TOwned<TCustomForm> ReadFormDescription(std::string_view data) {
                      std::string(root->ClassName()) + ", not a form");
   root.release();
   return TOwned<TCustomForm>(form);
+}
+
+void CheckPreviewSize(const TCustomForm& form) {
+  // The window the previewer makes has the form's bounds as its client area.
+  const TRect area = form.BoundsRect();
+  const int64_t w = area.Width(), h = area.Height();
+  if (w >= 1 && h >= 1 && w <= KMaxPngSide && h <= KMaxPngSide) return;
+  throw EFormError("form description: the client area of " + form.Name() + " is " +
+                   std::to_string(w) + "x" + std::to_string(h) + " pixels; a picture has 1 to " +
+                   std::to_string(KMaxPngSide) + " a side");
 }
 
 std::string ListProperties(std::string_view className, bool ownOnly, bool markdown) {

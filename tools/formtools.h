@@ -28,6 +28,11 @@ TOwned<TComponent> ReadDescription(std::string_view data);
 // The same, for a description whose root must be a form.
 TOwned<TCustomForm> ReadFormDescription(std::string_view data);
 
+// Raises EFormError when the previewer cannot picture the form: its client area must be 1 to
+// KMaxPngSide pixels a side, as a PNG is. Checked before a window is made for the form, so that
+// a form of 100000 x 100000 is refused before it costs a buffer of the largest window.
+void CheckPreviewSize(const TCustomForm& form);
+
 // The published property listing of a registered class: every property from the root class
 // down (or only the class's own), with its type and stored default, as aligned text or as a
 // Markdown table. Raises Exception for a class that is not registered.

@@ -164,6 +164,7 @@ int main(int argc, char** argv) {
       RegisterKnownClasses();
       try {
         described = ReadFormDescription(data);
+        CheckPreviewSize(*described);
       } catch (const EFormError& e) {
         throw Exception(*options.Form + ": " + e.what());
       }
@@ -171,6 +172,7 @@ int main(int argc, char** argv) {
     } else {
       Application->CreateForm(Form1);
       form = Form1;
+      CheckPreviewSize(*form);
       extra = {{"BorderPanel1", Form1->BorderPanel1},
                {"BorderPanel2", Form1->BorderPanel2},
                {"BorderPanel3", Form1->BorderPanel3}};

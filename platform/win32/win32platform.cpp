@@ -3,7 +3,7 @@
 // WM_PAINT copies the rectangle asked for to the window. The buffer keeps the whole picture, so a
 // WM_PAINT is answered from it without asking the framework to paint. ProcessEvents runs the
 // thread's message queue; the window procedure turns pointer, key, focus and close messages into
-// the framework's raw events.
+// the framework's raw events, and a change of the system's colours into a paint of everything.
 
 #include "framework/platform.h"
 
@@ -11,7 +11,10 @@
 #include <windowsx.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <cwchar>
+#include <iterator>
 #include <string>
 
 #include "platform/win32/dib.h"
@@ -143,7 +146,12 @@ class TWin32Platform final : public TPlatform {
 
  private:
   friend class TWin32Window;
+  void SystemColorsChanged();
+
   HINSTANCE FInstance = nullptr;
+  // The session's colours where GetSysColor does not follow them (see SystemColorsChanged).
+  std::array<uint32_t, COLOR_MENUBAR + 1> FSessionColor{};
+  std::array<bool, COLOR_MENUBAR + 1> FHasSessionColor{};
   // Events handed to the windows so far; a count, not a flag, as a handler may run a nested loop.
   uint64_t FDelivered = 0;
   bool FQuit = false;
@@ -220,7 +228,50 @@ TSize TWin32Platform::ScreenSize() const {
 uint32_t TWin32Platform::SystemColor(int index) const {
   // GetSysColor answers 0x00BBGGRR, the framework's plain colour.
   if (index < 0 || index > COLOR_MENUBAR) return DefaultSystemColor(index);
+  if (FHasSessionColor[static_cast<size_t>(index)])
+    return FSessionColor[static_cast<size_t>(index)];
   return static_cast<uint32_t>(GetSysColor(index));
+}
+
+// Windows' GetSysColor answers the session's colours as they are now. Wine's answers those a
+// process first read, for as long as it runs; the session's current ones Wine keeps in a
+// volatile key of its own, named as the colours under "Control Panel\Colors" are. So under Wine
+// a change is read from there. The registry functions are looked up only then, which keeps the
+// program's imports those of every Windows.
+void TWin32Platform::SystemColorsChanged() {
+  using TRegGetValue = LSTATUS(WINAPI*)(HKEY, LPCWSTR, LPCWSTR, DWORD, LPDWORD, PVOID, LPDWORD);
+  static const TRegGetValue regGetValue = []() -> TRegGetValue {
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    if (!ntdll || !GetProcAddress(ntdll, "wine_get_version")) return nullptr;
+    const HMODULE advapi = LoadLibraryW(L"advapi32.dll");
+    if (!advapi) return nullptr;
+    return reinterpret_cast<TRegGetValue>(
+        reinterpret_cast<void*>(GetProcAddress(advapi, "RegGetValueW")));
+  }();
+  if (!regGetValue) return;
+  // clang-format off
+  static constexpr const wchar_t* kNames[COLOR_MENUBAR + 1] = {
+      L"Scrollbar", L"Background", L"ActiveTitle", L"InactiveTitle",              // 0 to 3
+      L"Menu", L"Window", L"WindowFrame", L"MenuText",                            // 4 to 7
+      L"WindowText", L"TitleText", L"ActiveBorder", L"InactiveBorder",            // 8 to 11
+      L"AppWorkSpace", L"Hilight", L"HilightText", L"ButtonFace",                 // 12 to 15
+      L"ButtonShadow", L"GrayText", L"ButtonText", L"InactiveTitleText",          // 16 to 19
+      L"ButtonHilight", L"ButtonDkShadow", L"ButtonLight", L"InfoText",           // 20 to 23
+      L"InfoWindow", L"ButtonAlternateFace", L"HotTrackingColor",                 // 24 to 26
+      L"GradientActiveTitle", L"GradientInactiveTitle", L"MenuHilight", L"MenuBar"};  // 27 to 30
+  // clang-format on
+  for (size_t i = 0; i < std::size(kNames); ++i) {
+    wchar_t text[32] = {};
+    DWORD size = sizeof text - sizeof text[0];
+    unsigned r = 0, g = 0, b = 0;
+    if (regGetValue(HKEY_CURRENT_USER,
+                    L"Software\\Wine\\Temporary System Parameters\\Control Panel\\Colors",
+                    kNames[i], RRF_RT_REG_SZ, nullptr, text, &size) == ERROR_SUCCESS &&
+        swscanf(text, L"%u %u %u", &r, &g, &b) == 3 && r < 256 && g < 256 && b < 256) {
+      FSessionColor[i] = r | g << 8 | b << 16;
+      FHasSessionColor[i] = true;
+    }
+  }
 }
 
 // Windows gives the size of a rectangle centred on the first press; the framework takes the
@@ -439,6 +490,17 @@ LRESULT TWin32Window::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
       Deliver();
       FEvents.FocusEvent(msg == WM_SETFOCUS);
       return 0;
+    case WM_SYSCOLORCHANGE:
+    case WM_SETTINGCHANGE:
+    case WM_THEMECHANGED: {
+      // Every paint asks the system for its colours (SystemColor), so a new scheme needs only a
+      // paint of everything. The buffer then holds the new look, which is what a restore or any
+      // later WM_PAINT shows.
+      FPlatform.SystemColorsChanged();
+      Deliver();
+      FEvents.ExposeEvent({0, 0, FSurface.Width, FSurface.Height});
+      return msg == WM_SYSCOLORCHANGE ? 0 : DefWindowProcW(hwnd, msg, wParam, lParam);
+    }
     case WM_CLOSE:
       // The form decides; the window goes when the framework frees it.
       Deliver();
