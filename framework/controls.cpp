@@ -97,6 +97,13 @@ void TControl::SetParentComponent(TComponent* value) {
   SetParent(static_cast<TWinControl*>(value));
 }
 
+namespace {
+// A control as a message names it: its name, else its class.
+std::string PlacementName(const TControl& c) {
+  return "'" + std::string(c.Name().empty() ? c.ClassName() : c.Name()) + "'";
+}
+}  // namespace
+
 IControlHost* TControl::Host() const {
   const TControl* top = this;
   while (top->FParent)
@@ -106,7 +113,14 @@ IControlHost* TControl::Host() const {
 
 void TControl::SetParent(TWinControl* parent) {
   if (parent == FParent) return;
-  if (parent == this) throw EComponentError("a control cannot be its own parent");
+  // A control inside itself would make the parent chain a loop, which every walk up or down it
+  // (colours, fonts, painting, the host) would follow for ever.
+  for (const TControl* p = parent; p; p = p->FParent)
+    if (p == this)
+      throw EComponentError(parent == this
+                                ? "a control cannot be its own parent: " + PlacementName(*this)
+                                : PlacementName(*this) + " cannot be placed inside " +
+                                      PlacementName(*parent) + ", which lies inside it");
   if (FParent) {
     InvalidateArea();
     if (IControlHost* host = Host()) host->ControlRemoved(*this);

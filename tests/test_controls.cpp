@@ -181,6 +181,46 @@ TEST_F(PropertyTest, ParentAppendsAfterExistingControls) {
   EXPECT_TRUE(b->Controls().empty());
 }
 
+TEST_F(PropertyTest, ParentIsNeverTheControlItselfOrOneInsideIt) {
+  // a holds b, b holds c: a placed in any of them would close a loop.
+  TProbe* a = Probe("A", 0, 0, 100, 100);
+  TProbe* b = Probe("B", 0, 0, 50, 50, a);
+  TProbe* c = Probe("C", 0, 0, 20, 20, b);
+  struct TCase {
+    const char* Name;
+    TControl* Moved;
+    TWinControl* Into;
+    const char* Message;
+  };
+  const TCase cases[] = {
+      {"Itself", a, a, "a control cannot be its own parent: 'A'"},
+      {"ItsChild", a, b, "'A' cannot be placed inside 'B', which lies inside it"},
+      {"ItsGrandchild", a, c, "'A' cannot be placed inside 'C', which lies inside it"},
+      {"ItsChildIntoTheGrandchild", b, c, "'B' cannot be placed inside 'C', which lies inside it"},
+  };
+  for (const TCase& k : cases) {
+    try {
+      k.Moved->SetParent(k.Into);
+      ADD_FAILURE() << k.Name << ": accepted";
+    } catch (const EComponentError& e) {
+      EXPECT_STREQ(e.what(), k.Message) << k.Name;
+    }
+    EXPECT_EQ(a->Parent(), form.get()) << k.Name;
+    EXPECT_EQ(b->Parent(), a) << k.Name;
+    EXPECT_EQ(c->Parent(), b) << k.Name;
+    EXPECT_EQ(form->Controls(), std::vector<TControl*>{a}) << k.Name;
+  }
+  // What the loop would have broken still works: fonts reach the whole chain.
+  form->Font().SetColor(clTeal);
+  EXPECT_EQ(c->Font().Color(), clTeal);
+  // Moving down into a sibling's part of the tree is fine.
+  TProbe* d = Probe("D", 0, 0, 10, 10);
+  d->SetParent(c);
+  EXPECT_EQ(d->Parent(), c);
+  c->SetParent(form.get());
+  EXPECT_EQ(c->Parent(), form.get());
+}
+
 TEST_F(PropertyTest, BorderWidthInsetsTheClientAreaForChildren) {
   TProbe* a = Probe("A", 10, 10, 100, 60);
   Flush();
