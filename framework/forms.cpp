@@ -140,9 +140,12 @@ void TCustomForm::Show() {
   // form comes up all the same.
   if (FPosition == poScreenCenter || FPosition == poDesktopCenter ||
       (FPosition == poMainFormCenter && Application->MainForm() == this)) {
+    // A form larger than the screen keeps its top-left, and so its title bar, on screen.
+    const TRect work = Screen->WorkArea();
+    const int left = std::max(work.Left, (Screen->Width() - Width()) / 2);
+    const int top = std::max(work.Top, (Screen->Height() - Height()) / 2);
     try {
-      SetBounds((Screen->Width() - Width()) / 2, (Screen->Height() - Height()) / 2, Width(),
-                Height());
+      SetBounds(left, top, Width(), Height());
     } catch (...) {
       Application->HandleException(this);
       if (FWindow) FWindow->SetBounds(BoundsRect());
