@@ -292,7 +292,8 @@ void TBorderPanel::Paint() {
   if (FBorderInnerFrameShow) {
     canvas.Pen().SetColor(FColInnerFrame);
     // The ring just inside the border: B - 1 from every edge.
-    canvas.FrameRect({B - 1, B - 1, W - B + 1, H - B + 1});
+    canvas.FrameRect(
+        {B - 1, B - 1, SaturatedSum(int64_t{W} - B, 1), SaturatedSum(int64_t{H} - B, 1)});
     innerReserve = 1;
   }
   if (B <= 0) return;

@@ -142,12 +142,14 @@ void TControl::SetParent(TWinControl* parent) {
 }
 
 TPoint TControl::FormOrigin() const {
-  TPoint p;
+  // Summed in 64 bits (a chain of controls each near the limit cannot overflow that), then
+  // limited to int: a control that can be seen at all has its origin within int.
+  int64_t x = 0, y = 0;
   for (const TControl* c = this; c->FParent; c = c->FParent) {
-    p.X += c->FLeft;
-    p.Y += c->FTop;
+    x += c->FLeft;
+    y += c->FTop;
   }
-  return p;
+  return {SaturatedInt(x), SaturatedInt(y)};
 }
 
 TRect TControl::FormRect() const {
@@ -494,7 +496,9 @@ TControl* TWinControl::ControlAtPos(int x, int y) const {
   }
   if (!c || !c->Enabled()) return nullptr;
   if (TWinControl* w = c->AsWinControl())
-    if (TControl* inner = w->ControlAtPos(x - c->Left(), y - c->Top())) return inner;
+    if (TControl* inner = w->ControlAtPos(SaturatedSum(x, -int64_t{c->Left()}),
+                                          SaturatedSum(y, -int64_t{c->Top()})))
+      return inner;
   return c;
 }
 
@@ -513,7 +517,7 @@ void TWinControl::ControlsAbove(const TControl& child, const TRect& r,
   }
   const size_t first = out.size();
   const TPoint origin = FormOrigin();
-  FGrid->Near(r.Offset(-origin.X, -origin.Y), out);
+  FGrid->Near(r.Offset(-int64_t{origin.X}, -int64_t{origin.Y}), out);
   auto kept = std::remove_if(out.begin() + static_cast<std::ptrdiff_t>(first), out.end(),
                              [&](const TControl* c) { return !meets(c); });
   out.erase(kept, out.end());
@@ -523,6 +527,7 @@ void TWinControl::ControlsAbove(const TControl& child, const TRect& r,
 }
 
 void TWinControl::SetBorderWidth(int value) {
+  value = std::max(value, 0);
   if (value == FBorderWidth) return;
   FBorderWidth = value;
   Invalidate();
@@ -530,7 +535,7 @@ void TWinControl::SetBorderWidth(int value) {
 
 TRect TWinControl::AdjustClientRect() const {
   TRect r = ClientRect();
-  return r.Inflate(-FBorderWidth);
+  return r.Inflate(-int64_t{FBorderWidth});
 }
 
 bool TWinControl::CanFocus() const {

@@ -90,7 +90,7 @@ class TControl : public TComponent {
   virtual int ClientHeight() const { return FHeight; }
   virtual void SetClientWidth(int v) { SetWidth(v); }
   virtual void SetClientHeight(int v) { SetHeight(v); }
-  // Position of the control's top-left in its form's client area.
+  // Position of the control's top-left in its form's client area, limited to the range of int.
   TPoint FormOrigin() const;
   // Counts every change that can move what lies under a point: bounds, visibility, enabled
   // state, a control placed or taken out, of any control anywhere.
@@ -254,7 +254,7 @@ class TWinControl : public TControl {
 
   int BorderWidth() const { return FBorderWidth; }
   // An equal value does nothing; otherwise the area children are aligned in is inset by it and
-  // the control is invalidated.
+  // the control is invalidated. A negative width is 0.
   void SetBorderWidth(int value);
   // The area children are aligned in.
   virtual TRect AdjustClientRect() const;

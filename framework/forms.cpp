@@ -331,10 +331,11 @@ uint32_t TCustomForm::PressMessage(const TPointerEvent& e, const TControl& targe
   }
   const uint32_t dt = e.Time - FLastPressTime;
   const int dist = Application->Platform().DoubleClickDistance();
-  const bool series =
-      FClickCount > 0 && FClickCount < KMaxClickCount && FLastPressButton == e.Button &&
-      dt <= Application->Platform().DoubleClickTime() && std::abs(e.X - FLastPressPos.X) <= dist &&
-      std::abs(e.Y - FLastPressPos.Y) <= dist;
+  const bool series = FClickCount > 0 && FClickCount < KMaxClickCount &&
+                      FLastPressButton == e.Button &&
+                      dt <= Application->Platform().DoubleClickTime() &&
+                      std::abs(int64_t{e.X} - FLastPressPos.X) <= dist &&
+                      std::abs(int64_t{e.Y} - FLastPressPos.Y) <= dist;
   FClickCount = series ? FClickCount + 1 : 1;
   FLastPressTime = e.Time;
   FLastPressPos = {e.X, e.Y};
@@ -364,8 +365,8 @@ void TCustomForm::PointerEvent(const TPointerEvent& e) {
     TLMMouse m;
     m.Keys = e.Shift.Bits();
     const TPoint o = target->FormOrigin();
-    m.XPos = static_cast<int16_t>(std::clamp(e.X - o.X, -32768, 32767));
-    m.YPos = static_cast<int16_t>(std::clamp(e.Y - o.Y, -32768, 32767));
+    m.XPos = static_cast<int16_t>(std::clamp<int64_t>(int64_t{e.X} - o.X, -32768, 32767));
+    m.YPos = static_cast<int16_t>(std::clamp<int64_t>(int64_t{e.Y} - o.Y, -32768, 32767));
     switch (e.Kind) {
       case TPointerEventKind::Move:
         m.Msg = LM_MOUSEMOVE;
