@@ -63,16 +63,24 @@ const TClassInfo& TBorderPanel::StaticClassInfo() {
     TClassInfo c{.Name = "TBorderPanel", .Parent = &TPanel::StaticClassInfo()};
     c.Create = [](TComponent* owner) -> TComponent* { return new TBorderPanel(owner); };
     // Every stored default equals what a new panel holds, so every value survives a write and a
-    // read. The colours and ShowFocusFrame have no default and are always written.
+    // read. The colours and ShowFocusFrame have no default and are always written. What the
+    // setters do to other properties puts LEDstatus after the mode and the lamp colours and
+    // before Color, BorderWidthNew after the size and before BorderWidth, BorderDirection after
+    // the mode in a description.
     c.Properties = {
-        props::Ord<&P::FMode, &P::SetMode>("Mode", ComponentModeType(), MPanel),
+        props::Ord<&P::FMode, &P::SetMode>("Mode", ComponentModeType(), MPanel)
+            .AlsoWrites({"BorderDirection"}),
         props::Color<&P::FLEDOnColor, &P::SetLEDOnColor>("LEDOnColor", ColorType()),
         props::Color<&P::FLEDOffColor, &P::SetLEDOffColor>("LEDOffColor", ColorType()),
-        props::Ord<&P::FLEDstatus, &P::SetLEDstatus>("LEDstatus", BooleanType(), 1),
+        props::Ord<&P::FLEDstatus, &P::SetLEDstatus>("LEDstatus", BooleanType(), 1)
+            .AfterReading({"Mode", "LEDOnColor", "LEDOffColor"})
+            .AlsoWrites({"Color", "ParentColor"}),
         props::Color<&P::FColFontHighlight, &P::FColFontHighlight>("ColFontHighlight", ColorType()),
         props::Color<&P::FColBorderFrame, &P::SetColBorderFrame>("ColBorderFrame", ColorType()),
         props::Ord<&P::GetBorderWidthNew, &P::SetBorderWidthNew>("BorderWidthNew",
-                                                                 BorderWidthType(), 6),
+                                                                 BorderWidthType(), 6)
+            .AfterReading({"Height", "Width"})
+            .AlsoWrites({"BorderWidth"}),
         props::Ord<&P::FBorderFrameShow, &P::SetBorderFrameShow>("BorderFrameShow", BooleanType(),
                                                                  0),
         props::Ord<&P::FBorderInnerFrameShow, &P::SetBorderInnerFrameShow>("BorderInnerFrameShow",
@@ -81,7 +89,8 @@ const TClassInfo& TBorderPanel::StaticClassInfo() {
         props::Ord<&P::FBorderLight, &P::SetBorderLight>("BorderLight", IntegerType(), 9),
         props::Ord<&P::FBorderDark, &P::SetBorderDark>("BorderDark", IntegerType(), 9),
         props::Ord<&P::FBorderDirection, &P::SetBorderDirection>("BorderDirection",
-                                                                 BorderDirectionType(), bdUp),
+                                                                 BorderDirectionType(), bdUp)
+            .AfterReading({"Mode"}),
         props::Event<&P::FOnMouseEnter>("OnMouseEnter"),
         props::Event<&P::FOnMouseLeave>("OnMouseLeave"),
         props::Color<&P::FColInnerFrame, &P::SetColInnerFrame>("ColInnerFrame", ColorType()),
