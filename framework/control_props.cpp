@@ -108,8 +108,9 @@ TPropInfo BorderWidth() {
 }
 TPropInfo TabOrder() {
   static const TTypeInfo tabOrderType{"TTabOrder", TTypeKind::tkInteger, -1, 32767};
-  return props::Ord<&TWinControl::TabOrder, &TWinControl::SetTabOrder>("TabOrder", tabOrderType,
-                                                                       -1);
+  // No stored default: a reader places a control in its parent before it reads its properties,
+  // and the placement gives the control the next tab order, so even -1 has to be written.
+  return props::Ord<&TWinControl::TabOrder, &TWinControl::SetTabOrder>("TabOrder", tabOrderType);
 }
 TPropInfo TabStop(bool def) {
   return props::Ord<&TWinControl::TabStop, &TWinControl::SetTabStop>("TabStop", BooleanType(),

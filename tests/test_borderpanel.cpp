@@ -418,6 +418,9 @@ const TNeighbourCase KNeighbourCases[] = {
        p.Font().SetColor(clRed);
        p.SetParentFont(true);
      }},
+    // Placing a control in its parent, which the reader does before it reads the properties,
+    // gives it the next tab order.
+    {"NoTabOrder", [](TBorderPanel& p) { p.SetTabOrder(-1); }},
     {"FontOfItsOwn",
      [](TBorderPanel& p) {
        p.Font().SetHeight(-20);
