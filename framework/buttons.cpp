@@ -163,9 +163,9 @@ const TClassInfo& TButton::StaticClassInfo() {
         cp::BorderSpacing(),
         props::StoredOrd("Cancel", BooleanType(), 0),
         cp::Caption(),
+        // ParentColor is not published: a colour taken from the parent is written as it is.
         cp::Color([](const TPersistent& o) {
-          const auto& b = static_cast<const TControl&>(o);
-          return !b.ParentColor() && b.Color() != clBtnFace;
+          return static_cast<const TControl&>(o).Color() != clBtnFace;
         }),
         cp::Constraints(),
         props::StoredOrd("Default", BooleanType(), 0),
