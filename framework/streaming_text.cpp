@@ -269,9 +269,9 @@ class TTextToBinary {
         if (digits == 0) Fail("character code expected after #" + LineNow());
         // A surrogate is half of a UTF-16 pair, no character: refused here as in UTF-8.
         if (code >= 0xD800 && code <= 0xDFFF) {
-          char hex[8];
-          std::snprintf(hex, sizeof hex, "%04X", static_cast<unsigned>(code));
-          Fail("character code #" + std::to_string(code) + " is a UTF-16 surrogate (U+" + hex +
+          char unit[8];
+          std::snprintf(unit, sizeof unit, "%04X", static_cast<unsigned>(code));
+          Fail("character code #" + std::to_string(code) + " is a UTF-16 surrogate (U+" + unit +
                "), not a character" + LineNow());
         }
         // Codes up to 255 are bytes (UTF-8 text spelled out byte by byte); larger ones are

@@ -8,23 +8,34 @@
 // renderer opens that file itself. Fontconfig is loaded only for other requests, when that file
 // cannot be opened, or when the environment configures fontconfig differently (FONTCONFIG_FILE,
 // FONTCONFIG_PATH, FONTCONFIG_SYSROOT), and then as a library opened on demand, so a program that
-// never needs it does not even load it.
+// never needs it does not even load it. A face whose file cannot be used gives way to the next one
+// fontconfig offers for the request; when none can be used, one message says why.
+//
+// Font files are mapped into memory and FreeType reads them from there: no face keeps a file open,
+// so faces of many sizes do not spend the process's open files.
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #if defined(__unix__)
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
 #include FT_FREETYPE_H
 #include FT_SYNTHESIS_H
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <tuple>
@@ -136,6 +147,8 @@ struct TFontconfig {
   FcResult (*PatternGetString)(const FcPattern*, const char*, int, FcChar8**);
   FcResult (*PatternGetInteger)(const FcPattern*, const char*, int, int*);
   void (*PatternDestroy)(FcPattern*);
+  FcFontSet* (*FontSort)(FcConfig*, FcPattern*, FcBool, FcCharSet**, FcResult*);
+  void (*FontSetDestroy)(FcFontSet*);
 
   // Nothing (a null Init) when the library or one of its functions is missing.
   static TFontconfig Load() {
@@ -159,6 +172,8 @@ struct TFontconfig {
     get(fc.PatternGetString, "FcPatternGetString");
     get(fc.PatternGetInteger, "FcPatternGetInteger");
     get(fc.PatternDestroy, "FcPatternDestroy");
+    get(fc.FontSort, "FcFontSort");
+    get(fc.FontSetDestroy, "FcFontSetDestroy");
     if (!all) fc.Init = nullptr;
 #else
     fc = {FcInit,
@@ -171,22 +186,117 @@ struct TFontconfig {
           FcFontMatch,
           FcPatternGetString,
           FcPatternGetInteger,
-          FcPatternDestroy};
+          FcPatternDestroy,
+          FcFontSort,
+          FcFontSetDestroy};
 #endif
     return fc;
   }
 };
 
+// The file of the default face, when it is known without fontconfig.
+std::optional<std::string>& DefaultFaceFile() {
+#ifdef BP_DEFAULT_FACE_FILE
+  static std::optional<std::string> file{BP_DEFAULT_FACE_FILE};
+#else
+  static std::optional<std::string> file;
+#endif
+  return file;
+}
+
 // The file the build found for the default request, when it may stand for fontconfig's answer.
 const char* BuildTimeDefaultFace() {
-#ifdef BP_DEFAULT_FACE_FILE
+  const std::optional<std::string>& file = DefaultFaceFile();
+  if (!file) return nullptr;
   for (const char* v : {"FONTCONFIG_FILE", "FONTCONFIG_PATH", "FONTCONFIG_SYSROOT"})
     if (std::getenv(v) != nullptr) return nullptr;
-  return BP_DEFAULT_FACE_FILE;
-#else
-  return nullptr;
-#endif
+  return file->c_str();
 }
+
+// A font file's bytes, mapped: FreeType reads the face from memory and no file stays open.
+class TMappedFile {
+ public:
+  explicit TMappedFile(const std::string& path) {
+#if defined(__unix__)
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+      Fail(errno);
+      return;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+      Fail(errno);
+    } else if (!S_ISREG(st.st_mode) || st.st_size <= 0) {
+      FError = S_ISREG(st.st_mode) ? "the file is empty" : "not a file";
+    } else {
+      void* p = ::mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+      if (p == MAP_FAILED)
+        Fail(errno);
+      else {
+        FData = static_cast<const FT_Byte*>(p);
+        FSize = static_cast<size_t>(st.st_size);
+      }
+    }
+    ::close(fd);
+#else
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) {
+      Fail(errno);
+      return;
+    }
+    std::vector<FT_Byte> bytes;
+    FT_Byte chunk[65536];
+    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;)
+      bytes.insert(bytes.end(), chunk, chunk + n);
+    const bool failed = std::ferror(f) != 0;
+    std::fclose(f);
+    if (failed || bytes.empty()) {
+      FError = failed ? "the file cannot be read" : "the file is empty";
+      return;
+    }
+    FCopy = std::move(bytes);
+    FData = FCopy.data();
+    FSize = FCopy.size();
+#endif
+  }
+  ~TMappedFile() {
+#if defined(__unix__)
+    if (FData != nullptr) ::munmap(const_cast<FT_Byte*>(FData), FSize);
+#endif
+  }
+  TMappedFile(const TMappedFile&) = delete;
+  TMappedFile& operator=(const TMappedFile&) = delete;
+
+  const FT_Byte* Data() const {
+    return FData;
+  }
+  size_t Size() const {
+    return FSize;
+  }
+  // Why there are no bytes: the system's words for it ("Too many open files").
+  const std::string& Error() const {
+    return FError;
+  }
+  // A failure that may pass (no file descriptor or memory to be had now) is tried again later.
+  bool Lasting() const {
+    return !FTransient;
+  }
+
+ private:
+  void Fail(int error) {
+    FError = std::strerror(error);
+    FTransient =
+        error == EMFILE || error == ENFILE || error == ENOMEM || error == EAGAIN || error == EINTR;
+  }
+
+  const FT_Byte* FData = nullptr;
+  size_t FSize = 0;
+  std::string FError;
+  bool FTransient = false;
+#if !defined(__unix__)
+  std::vector<FT_Byte> FCopy;
+#endif
+};
 
 // (s * a + d * (255 - a) + 127) / 255 for red and blue side by side, then green; every partial
 // sum stays below 2^16, so the lanes never carry into each other, and (t + (t >> 8)) >> 8 with
@@ -461,17 +571,23 @@ class TFreeTypeRenderer final : public TTextRenderer {
   TSizedFace* Resolve(const TFontSpec& request) {
     if (FLastFace != nullptr && request == FLastRequest) return FLastFace;
     const int px = std::clamp(request.PixelHeight, 1, 1024);
-    const TFaceSource* src = &Source(request);
-    TSizedFace* face = src->Found ? Open(*src, px) : nullptr;
+    std::string why;
+    TFaceSource* src = &Source(request);
+    TSizedFace* face = src->Found ? Open(*src, px, why) : nullptr;
     if (face == nullptr && src->FromBuild) {
-      // The file the build found is gone: fontconfig knows where the face is now.
+      // The file the build found is gone or cannot be used: fontconfig knows where the face is
+      // now.
       src = &Source(request, true);
-      face = src->Found ? Open(*src, px) : nullptr;
+      face = src->Found ? Open(*src, px, why) : nullptr;
     }
+    // Fontconfig's answer cannot be used either (a file its cache still lists, broken or out of
+    // reach): the next face it offers for the request that can be, which the request keeps.
+    if (face == nullptr) face = NextUsable(request, *src, px, why);
     if (face == nullptr) {
       if (!FReportedFailure) {
-        std::fprintf(stderr, "text: no font could be loaded for \"%s\"; text is not drawn\n",
-                     request.Name.c_str());
+        if (why.empty()) why = "no face is known";
+        std::fprintf(stderr, "text: no font could be loaded for \"%s\" (%s); text is not drawn\n",
+                     request.Name.c_str(), why.c_str());
         FReportedFailure = true;
       }
       return nullptr;
@@ -481,9 +597,72 @@ class TFreeTypeRenderer final : public TTextRenderer {
     return face;
   }
 
+  // The first face fontconfig offers for the request, best first, that opens at px; it becomes
+  // the request's source. Files that failed before are not tried again.
+  TSizedFace* NextUsable(const TFontSpec& request, TFaceSource& src, int px, std::string& why) {
+    if (!Fontconfig()) {
+      Append(why, "fontconfig could not be started");
+      return nullptr;
+    }
+    const TFontconfig& fc = FFc;
+    FcPattern* pattern = Pattern(request);
+    FcResult result;
+    FcFontSet* set = fc.FontSort(nullptr, pattern, FcFalse, nullptr, &result);
+    fc.PatternDestroy(pattern);
+    if (set == nullptr) return nullptr;
+    TSizedFace* face = nullptr;
+    int tried = 0;
+    // Enough to get past a broken family; a face that is missing characters is no worse than none.
+    constexpr int KMaxTried = 16;
+    for (int i = 0; i < set->nfont && face == nullptr && tried < KMaxTried; ++i) {
+      FcChar8* file = nullptr;
+      if (fc.PatternGetString(set->fonts[i], FC_FILE, 0, &file) != FcResultMatch || !file) continue;
+      TFaceSource candidate = src;
+      candidate.Found = true;
+      candidate.FromBuild = false;
+      candidate.File = reinterpret_cast<const char*>(file);
+      candidate.Index = 0;
+      int index = 0;
+      if (fc.PatternGetInteger(set->fonts[i], FC_INDEX, 0, &index) == FcResultMatch)
+        candidate.Index = index;
+      if (FUnusable.count({candidate.File, candidate.Index}) != 0) continue;
+      ++tried;
+      face = Open(candidate, px, why);
+      if (face != nullptr) src = std::move(candidate);
+    }
+    fc.FontSetDestroy(set);
+    return face;
+  }
+
+  static void Append(std::string& why, const std::string& more) {
+    if (!why.empty()) why += "; ";
+    why += more;
+  }
+
   // Where the face of a request is: the build's file for the default request unless
   // askFontconfig, else fontconfig's answer.
-  const TFaceSource& Source(const TFontSpec& request, bool askFontconfig = false) {
+  // The pattern fontconfig is asked with for a request.
+  FcPattern* Pattern(const TFontSpec& request) {
+    const TFontconfig& fc = FFc;
+    const bool byDefault = request.Name.empty() || request.Name == "default";
+    FcPattern* pattern = fc.PatternCreate();
+    if (byDefault) {
+      // Named first, so that what else a machine has installed does not change the picture;
+      // the generic family only where DejaVu Sans is missing.
+      for (const char* family : {"DejaVu Sans", "sans-serif"})
+        fc.PatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
+    } else {
+      fc.PatternAddString(pattern, FC_FAMILY,
+                          reinterpret_cast<const FcChar8*>(request.Name.c_str()));
+    }
+    fc.PatternAddInteger(pattern, FC_WEIGHT, request.Bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    fc.PatternAddInteger(pattern, FC_SLANT, request.Italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    fc.ConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    fc.DefaultSubstitute(pattern);
+    return pattern;
+  }
+
+  TFaceSource& Source(const TFontSpec& request, bool askFontconfig = false) {
     const bool byDefault = request.Name.empty() || request.Name == "default";
     const char* built = byDefault && !request.Bold && !request.Italic && !askFontconfig
                             ? BuildTimeDefaultFace()
@@ -502,20 +681,7 @@ class TFreeTypeRenderer final : public TTextRenderer {
 #endif
     } else if (Fontconfig()) {
       const TFontconfig& fc = FFc;
-      FcPattern* pattern = fc.PatternCreate();
-      if (byDefault) {
-        // Named first, so that what else a machine has installed does not change the picture;
-        // the generic family only where DejaVu Sans is missing.
-        for (const char* family : {"DejaVu Sans", "sans-serif"})
-          fc.PatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
-      } else {
-        fc.PatternAddString(pattern, FC_FAMILY,
-                            reinterpret_cast<const FcChar8*>(request.Name.c_str()));
-      }
-      fc.PatternAddInteger(pattern, FC_WEIGHT, request.Bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-      fc.PatternAddInteger(pattern, FC_SLANT, request.Italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-      fc.ConfigSubstitute(nullptr, pattern, FcMatchPattern);
-      fc.DefaultSubstitute(pattern);
+      FcPattern* pattern = Pattern(request);
       FcResult result;
       if (FcPattern* match = fc.FontMatch(nullptr, pattern, &result)) {
         FcChar8* file = nullptr;
@@ -542,15 +708,45 @@ class TFreeTypeRenderer final : public TTextRenderer {
     return FFontconfigReady;
   }
 
-  TSizedFace* Open(const TFaceSource& src, int px) {
+  // The face of src at px, or nullptr with what went wrong added to why.
+  TSizedFace* Open(const TFaceSource& src, int px, std::string& why) {
     auto key = std::make_tuple(src.File, src.Index, px, src.Bold, src.Italic);
-    if (auto it = FFaces.find(key); it != FFaces.end()) return it->second.get();
+    if (auto it = FFaces.find(key); it != FFaces.end()) {
+      if (!it->second) Append(why, src.File + ": " + FUnusable[{src.File, src.Index}]);
+      return it->second.get();
+    }
+    if (auto it = FUnusable.find({src.File, src.Index}); it != FUnusable.end()) {
+      Append(why, src.File + ": " + it->second);
+      return nullptr;
+    }
     std::unique_ptr<TSizedFace> face;
     FT_Face ft = nullptr;
-    if (FLibrary != nullptr && FT_New_Face(FLibrary, src.File.c_str(), src.Index, &ft) == 0) {
+    std::string failure;
+    const TMappedFile* file = File(src.File);
+    if (FLibrary == nullptr) {
+      failure = "FreeType could not be started";
+    } else if (file->Data() == nullptr) {
+      failure = file->Error();
+      if (!file->Lasting()) {
+        // Tried again on a later paint: the file may be reachable by then.
+        FFiles.erase(src.File);
+        Append(why, src.File + ": " + failure);
+        return nullptr;
+      }
+    } else if (FT_New_Memory_Face(FLibrary, file->Data(), static_cast<FT_Long>(file->Size()),
+                                  src.Index, &ft) != 0) {
+      failure = "not a font FreeType can read";
+    } else {
       face = std::make_unique<TSizedFace>();
       face->Face = ft;
-      if (!SetSize(ft, px)) face.reset();
+      if (!SetSize(ft, px)) {
+        face.reset();
+        failure = "no size of it can be set";
+      }
+    }
+    if (!failure.empty()) {
+      Append(why, src.File + ": " + failure);
+      FUnusable.emplace(std::make_pair(src.File, src.Index), failure);
     }
     if (face) {
       const FT_Size_Metrics& m = ft->size->metrics;
@@ -578,7 +774,18 @@ class TFreeTypeRenderer final : public TTextRenderer {
     return FT_Select_Size(ft, best) == 0;
   }
 
+  // Mapped once per file, for every face and size taken from it; before the faces, which read
+  // them, are done.
+  const TMappedFile* File(const std::string& path) {
+    std::unique_ptr<TMappedFile>& f = FFiles[path];
+    if (!f) f = std::make_unique<TMappedFile>(path);
+    return f.get();
+  }
+
   FT_Library FLibrary = nullptr;
+  std::map<std::string, std::unique_ptr<TMappedFile>> FFiles;
+  // Files (and face indexes) that cannot be used, with why.
+  std::map<std::pair<std::string, int>, std::string> FUnusable;
   TFontconfig FFc{};
   bool FFontconfigTried = false;
   bool FFontconfigReady = false;
@@ -606,6 +813,13 @@ TTextRenderer& TextRenderer() {
     return *GRenderer;
   }();
   return renderer;
+}
+
+void SetDefaultFaceFile(const char* path) {
+  if (path != nullptr)
+    DefaultFaceFile() = path;
+  else
+    DefaultFaceFile().reset();
 }
 
 void PreloadTextRenderer() {
