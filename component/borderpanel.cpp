@@ -210,7 +210,7 @@ void TBorderPanel::EraseBackground(TCanvas& canvas) {
 // The same pixels as the general way below, where that draws them over one another: a ring k
 // (the pixels k from the nearest edge) in the border takes the colour of whatever the general
 // way draws on it last.
-void TBorderPanel::PaintRows() {
+bool TBorderPanel::PaintRows() {
   TCanvas& canvas = Canvas();
   const int W = Width(), H = Height();
   const int B = FBorderWidthNew;
@@ -257,9 +257,10 @@ void TBorderPanel::PaintRows() {
   p.BR = br;
   p.BRTail = brTail;
   p.Face = ColorToPixel(face);
-  if (p.Clip.IsEmpty()) return;
+  if (p.Clip.IsEmpty()) return true;
   if (!Caption().empty()) {
     const TTextBox box = canvas.TextBox(Caption(), p.Face);
+    if (box.TooLarge) return false;
     if (box.Pixels != nullptr) {
       const TPoint at = CaptionOrigin(box.Extent);
       p.Box = box.Bounds.Offset(at.X, at.Y);
@@ -268,12 +269,14 @@ void TBorderPanel::PaintRows() {
     }
   }
   PaintRingRows(p);
+  return true;
 }
 
 void TBorderPanel::Paint() {
   if (PaintsInRows()) {
-    PaintRows();
-    return;
+    if (PaintRows()) return;
+    // The background the general way paints over, which EraseBackground left to the rows.
+    TPanel::EraseBackground(Canvas());
   }
   TPanel::Paint();
 

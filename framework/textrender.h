@@ -28,6 +28,8 @@ struct TTextBox {
   TSize Extent;
   TRect Bounds;
   const uint32_t* Pixels = nullptr;
+  // No box is made for text whose pixels would be too many to keep: Draw draws it.
+  bool TooLarge = false;
 };
 
 // Strings up to this many bytes can be had as a TTextBox.

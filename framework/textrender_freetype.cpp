@@ -41,6 +41,7 @@
 #include <tuple>
 #include <type_traits>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "framework/textrender.h"
@@ -98,7 +99,11 @@ struct TSizedFace {
   bool Kerning = false;
   bool Embolden = false;
   bool Oblique = false;
+  // How far from its pen position on the baseline any glyph of the face can cover a pixel, in
+  // every direction: glyphs further from the clip are passed by their advance alone.
+  int64_t Reach = 0;
   std::unordered_map<FT_UInt, TGlyph> Glyphs;  // by glyph index; nodes never move
+  std::unordered_map<FT_UInt, int> Advances;   // of glyphs passed without being rasterised
   std::array<TGlyphRef, 128> Ascii{};          // Glyph == nullptr: not looked up yet
   // Pixel kerning of ASCII pairs [previous * 128 + next], KUnknownKerning until asked;
   // FreeType's lookup costs more than the rest of laying out a character.
@@ -110,6 +115,9 @@ struct TSizedFace {
     size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
   };
   std::unordered_map<std::string, TLaidOut, TTextHash, std::equal_to<>> Strings;
+  size_t KeptPixels = 0;  // covered and box pixels of Strings
+  // Strings too large to keep, so that they are not measured again for it.
+  std::unordered_set<std::string, TTextHash, std::equal_to<>> Unkept;
 
   TSizedFace() = default;
   TSizedFace(const TSizedFace&) = delete;
@@ -350,11 +358,13 @@ class TFreeTypeRenderer final : public TTextRenderer {
                       uint32_t background) override {
     TTextBox box;
     TSizedFace* face = Resolve(font);
-    if (face == nullptr || utf8.size() > KMaxKeptString) {
+    TLaidOut* kept = face != nullptr ? Kept(*face, utf8) : nullptr;
+    if (kept == nullptr) {
       box.Extent = Extent(font, utf8);
+      box.TooLarge = face != nullptr && !utf8.empty();
       return box;
     }
-    TLaidOut& text = LaidOut(*face, utf8);
+    TLaidOut& text = *kept;
     box.Extent = {static_cast<int>(std::min<int64_t>(text.Advance, INT32_MAX)), face->LineHeight()};
     if (text.Pixels.empty()) return box;
     const uint32_t src = rgb & 0xFFFFFF;
@@ -369,9 +379,12 @@ class TFreeTypeRenderer final : public TTextRenderer {
   TSize Extent(const TFontSpec& font, std::string_view utf8) override {
     TSizedFace* face = Resolve(font);
     if (face == nullptr) return {0, font.PixelHeight};
-    const int64_t width = utf8.size() <= KMaxKeptString
-                              ? LaidOut(*face, utf8).Advance
-                              : Layout(*face, utf8, [](const TGlyph&, int64_t) {});
+    const TLaidOut* kept = Kept(*face, utf8);
+    // Unkept text is measured by the advances alone: no glyph of it is rasterised for that.
+    const int64_t width = kept != nullptr ? kept->Advance
+                                          : Layout(
+                                                *face, utf8, [](int64_t) { return false; },
+                                                [](const TGlyph&, int64_t) {});
     return {static_cast<int>(std::min<int64_t>(width, INT32_MAX)), face->LineHeight()};
   }
 
@@ -392,13 +405,21 @@ class TFreeTypeRenderer final : public TTextRenderer {
     TSizedFace* face = Resolve(font);
     if (face == nullptr) return;
     const int64_t baseline = int64_t{y} + face->Ascender;
-    if (utf8.size() > KMaxKeptString) {
-      Layout(*face, utf8, [&](const TGlyph& g, int64_t pen) {
-        if (g.Width > 0) Blit(buffer, c, x + pen + g.Left, baseline - g.Top, g, rgb);
-      });
+    // No glyph reaches further than the face's reach from the baseline.
+    if (baseline + face->Reach < c.Top || baseline - face->Reach >= c.Bottom) return;
+    TLaidOut* kept = Kept(*face, utf8);
+    if (kept == nullptr) {
+      // Glyph by glyph; only those whose reach meets the clip are rasterised and drawn, so a
+      // long or large text costs the pixels in reach and an advance for each other glyph.
+      const int64_t from = int64_t{c.Left} - face->Reach, to = int64_t{c.Right} + face->Reach;
+      Layout(
+          *face, utf8, [&](int64_t pen) { return x + pen >= from && x + pen < to; },
+          [&](const TGlyph& g, int64_t pen) {
+            if (g.Width > 0) Blit(buffer, c, x + pen + g.Left, baseline - g.Top, g, rgb);
+          });
       return;
     }
-    TLaidOut& text = LaidOut(*face, utf8);
+    TLaidOut& text = *kept;
     const uint32_t src = rgb & 0xFFFFFF;
     const uint32_t srcRB = src & 0xFF00FF, srcG = src & 0x00FF00;
     auto put = [&](int64_t px, int64_t py, uint32_t a) {
@@ -441,9 +462,19 @@ class TFreeTypeRenderer final : public TTextRenderer {
   }
 
  private:
-  // Strings up to this length keep their layout; longer ones are laid out on every call.
+  // Strings up to this length keep their layout, unless it covers more than KMaxKeptPixels or
+  // its box holds more than KMaxKeptBox; the kept layouts of a face hold at most KMaxKeptTotal
+  // pixels. Other strings are laid out on every call.
   static constexpr size_t KMaxKeptString = KMaxBoxedText;
   static constexpr size_t KMaxKeptStrings = 256;
+  static constexpr size_t KMaxKeptPixels = size_t{1} << 17;
+  static constexpr size_t KMaxKeptBox = size_t{1} << 18;
+  static constexpr size_t KMaxKeptTotal = size_t{1} << 20;
+  // Rasterised glyphs and advances, over all faces, in bytes; and the faces open at once (one
+  // per file, size and style).
+  static constexpr size_t KMaxCacheBytes = size_t{16} << 20;
+  static constexpr size_t KAdvanceBytes = 32;
+  static constexpr size_t KMaxFaces = 64;
 
   // The string's pixels blended over a plain background, in drawing order over a scratch copy
   // of it, so that a pixel two glyphs cover gets both blends, as drawing them one by one gives.
@@ -463,12 +494,38 @@ class TFreeTypeRenderer final : public TTextRenderer {
     text.BlendedBackground = background;
   }
 
-  TLaidOut& LaidOut(TSizedFace& face, std::string_view utf8) {
-    if (auto it = face.Strings.find(utf8); it != face.Strings.end()) return it->second;
-    if (face.Strings.size() >= KMaxKeptStrings) face.Strings.clear();
+  // The kept layout of the string, made on first use; nullptr for a string too long or too large
+  // to keep, which is laid out on every call instead.
+  TLaidOut* Kept(TSizedFace& face, std::string_view utf8) {
+    if (utf8.size() > KMaxKeptString) return nullptr;
+    if (auto it = face.Strings.find(utf8); it != face.Strings.end()) return &it->second;
+    if (face.Unkept.find(utf8) != face.Unkept.end()) return nullptr;
+    // The glyphs' areas bound the pixels the layout holds, their boxes the box.
+    auto every = [](int64_t) { return true; };
+    size_t area = 0;
+    int64_t l = INT64_MAX, t = INT64_MAX, r = INT64_MIN, b = INT64_MIN;
+    Layout(face, utf8, every, [&](const TGlyph& g, int64_t pen) {
+      if (g.Width <= 0 || g.Rows <= 0) return;
+      area += static_cast<size_t>(g.Width) * static_cast<size_t>(g.Rows);
+      l = std::min(l, pen + g.Left);
+      r = std::max(r, pen + g.Left + g.Width);
+      t = std::min<int64_t>(t, -g.Top);
+      b = std::max<int64_t>(b, g.Rows - g.Top);
+    });
+    const size_t box = area != 0 ? static_cast<size_t>(r - l) * static_cast<size_t>(b - t) : 0;
+    if (area > KMaxKeptPixels || box > KMaxKeptBox) {
+      if (face.Unkept.size() >= KMaxKeptStrings) face.Unkept.clear();
+      face.Unkept.emplace(utf8);
+      return nullptr;
+    }
+    if (face.Strings.size() >= KMaxKeptStrings || face.KeptPixels + area + box > KMaxKeptTotal) {
+      face.Strings.clear();
+      face.KeptPixels = 0;
+    }
+    face.KeptPixels += area + box;
     TLaidOut out;
     int32_t left = INT32_MAX, top = INT32_MAX, right = INT32_MIN, bottom = INT32_MIN;
-    out.Advance = Layout(face, utf8, [&](const TGlyph& g, int64_t pen) {
+    out.Advance = Layout(face, utf8, every, [&](const TGlyph& g, int64_t pen) {
       for (int gy = 0; gy < g.Rows; ++gy)
         for (int gx = 0; gx < g.Width; ++gx) {
           const uint8_t a = g.Coverage[static_cast<size_t>(gy) * g.Width + gx];
@@ -483,24 +540,29 @@ class TFreeTypeRenderer final : public TTextRenderer {
         }
     });
     if (!out.Pixels.empty()) out.Box = {left, top, right, bottom};
-    return face.Strings.emplace(std::string(utf8), std::move(out)).first->second;
+    return &face.Strings.emplace(std::string(utf8), std::move(out)).first->second;
   }
 
-  // Walks the string, handing each glyph and its pen offset from the start to visit; returns
-  // the total advance.
-  template <class F>
-  int64_t Layout(TSizedFace& face, std::string_view utf8, F&& visit) {
+  // Walks the string, handing each glyph that wanted (its pen offset from the start) asks for to
+  // visit with that offset, and passing the others by their advance; returns the total advance.
+  template <class W, class F>
+  int64_t Layout(TSizedFace& face, std::string_view utf8, W&& wanted, F&& visit) {
     int64_t pen = 0;
     FT_UInt previous = 0;
     char32_t previousCp = 0;
     for (size_t i = 0; i < utf8.size();) {
       const char32_t cp = NextCodePoint(utf8, i);
-      const TGlyphRef ref = GlyphFor(face, cp);
-      if (face.Kerning && previous != 0 && ref.Index != 0)
-        pen += Kerning(face, previousCp, previous, cp, ref.Index);
-      visit(*ref.Glyph, pen);
-      pen += ref.Glyph->Advance;
-      previous = ref.Index;
+      const FT_UInt index = IndexFor(face, cp);
+      if (face.Kerning && previous != 0 && index != 0)
+        pen += Kerning(face, previousCp, previous, cp, index);
+      if (wanted(pen)) {
+        const TGlyph& g = GlyphFor(face, cp, index);
+        visit(g, pen);
+        pen += g.Advance;
+      } else {
+        pen += Advance(face, index);
+      }
+      previous = index;
       previousCp = cp;
     }
     return pen;
@@ -522,26 +584,71 @@ class TFreeTypeRenderer final : public TTextRenderer {
     return px;
   }
 
-  TGlyphRef GlyphFor(TSizedFace& face, char32_t cp) {
-    if (cp < 128 && face.Ascii[cp].Glyph != nullptr) return face.Ascii[cp];
-    TGlyphRef ref;
-    ref.Index = FT_Get_Char_Index(face.Face, cp);
-    ref.Glyph = &Rasterise(face, ref.Index);
-    if (cp < 128) face.Ascii[cp] = ref;
-    return ref;
+  static FT_UInt IndexFor(TSizedFace& face, char32_t cp) {
+    if (cp < 128 && face.Ascii[cp].Glyph != nullptr) return face.Ascii[cp].Index;
+    return FT_Get_Char_Index(face.Face, cp);
+  }
+
+  // Valid until the next glyph is rasterised when the glyph cache is full.
+  const TGlyph& GlyphFor(TSizedFace& face, char32_t cp, FT_UInt index) {
+    if (cp < 128 && face.Ascii[cp].Glyph != nullptr) return *face.Ascii[cp].Glyph;
+    const TGlyph& g = Rasterise(face, index);
+    if (cp < 128 && &g != &FScratch) face.Ascii[cp] = {index, &g};
+    return g;
+  }
+
+  // The glyph loaded as Rasterise loads it, up to its advance.
+  static bool LoadGlyph(const TSizedFace& face, FT_UInt index) {
+    if (FT_Load_Glyph(face.Face, index, FT_LOAD_TARGET_LIGHT) != 0) return false;
+    FT_GlyphSlot slot = face.Face->glyph;
+    if (face.Oblique && slot->format == FT_GLYPH_FORMAT_OUTLINE) FT_GlyphSlot_Oblique(slot);
+    if (face.Embolden) FT_GlyphSlot_Embolden(slot);
+    return true;
+  }
+
+  int Advance(TSizedFace& face, FT_UInt index) {
+    if (auto it = face.Glyphs.find(index); it != face.Glyphs.end()) return it->second.Advance;
+    if (auto it = face.Advances.find(index); it != face.Advances.end()) return it->second;
+    const int advance = LoadGlyph(face, index) ? RoundPixels(face.Face->glyph->advance.x) : 0;
+    face.Advances.emplace(index, advance);
+    FCacheBytes += KAdvanceBytes;
+    return advance;
   }
 
   const TGlyph& Rasterise(TSizedFace& face, FT_UInt index) {
     if (auto it = face.Glyphs.find(index); it != face.Glyphs.end()) return it->second;
     TGlyph g;
-    if (FT_Load_Glyph(face.Face, index, FT_LOAD_TARGET_LIGHT) == 0) {
+    if (LoadGlyph(face, index)) {
       FT_GlyphSlot slot = face.Face->glyph;
-      if (face.Oblique && slot->format == FT_GLYPH_FORMAT_OUTLINE) FT_GlyphSlot_Oblique(slot);
-      if (face.Embolden) FT_GlyphSlot_Embolden(slot);
       g.Advance = RoundPixels(slot->advance.x);
       if (FT_Render_Glyph(slot, FT_RENDER_MODE_LIGHT) == 0) CopyBitmap(slot, g);
     }
+    // Past twice the bound the glyph is not kept (Trim makes room before the next call).
+    const size_t bytes = sizeof(TGlyph) + g.Coverage.size();
+    if (FCacheBytes + bytes > 2 * KMaxCacheBytes) {
+      FScratch = std::move(g);
+      return FScratch;
+    }
+    FCacheBytes += bytes;
     return face.Glyphs.emplace(index, std::move(g)).first->second;
+  }
+
+  // At the start of every call: the rasterised glyphs and the faces are let go, all of them,
+  // once they hold more than their bound; the next calls rasterise what they use again.
+  void Trim() {
+    if (FFaces.size() > KMaxFaces) {
+      FFaces.clear();
+      FLastFace = nullptr;
+      FCacheBytes = 0;
+    }
+    if (FCacheBytes <= KMaxCacheBytes) return;
+    for (auto& [key, face] : FFaces) {
+      if (!face) continue;
+      face->Glyphs.clear();
+      face->Advances.clear();
+      face->Ascii.fill({});
+    }
+    FCacheBytes = 0;
   }
 
   static void CopyBitmap(FT_GlyphSlot slot, TGlyph& g) {
@@ -569,6 +676,7 @@ class TFreeTypeRenderer final : public TTextRenderer {
   }
 
   TSizedFace* Resolve(const TFontSpec& request) {
+    Trim();
     if (FLastFace != nullptr && request == FLastRequest) return FLastFace;
     const int px = std::clamp(request.PixelHeight, 1, 1024);
     std::string why;
@@ -756,6 +864,16 @@ class TFreeTypeRenderer final : public TTextRenderer {
       // A style the face does not have itself is made from its outlines.
       face->Embolden = src.Bold && (ft->style_flags & FT_STYLE_FLAG_BOLD) == 0;
       face->Oblique = src.Italic && (ft->style_flags & FT_STYLE_FLAG_ITALIC) == 0;
+      // The face's box at this size bounds its glyphs; hinting, a made slant and a made weight
+      // go a little past it, and twice the box leaves room for faces that keep to it loosely.
+      int64_t reach = face->LineHeight();
+      if (FT_IS_SCALABLE(ft)) {
+        const FT_BBox& box = ft->bbox;
+        for (FT_Pos v : {FT_MulFix(box.xMin, m.x_scale), FT_MulFix(box.xMax, m.x_scale),
+                         FT_MulFix(box.yMin, m.y_scale), FT_MulFix(box.yMax, m.y_scale)})
+          reach = std::max<int64_t>(reach, (std::abs(static_cast<int64_t>(v)) + 63) >> 6);
+      }
+      face->Reach = 2 * reach + (face->Oblique ? reach / 2 : 0) + (face->Embolden ? px / 8 : 0) + 4;
     }
     // A failure is remembered too, so a missing file is not retried on every paint.
     return FFaces.emplace(std::move(key), std::move(face)).first->second.get();
@@ -783,6 +901,8 @@ class TFreeTypeRenderer final : public TTextRenderer {
   }
 
   FT_Library FLibrary = nullptr;
+  size_t FCacheBytes = 0;
+  TGlyph FScratch;  // a glyph not kept
   std::map<std::string, std::unique_ptr<TMappedFile>> FFiles;
   // Files (and face indexes) that cannot be used, with why.
   std::map<std::pair<std::string, int>, std::string> FUnusable;

@@ -1,5 +1,6 @@
 #include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -163,6 +164,40 @@ TEST(TextDraw, StylesChangeThePixels) {
   EXPECT_NE(regular.Pixels, bold.Pixels);
   EXPECT_NE(regular.Pixels, italic.Pixels);
   EXPECT_GT(CountChanged(bold, KWhite), CountChanged(regular, KWhite));
+}
+
+// Text too large to keep its layout (its pixels would be too many) is drawn glyph by glyph, only
+// the glyphs that can reach the clip: a window on a long line of huge letters gets the pixels
+// drawing the whole line gives there.
+TEST(TextDraw, LargeTextIsDrawnGlyphByGlyphWhereItCanBeSeen) {
+  TTextRenderer& r = TextRenderer();
+  const std::string text(256, 'W');
+  const TFontSpec big = Sans(200);
+  const TTextBox box = r.BlendedBox(big, text, 0, KWhite);
+  EXPECT_TRUE(box.TooLarge);
+  EXPECT_EQ(box.Pixels, nullptr);
+  EXPECT_GT(box.Extent.Width, 256 * 150);
+  TImage whole(2000, 260), window(2000, 260);
+  const TRect clip{1000, 0, 1064, 260};
+  r.Draw(whole.Buffer, whole.Bounds(), -20000, 10, big, text, 0);
+  r.Draw(window.Buffer, clip, -20000, 10, big, text, 0);
+  EXPECT_TRUE(AllPixels(window, [&](int x, int y, uint32_t p) {
+    return clip.Contains(x, y) ? p == whole.Buffer.At(x, y) : p == KWhite;
+  }));
+  EXPECT_GT(CountChanged(window, KWhite), 100);
+}
+
+// The largest font on a long caption: what it keeps is bounded (the heap grows by far less than
+// the line's pixels would take, over a gigabyte laid out whole).
+TEST(TextDraw, TheLargestFontOnALongCaptionKeepsLittle) {
+  TTextRenderer& r = TextRenderer();
+  const size_t before = mallinfo2().uordblks;
+  TImage img(300, 200);
+  r.Draw(img.Buffer, img.Bounds(), -1000, -300, Sans(1024), std::string(256, 'W'), 0);
+  r.Extent(Sans(1024), std::string(256, 'M'));
+  const size_t after = mallinfo2().uordblks;
+  EXPECT_LT(after > before ? after - before : 0, size_t{64} << 20);
+  EXPECT_GT(CountChanged(img, KWhite), 0);
 }
 
 TEST(TextFace, TheDefaultIsDejaVuSansWhateverElseIsInstalled) {
