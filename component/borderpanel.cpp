@@ -63,16 +63,24 @@ const TClassInfo& TBorderPanel::StaticClassInfo() {
     TClassInfo c{.Name = "TBorderPanel", .Parent = &TPanel::StaticClassInfo()};
     c.Create = [](TComponent* owner) -> TComponent* { return new TBorderPanel(owner); };
     // Every stored default equals what a new panel holds, so every value survives a write and a
-    // read. The colours and ShowFocusFrame have no default and are always written.
+    // read. The colours and ShowFocusFrame have no default and are always written. What the
+    // setters do to other properties puts LEDstatus after the mode and the lamp colours and
+    // before Color, BorderWidthNew after the size and before BorderWidth, BorderDirection after
+    // the mode in a description.
     c.Properties = {
-        props::Ord<&P::FMode, &P::SetMode>("Mode", ComponentModeType(), MPanel),
+        props::Ord<&P::FMode, &P::SetMode>("Mode", ComponentModeType(), MPanel)
+            .AlsoWrites({"BorderDirection"}),
         props::Color<&P::FLEDOnColor, &P::SetLEDOnColor>("LEDOnColor", ColorType()),
         props::Color<&P::FLEDOffColor, &P::SetLEDOffColor>("LEDOffColor", ColorType()),
-        props::Ord<&P::FLEDstatus, &P::SetLEDstatus>("LEDstatus", BooleanType(), 1),
+        props::Ord<&P::FLEDstatus, &P::SetLEDstatus>("LEDstatus", BooleanType(), 1)
+            .AfterReading({"Mode", "LEDOnColor", "LEDOffColor"})
+            .AlsoWrites({"Color", "ParentColor"}),
         props::Color<&P::FColFontHighlight, &P::FColFontHighlight>("ColFontHighlight", ColorType()),
         props::Color<&P::FColBorderFrame, &P::SetColBorderFrame>("ColBorderFrame", ColorType()),
         props::Ord<&P::GetBorderWidthNew, &P::SetBorderWidthNew>("BorderWidthNew",
-                                                                 BorderWidthType(), 6),
+                                                                 BorderWidthType(), 6)
+            .AfterReading({"Height", "Width"})
+            .AlsoWrites({"BorderWidth"}),
         props::Ord<&P::FBorderFrameShow, &P::SetBorderFrameShow>("BorderFrameShow", BooleanType(),
                                                                  0),
         props::Ord<&P::FBorderInnerFrameShow, &P::SetBorderInnerFrameShow>("BorderInnerFrameShow",
@@ -81,7 +89,8 @@ const TClassInfo& TBorderPanel::StaticClassInfo() {
         props::Ord<&P::FBorderLight, &P::SetBorderLight>("BorderLight", IntegerType(), 9),
         props::Ord<&P::FBorderDark, &P::SetBorderDark>("BorderDark", IntegerType(), 9),
         props::Ord<&P::FBorderDirection, &P::SetBorderDirection>("BorderDirection",
-                                                                 BorderDirectionType(), bdUp),
+                                                                 BorderDirectionType(), bdUp)
+            .AfterReading({"Mode"}),
         props::Event<&P::FOnMouseEnter>("OnMouseEnter"),
         props::Event<&P::FOnMouseLeave>("OnMouseLeave"),
         props::Color<&P::FColInnerFrame, &P::SetColInnerFrame>("ColInnerFrame", ColorType()),
@@ -201,7 +210,7 @@ void TBorderPanel::EraseBackground(TCanvas& canvas) {
 // The same pixels as the general way below, where that draws them over one another: a ring k
 // (the pixels k from the nearest edge) in the border takes the colour of whatever the general
 // way draws on it last.
-void TBorderPanel::PaintRows() {
+bool TBorderPanel::PaintRows() {
   TCanvas& canvas = Canvas();
   const int W = Width(), H = Height();
   const int B = FBorderWidthNew;
@@ -248,9 +257,10 @@ void TBorderPanel::PaintRows() {
   p.BR = br;
   p.BRTail = brTail;
   p.Face = ColorToPixel(face);
-  if (p.Clip.IsEmpty()) return;
+  if (p.Clip.IsEmpty()) return true;
   if (!Caption().empty()) {
     const TTextBox box = canvas.TextBox(Caption(), p.Face);
+    if (box.TooLarge) return false;
     if (box.Pixels != nullptr) {
       const TPoint at = CaptionOrigin(box.Extent);
       p.Box = box.Bounds.Offset(at.X, at.Y);
@@ -259,12 +269,14 @@ void TBorderPanel::PaintRows() {
     }
   }
   PaintRingRows(p);
+  return true;
 }
 
 void TBorderPanel::Paint() {
   if (PaintsInRows()) {
-    PaintRows();
-    return;
+    if (PaintRows()) return;
+    // The background the general way paints over, which EraseBackground left to the rows.
+    TPanel::EraseBackground(Canvas());
   }
   TPanel::Paint();
 
@@ -292,7 +304,8 @@ void TBorderPanel::Paint() {
   if (FBorderInnerFrameShow) {
     canvas.Pen().SetColor(FColInnerFrame);
     // The ring just inside the border: B - 1 from every edge.
-    canvas.FrameRect({B - 1, B - 1, W - B + 1, H - B + 1});
+    canvas.FrameRect(
+        {B - 1, B - 1, SaturatedSum(int64_t{W} - B, 1), SaturatedSum(int64_t{H} - B, 1)});
     innerReserve = 1;
   }
   if (B <= 0) return;

@@ -102,7 +102,9 @@ class TBorderPanel : public TPanel {
   // Whether Paint writes every pixel row by row, rings, face and caption each once, rather than
   // drawing the panel's look over an erased background and the rings over it.
   bool PaintsInRows() const;
-  void PaintRows();
+  // False, with nothing drawn, for a caption too large to be had in a box: painted the general
+  // way then.
+  bool PaintRows();
 
   TGraphicsColor FColBorderFrame = clBlack;
   TGraphicsColor FColInnerFrame = clBlack;

@@ -29,6 +29,9 @@ int TScreen::Width() const {
 int TScreen::Height() const {
   return Application->Platform().ScreenSize().Height;
 }
+TRect TScreen::WorkArea() const {
+  return Application->Platform().WorkArea();
+}
 
 // ---- TApplication ----------------------------------------------------------------------------
 

@@ -17,6 +17,7 @@ class TScreen : public TComponent {
   using TComponent::TComponent;
   int Width() const;
   int Height() const;
+  TRect WorkArea() const;
   // Every form that exists, whoever owns it, in the order created.
   const std::vector<TCustomForm*>& Forms() const { return FForms; }
   void AddForm(TCustomForm* form) { FForms.push_back(form); }

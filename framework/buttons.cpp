@@ -48,16 +48,8 @@ void TButtonPainter::Paint(TCanvas& canvas, const TRect& bounds, const TButtonLo
 
   if (look.Focused && look.Enabled) {
     // Dotted focus rectangle inside the frame.
-    TRect f = bounds.Inflate(-KFocusInset);
     canvas.Pen().SetColor(clBlack);
-    for (int i = f.Left; i < f.Right; i += 2) {
-      canvas.SetPixel(i, f.Top, clBlack);
-      canvas.SetPixel(i, f.Bottom - 1, clBlack);
-    }
-    for (int j = f.Top; j < f.Bottom; j += 2) {
-      canvas.SetPixel(f.Left, j, clBlack);
-      canvas.SetPixel(f.Right - 1, j, clBlack);
-    }
+    canvas.DottedFrame(bounds.Inflate(-KFocusInset), clBlack);
   }
 }
 
@@ -171,9 +163,9 @@ const TClassInfo& TButton::StaticClassInfo() {
         cp::BorderSpacing(),
         props::StoredOrd("Cancel", BooleanType(), 0),
         cp::Caption(),
+        // ParentColor is not published: a colour taken from the parent is written as it is.
         cp::Color([](const TPersistent& o) {
-          const auto& b = static_cast<const TControl&>(o);
-          return !b.ParentColor() && b.Color() != clBtnFace;
+          return static_cast<const TControl&>(o).Color() != clBtnFace;
         }),
         cp::Constraints(),
         props::StoredOrd("Default", BooleanType(), 0),

@@ -57,7 +57,9 @@ void TCanvas::Unbind() {
 }
 
 void TCanvas::Plot(int x, int y, uint32_t pixel) {
-  if (FClip.Contains(x, y)) FBuffer.At(x, y) = pixel;
+  if (!FClip.Contains(x, y)) return;
+  FBuffer.At(x, y) = pixel;
+  ++GWork;
 }
 
 void TCanvas::HLine(int x0, int x1, int y, uint32_t pixel) {
@@ -66,6 +68,7 @@ void TCanvas::HLine(int x0, int x1, int y, uint32_t pixel) {
   x1 = std::min(x1, FClip.Right);
   if (x0 >= x1) return;
   Fill(FBuffer.Row(y) + x0, x1 - x0, pixel);
+  GWork += static_cast<uint64_t>(x1 - x0);
 }
 
 void TCanvas::VLine(int x, int y0, int y1, uint32_t pixel) {
@@ -76,6 +79,7 @@ void TCanvas::VLine(int x, int y0, int y1, uint32_t pixel) {
   uint32_t* p = FBuffer.Row(y0) + x;
   for (int y = y0; y < y1; ++y, p += FBuffer.Stride)
     *p = pixel;
+  GWork += static_cast<uint64_t>(y1 - y0);
 }
 
 void TCanvas::FillBuffer(const TRect& r, uint32_t pixel) {
@@ -83,11 +87,13 @@ void TCanvas::FillBuffer(const TRect& r, uint32_t pixel) {
   if (c.IsEmpty()) return;
   for (int y = c.Top; y < c.Bottom; ++y)
     Fill(FBuffer.Row(y) + c.Left, c.Right - c.Left, pixel);
+  GWork += static_cast<uint64_t>(c.Width()) * static_cast<uint64_t>(c.Height());
 }
 
 void TCanvas::LineTo(int x, int y) {
   const TPoint from = FPenPos;
   FPenPos = {x, y};
+  ++GWork;
   if (!Bound() || FPen.Style() == psClear || FClip.IsEmpty()) return;
   if (from.X == x && from.Y == y) return;
 
@@ -153,6 +159,7 @@ void TCanvas::LineTo(int x, int y) {
   int64_t r = static_cast<int64_t>(num % den);
   const int64_t step = 2 * dn;
 
+  GWork += static_cast<uint64_t>(iEnd - iBegin);
   for (int64_t i = iBegin; i < iEnd; ++i) {
     const int64_t major = m0 + sm * i, minor = n0 + sn * q;
     const int64_t px = xMajor ? major : minor, py = xMajor ? minor : major;
@@ -171,55 +178,96 @@ void TCanvas::LineTo(int x, int y) {
 }
 
 void TCanvas::FillRect(const TRect& r) {
+  ++GWork;
   if (!Bound() || FBrush.Style() == bsClear) return;
   FillBuffer(r.Offset(FOrigin.X, FOrigin.Y), FBrush.Pixel());
 }
 
 void TCanvas::Frame3D(TRect& r, TGraphicsColor topLeft, TGraphicsColor bottomRight, int width) {
+  ++GWork;
   if (width <= 0) return;
+  const TRect frame = r;
+  r = r.Inflate(-int64_t{width});
+  if (!Bound() || FClip.IsEmpty()) return;
   const uint32_t tl = ColorToPixel(ColorToRGB(topLeft));
   const uint32_t br = ColorToPixel(ColorToRGB(bottomRight));
-  // Once the rectangle is empty nothing more is drawn: the rest of the width only shrinks it, at
-  // once, so a huge width costs no more than the pixels it can touch.
-  int i = 0;
-  for (; i < width && !r.IsEmpty(); ++i) {
-    if (Bound()) {
-      const TRect b = r.Offset(FOrigin.X, FOrigin.Y);
-      // The top-right and bottom-left corner pixels belong to the bottom-right colour.
-      HLine(b.Left, b.Right - 1, b.Top, tl);
-      VLine(b.Left, b.Top, b.Bottom - 1, tl);
-      VLine(b.Right - 1, b.Top, b.Bottom, br);
-      HLine(b.Left, b.Right, b.Bottom - 1, br);
-    }
-    r = r.Inflate(-1);
+  // Ring i is the edge of the frame shrunk by i, in buffer coordinates exactly (64 bits). Only
+  // the rings that meet the clip are drawn: those that still meet it and no longer hold it in
+  // their inside, so a huge width costs no more than the pixels it can touch.
+  const int64_t L = int64_t{frame.Left} + FOrigin.X, T = int64_t{frame.Top} + FOrigin.Y;
+  const int64_t R = int64_t{frame.Right} + FOrigin.X, B = int64_t{frame.Bottom} + FOrigin.Y;
+  const int64_t cl = FClip.Left, ct = FClip.Top, cr = FClip.Right, cb = FClip.Bottom;
+  const int64_t end =
+      std::min({int64_t{width}, (R - L + 1) / 2, (B - T + 1) / 2, cr - L, R - cl, cb - T, B - ct});
+  const int64_t begin = std::max<int64_t>(0, std::min({cl - L, R - cr, ct - T, B - cb}));
+  for (int64_t i = begin; i < end; ++i) {
+    ++GWork;
+    const int left = SaturatedInt(L + i), top = SaturatedInt(T + i);
+    const int right = SaturatedInt(R - i), bottom = SaturatedInt(B - i);
+    // The top-right and bottom-left corner pixels belong to the bottom-right colour.
+    HLine(left, right - 1, top, tl);
+    VLine(left, top, bottom - 1, tl);
+    VLine(right - 1, top, bottom, br);
+    HLine(left, right, bottom - 1, br);
   }
-  r = r.Inflate(-(width - i));
 }
 
 void TCanvas::FrameRect(const TRect& r) {
+  const int right = SaturatedSum(r.Right, -1), bottom = SaturatedSum(r.Bottom, -1);
   MoveTo(r.Left, r.Top);
-  LineTo(r.Right - 1, r.Top);
-  LineTo(r.Right - 1, r.Bottom - 1);
-  LineTo(r.Left, r.Bottom - 1);
+  LineTo(right, r.Top);
+  LineTo(right, bottom);
+  LineTo(r.Left, bottom);
   LineTo(r.Left, r.Top);
 }
 
+void TCanvas::DottedFrame(const TRect& r, TGraphicsColor c) {
+  ++GWork;
+  if (!Bound() || r.IsEmpty()) return;
+  const uint32_t pixel = ColorToPixel(ColorToRGB(c));
+  const int64_t L = int64_t{r.Left} + FOrigin.X, T = int64_t{r.Top} + FOrigin.Y;
+  const int64_t R = int64_t{r.Right} + FOrigin.X, B = int64_t{r.Bottom} + FOrigin.Y;
+  // The dots of a run from first (included) to end (excluded) that lie in [lo, hi): the clip
+  // first, then only the dots in it.
+  auto dots = [&](int64_t first, int64_t end, int64_t lo, int64_t hi, auto put) {
+    int64_t from = std::max(first, lo);
+    from += (from - first) & 1;
+    for (int64_t v = from; v < std::min(end, hi); v += 2)
+      put(static_cast<int>(v));
+  };
+  for (const int64_t y : {T, B - 1})
+    if (y >= FClip.Top && y < FClip.Bottom)
+      dots(L, R, FClip.Left, FClip.Right, [&](int x) { Plot(x, static_cast<int>(y), pixel); });
+  for (const int64_t x : {L, R - 1})
+    if (x >= FClip.Left && x < FClip.Right)
+      dots(T, B, FClip.Top, FClip.Bottom, [&](int y) { Plot(static_cast<int>(x), y, pixel); });
+}
+
 void TCanvas::SetPixel(int x, int y, TGraphicsColor c) {
+  ++GWork;
   if (!Bound()) return;
-  Plot(x + FOrigin.X, y + FOrigin.Y, ColorToPixel(ColorToRGB(c)));
+  const int64_t bx = int64_t{x} + FOrigin.X, by = int64_t{y} + FOrigin.Y;
+  if (bx < FClip.Left || bx >= FClip.Right || by < FClip.Top || by >= FClip.Bottom) return;
+  Plot(static_cast<int>(bx), static_cast<int>(by), ColorToPixel(ColorToRGB(c)));
 }
 
 TGraphicsColor TCanvas::GetPixel(int x, int y) const {
   if (!Bound()) return clBlack;
-  const int bx = x + FOrigin.X, by = y + FOrigin.Y;
+  const int64_t bx = int64_t{x} + FOrigin.X, by = int64_t{y} + FOrigin.Y;
   if (bx < 0 || by < 0 || bx >= FBuffer.Width || by >= FBuffer.Height) return clBlack;
-  return PixelToColor(FBuffer.At(bx, by));
+  return PixelToColor(FBuffer.At(static_cast<int>(bx), static_cast<int>(by)));
 }
 
 void TCanvas::TextOut(int x, int y, std::string_view text) {
+  ++GWork;
   if (!Bound() || text.empty() || FClip.IsEmpty()) return;
-  TextRenderer().Draw(FBuffer, FClip, x + FOrigin.X, y + FOrigin.Y, RequestFor(FFont, FRequest),
-                      text, ColorToPixel(ColorToRGB(FFont.Color())));
+  // A line of text that starts outside the range of int starts far outside every buffer: it is
+  // not drawn (a documented limit; reaching back would take a line over 2^31 pixels long).
+  const int64_t bx = int64_t{x} + FOrigin.X, by = int64_t{y} + FOrigin.Y;
+  if (bx != SaturatedInt(bx) || by != SaturatedInt(by)) return;
+  GWork += text.size();
+  TextRenderer().Draw(FBuffer, FClip, static_cast<int>(bx), static_cast<int>(by),
+                      RequestFor(FFont, FRequest), text, ColorToPixel(ColorToRGB(FFont.Color())));
 }
 
 void TCanvas::TextOutDisabled(int x, int y, std::string_view text) {

@@ -39,6 +39,9 @@ class TCanvas {
   // The outline of r's edge pixels in the pen's colour and width: the lines from the top-left to
   // the top-right, bottom-right, bottom-left and back to the top-left corner pixel.
   void FrameRect(const TRect& r);
+  // Every second pixel of r's edge pixels in c, each side from its first pixel: the top and
+  // bottom rows from the left, the left and right columns from the top (a focus rectangle).
+  void DottedFrame(const TRect& r, TGraphicsColor c);
   void SetPixel(int x, int y, TGraphicsColor c);
   TGraphicsColor GetPixel(int x, int y) const;  // clBlack outside the buffer
 
@@ -56,7 +59,12 @@ class TCanvas {
   TTextBox TextBox(std::string_view text, uint32_t background);
 
   // The clip in the control's own coordinates.
-  TRect ClipRect() const { return FClip.Offset(-FOrigin.X, -FOrigin.Y); }
+  TRect ClipRect() const { return FClip.Offset(-int64_t{FOrigin.X}, -int64_t{FOrigin.Y}); }
+
+  // The drawing work of every canvas so far: one for each call, and one for each pixel stored
+  // or step of a line taken. Painting is bounded by the pixels it can touch, not by the size of
+  // what it draws; tests hold painters to that with this count.
+  static uint64_t Work() { return GWork; }
 
   // For painters that write rows of pixels themselves: the bound buffer, where the control's
   // (0, 0) lies in it, and the clip in buffer coordinates, the only pixels they may write.
@@ -65,6 +73,8 @@ class TCanvas {
   const TRect& BufferClip() const { return FClip; }
 
  private:
+  static inline uint64_t GWork = 0;
+
   void Plot(int x, int y, uint32_t pixel);
   void HLine(int x0, int x1, int y, uint32_t pixel);  // buffer coordinates, x1 exclusive
   void VLine(int x, int y0, int y1, uint32_t pixel);  // y1 exclusive

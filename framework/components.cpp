@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "framework/utf8.h"
+
 namespace {
 // Below this many owned components a search is as quick as the index.
 constexpr size_t KNameIndexThreshold = 8;
@@ -241,11 +243,11 @@ TComponent* TComponent::FindComponent(std::string_view name) const {
 void TComponent::SetName(std::string_view value) {
   if (value == FName) return;
   if (!value.empty() && !IsValidIdent(value))
-    throw EComponentError("'" + std::string(value) + "' is not a valid component name");
+    throw EComponentError("'" + EscapeUnprintable(value) + "' is not a valid component name");
   if (FOwner && !value.empty()) {
     TComponent* other = FOwner->FindComponent(value);
     if (other && other != this)
-      throw EComponentError("a component named '" + std::string(value) + "' already exists");
+      throw EComponentError("a component named '" + EscapeUnprintable(value) + "' already exists");
   }
   if (FOwner) FOwner->UnindexName(this);
   FName = std::string(value);

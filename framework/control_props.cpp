@@ -66,14 +66,19 @@ TPropInfo Caption() {
 TPropInfo Color(TStoredFunc stored, std::optional<int64_t> def) {
   if (!stored)
     stored = [](const TPersistent& o) { return !static_cast<const TControl&>(o).ParentColor(); };
+  // A colour of its own ends the following of the parent's. ParentColor declares nothing back:
+  // while it is on, Color is not written.
   return props::Color<static_cast<TGraphicsColor (TControl::*)() const>(&TControl::Color),
-                      &TControl::SetColor>("Color", ColorType(), def, stored);
+                      &TControl::SetColor>("Color", ColorType(), def, stored)
+      .AlsoWrites({"ParentColor"});
 }
 TPropInfo Font() {
   using FontGetter = const TFont& (TControl::*)() const;
+  // As for the colour: a font of its own ends the following of the parent's.
   return props::Object<static_cast<FontGetter>(&TControl::Font)>(
-      "Font", ObjectType<TFont>(),
-      [](const TPersistent& o) { return !static_cast<const TControl&>(o).ParentFont(); });
+             "Font", ObjectType<TFont>(),
+             [](const TPersistent& o) { return !static_cast<const TControl&>(o).ParentFont(); })
+      .AlsoWrites({"ParentFont"});
 }
 TPropInfo ParentColor() {
   return props::Ord<&TControl::ParentColor, &TControl::SetParentColor>("ParentColor", BooleanType(),
@@ -103,8 +108,9 @@ TPropInfo BorderWidth() {
 }
 TPropInfo TabOrder() {
   static const TTypeInfo tabOrderType{"TTabOrder", TTypeKind::tkInteger, -1, 32767};
-  return props::Ord<&TWinControl::TabOrder, &TWinControl::SetTabOrder>("TabOrder", tabOrderType,
-                                                                       -1);
+  // No stored default: a reader places a control in its parent before it reads its properties,
+  // and the placement gives the control the next tab order, so even -1 has to be written.
+  return props::Ord<&TWinControl::TabOrder, &TWinControl::SetTabOrder>("TabOrder", tabOrderType);
 }
 TPropInfo TabStop(bool def) {
   return props::Ord<&TWinControl::TabStop, &TWinControl::SetTabStop>("TabStop", BooleanType(),

@@ -97,6 +97,13 @@ void TControl::SetParentComponent(TComponent* value) {
   SetParent(static_cast<TWinControl*>(value));
 }
 
+namespace {
+// A control as a message names it: its name, else its class.
+std::string PlacementName(const TControl& c) {
+  return "'" + std::string(c.Name().empty() ? c.ClassName() : c.Name()) + "'";
+}
+}  // namespace
+
 IControlHost* TControl::Host() const {
   const TControl* top = this;
   while (top->FParent)
@@ -106,7 +113,14 @@ IControlHost* TControl::Host() const {
 
 void TControl::SetParent(TWinControl* parent) {
   if (parent == FParent) return;
-  if (parent == this) throw EComponentError("a control cannot be its own parent");
+  // A control inside itself would make the parent chain a loop, which every walk up or down it
+  // (colours, fonts, painting, the host) would follow for ever.
+  for (const TControl* p = parent; p; p = p->FParent)
+    if (p == this)
+      throw EComponentError(parent == this
+                                ? "a control cannot be its own parent: " + PlacementName(*this)
+                                : PlacementName(*this) + " cannot be placed inside " +
+                                      PlacementName(*parent) + ", which lies inside it");
   if (FParent) {
     InvalidateArea();
     if (IControlHost* host = Host()) host->ControlRemoved(*this);
@@ -128,12 +142,14 @@ void TControl::SetParent(TWinControl* parent) {
 }
 
 TPoint TControl::FormOrigin() const {
-  TPoint p;
+  // Summed in 64 bits (a chain of controls each near the limit cannot overflow that), then
+  // limited to int: a control that can be seen at all has its origin within int.
+  int64_t x = 0, y = 0;
   for (const TControl* c = this; c->FParent; c = c->FParent) {
-    p.X += c->FLeft;
-    p.Y += c->FTop;
+    x += c->FLeft;
+    y += c->FTop;
   }
-  return p;
+  return {SaturatedInt(x), SaturatedInt(y)};
 }
 
 TRect TControl::FormRect() const {
@@ -480,7 +496,9 @@ TControl* TWinControl::ControlAtPos(int x, int y) const {
   }
   if (!c || !c->Enabled()) return nullptr;
   if (TWinControl* w = c->AsWinControl())
-    if (TControl* inner = w->ControlAtPos(x - c->Left(), y - c->Top())) return inner;
+    if (TControl* inner = w->ControlAtPos(SaturatedSum(x, -int64_t{c->Left()}),
+                                          SaturatedSum(y, -int64_t{c->Top()})))
+      return inner;
   return c;
 }
 
@@ -499,7 +517,7 @@ void TWinControl::ControlsAbove(const TControl& child, const TRect& r,
   }
   const size_t first = out.size();
   const TPoint origin = FormOrigin();
-  FGrid->Near(r.Offset(-origin.X, -origin.Y), out);
+  FGrid->Near(r.Offset(-int64_t{origin.X}, -int64_t{origin.Y}), out);
   auto kept = std::remove_if(out.begin() + static_cast<std::ptrdiff_t>(first), out.end(),
                              [&](const TControl* c) { return !meets(c); });
   out.erase(kept, out.end());
@@ -509,6 +527,7 @@ void TWinControl::ControlsAbove(const TControl& child, const TRect& r,
 }
 
 void TWinControl::SetBorderWidth(int value) {
+  value = std::max(value, 0);
   if (value == FBorderWidth) return;
   FBorderWidth = value;
   Invalidate();
@@ -516,7 +535,7 @@ void TWinControl::SetBorderWidth(int value) {
 
 TRect TWinControl::AdjustClientRect() const {
   TRect r = ClientRect();
-  return r.Inflate(-FBorderWidth);
+  return r.Inflate(-int64_t{FBorderWidth});
 }
 
 bool TWinControl::CanFocus() const {

@@ -90,7 +90,7 @@ class TControl : public TComponent {
   virtual int ClientHeight() const { return FHeight; }
   virtual void SetClientWidth(int v) { SetWidth(v); }
   virtual void SetClientHeight(int v) { SetHeight(v); }
-  // Position of the control's top-left in its form's client area.
+  // Position of the control's top-left in its form's client area, limited to the range of int.
   TPoint FormOrigin() const;
   // Counts every change that can move what lies under a point: bounds, visibility, enabled
   // state, a control placed or taken out, of any control anywhere.
@@ -99,7 +99,8 @@ class TControl : public TComponent {
 
   TWinControl* Parent() const { return FParent; }
   // Appends the control after the parent's existing controls; a control that follows its
-  // parent's colour or font takes them on.
+  // parent's colour or font takes them on. EComponentError for the control itself or one inside
+  // it: the parent chain stays a chain.
   virtual void SetParent(TWinControl* parent);
   // The host at the top of the parent chain, if the chain ends in one.
   IControlHost* Host() const;
@@ -245,8 +246,6 @@ class TWinControl : public TControl {
 
   const std::vector<TControl*>& Controls() const { return FControls; }
   int ControlCount() const { return static_cast<int>(FControls.size()); }
-  void InsertControl(TControl* c);
-  void RemoveControl(TControl* c);
   // The deepest visible, enabled child at a point in client coordinates, or nullptr.
   TControl* ControlAtPos(int x, int y) const;
   // Appends the visible controls placed after child (one of this control's) whose area meets r
@@ -255,7 +254,7 @@ class TWinControl : public TControl {
 
   int BorderWidth() const { return FBorderWidth; }
   // An equal value does nothing; otherwise the area children are aligned in is inset by it and
-  // the control is invalidated.
+  // the control is invalidated. A negative width is 0.
   void SetBorderWidth(int value);
   // The area children are aligned in.
   virtual TRect AdjustClientRect() const;
@@ -312,6 +311,9 @@ class TWinControl : public TControl {
 
  private:
   friend class TControl;
+  // The two halves of SetParent, which checks the placement; no other way in.
+  void InsertControl(TControl* c);
+  void RemoveControl(TControl* c);
   void ChildBoundsChanged(TControl* child, const TRect& before);
 
   std::vector<TControl*> FControls;

@@ -140,9 +140,12 @@ void TCustomForm::Show() {
   // form comes up all the same.
   if (FPosition == poScreenCenter || FPosition == poDesktopCenter ||
       (FPosition == poMainFormCenter && Application->MainForm() == this)) {
+    // A form larger than the screen keeps its top-left, and so its title bar, on screen.
+    const TRect work = Screen->WorkArea();
+    const int left = std::max(work.Left, (Screen->Width() - Width()) / 2);
+    const int top = std::max(work.Top, (Screen->Height() - Height()) / 2);
     try {
-      SetBounds((Screen->Width() - Width()) / 2, (Screen->Height() - Height()) / 2, Width(),
-                Height());
+      SetBounds(left, top, Width(), Height());
     } catch (...) {
       Application->HandleException(this);
       if (FWindow) FWindow->SetBounds(BoundsRect());
@@ -328,10 +331,11 @@ uint32_t TCustomForm::PressMessage(const TPointerEvent& e, const TControl& targe
   }
   const uint32_t dt = e.Time - FLastPressTime;
   const int dist = Application->Platform().DoubleClickDistance();
-  const bool series =
-      FClickCount > 0 && FClickCount < KMaxClickCount && FLastPressButton == e.Button &&
-      dt <= Application->Platform().DoubleClickTime() && std::abs(e.X - FLastPressPos.X) <= dist &&
-      std::abs(e.Y - FLastPressPos.Y) <= dist;
+  const bool series = FClickCount > 0 && FClickCount < KMaxClickCount &&
+                      FLastPressButton == e.Button &&
+                      dt <= Application->Platform().DoubleClickTime() &&
+                      std::abs(int64_t{e.X} - FLastPressPos.X) <= dist &&
+                      std::abs(int64_t{e.Y} - FLastPressPos.Y) <= dist;
   FClickCount = series ? FClickCount + 1 : 1;
   FLastPressTime = e.Time;
   FLastPressPos = {e.X, e.Y};
@@ -361,8 +365,8 @@ void TCustomForm::PointerEvent(const TPointerEvent& e) {
     TLMMouse m;
     m.Keys = e.Shift.Bits();
     const TPoint o = target->FormOrigin();
-    m.XPos = static_cast<int16_t>(std::clamp(e.X - o.X, -32768, 32767));
-    m.YPos = static_cast<int16_t>(std::clamp(e.Y - o.Y, -32768, 32767));
+    m.XPos = static_cast<int16_t>(std::clamp<int64_t>(int64_t{e.X} - o.X, -32768, 32767));
+    m.YPos = static_cast<int16_t>(std::clamp<int64_t>(int64_t{e.Y} - o.Y, -32768, 32767));
     switch (e.Kind) {
       case TPointerEventKind::Move:
         m.Msg = LM_MOUSEMOVE;

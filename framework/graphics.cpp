@@ -78,10 +78,11 @@ const TTypeInfo& FontStylesType() {
 // Points at 96 dots per inch to the negative (character height) pixel form, and back, rounded
 // to the nearest, halves away from zero. In whole numbers: the maths library is then not needed
 // by a program at all.
+// Sizes beyond what a height can hold give the largest height of that sign.
 int PointsToHeight(int points) {
   const int64_t p = points;
   const int64_t magnitude = ((p < 0 ? -p : p) * 4 + 1) / 3;  // 4p / 3 is never a half
-  return -static_cast<int>(p < 0 ? -magnitude : magnitude);
+  return SaturatedInt(p < 0 ? magnitude : -magnitude);
 }
 int HeightToPoints(int height) {
   const int64_t h = height;

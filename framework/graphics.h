@@ -139,8 +139,12 @@ class TFont : public TPersistent {
   void SetSize(int points);
   uint32_t Style() const { return FStyle; }
   void SetStyle(uint32_t v);
-  // The pixel height text is drawn at.
-  int PixelHeight() const { return FHeight != 0 ? (FHeight < 0 ? -FHeight : FHeight) : 12; }
+  // The pixel height text is drawn at: the magnitude of Height (-2147483648 gives 2147483647),
+  // 12 for 0.
+  int PixelHeight() const {
+    if (FHeight == 0) return 12;
+    return SaturatedInt(FHeight < 0 ? -int64_t{FHeight} : int64_t{FHeight});
+  }
 
   TNotifyEvent OnChange;
   TPersistent* GetOwner() const override { return FOwner; }

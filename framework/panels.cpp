@@ -59,8 +59,8 @@ void TCustomPanel::SetAlignment(TAlignment v) {
 
 TRect TCustomPanel::AdjustClientRect() const {
   TRect r = TCustomControl::AdjustClientRect();
-  int bevels =
-      (FBevelOuter != bvNone ? FBevelWidth : 0) + (FBevelInner != bvNone ? FBevelWidth : 0);
+  const int64_t bevels = (FBevelOuter != bvNone ? int64_t{FBevelWidth} : 0) +
+                         (FBevelInner != bvNone ? int64_t{FBevelWidth} : 0);
   return r.Inflate(-bevels);
 }
 
@@ -81,7 +81,7 @@ void TCustomPanel::Paint() {
   BP_INVARIANT(FCanvas.Bound(), "the canvas is bound while a control paints");
   TRect r = ClientRect();
   Bevel(FCanvas, r, FBevelOuter, FBevelWidth);
-  r = r.Inflate(-BorderWidth());
+  r = r.Inflate(-int64_t{BorderWidth()});
   Bevel(FCanvas, r, FBevelInner, FBevelWidth);
 
   if (!Caption().empty()) {

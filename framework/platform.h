@@ -109,6 +109,12 @@ class TPlatform {
   virtual std::unique_ptr<TPlatformWindow> CreateWindow(IWindowEvents& events,
                                                         const TRect& client) = 0;
   virtual TSize ScreenSize() const = 0;
+  // The part of the screen that windows are placed in, without the panels and task bars a
+  // desktop keeps to itself; by default the whole screen.
+  virtual TRect WorkArea() const {
+    const TSize s = ScreenSize();
+    return {0, 0, s.Width, s.Height};
+  }
   // Current plain colour (0x00BBGGRR) of system colour index n (0..30); the default is the
   // classic light scheme.
   virtual uint32_t SystemColor(int index) const;

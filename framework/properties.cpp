@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <queue>
 
 #include "framework/components.h"
+#include "framework/invariants.h"
 
 bool SameText(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -62,6 +66,75 @@ std::vector<const TPropInfo*> TClassInfo::AllProperties() const {
     for (const TPropInfo& p : (*it)->Properties)
       out.push_back(&p);
   return out;
+}
+
+namespace {
+TWriteOrder MakeWriteOrder(const TClassInfo& cls) {
+  const std::vector<const TPropInfo*> all = cls.AllProperties();
+  const size_t n = all.size();
+  // The position of the property a name stands for in the class, or n.
+  auto position = [&](std::string_view name) {
+    const TPropInfo* p = cls.FindProperty(name);
+    const auto it = std::find(all.begin(), all.end(), p);
+    return p ? static_cast<size_t>(it - all.begin()) : n;
+  };
+  std::vector<std::vector<size_t>> after(n);  // after[i]: those that must follow i
+  std::vector<size_t> before(n, 0);           // how many must precede each
+  std::vector<std::vector<size_t>> writtenBy(n);
+  auto edge = [&](size_t first, size_t second) {
+    if (first == n || second == n || first == second) return;
+    after[first].push_back(second);
+    ++before[second];
+  };
+  for (size_t i = 0; i < n; ++i) {
+    for (std::string_view name : all[i]->Writes) {
+      const size_t j = position(name);
+      edge(i, j);
+      if (j != n && j != i) writtenBy[j].push_back(i);
+    }
+    for (std::string_view name : all[i]->Reads)
+      edge(position(name), i);
+  }
+  // Kahn's way, always taking the ready property that comes first in the tables.
+  std::priority_queue<size_t, std::vector<size_t>, std::greater<>> ready;
+  for (size_t i = 0; i < n; ++i)
+    if (before[i] == 0) ready.push(i);
+  std::vector<size_t> order;
+  std::vector<size_t> placed(n, n);
+  while (!ready.empty()) {
+    const size_t i = ready.top();
+    ready.pop();
+    placed[i] = order.size();
+    order.push_back(i);
+    for (size_t j : after[i])
+      if (--before[j] == 0) ready.push(j);
+  }
+  BP_INVARIANT(order.size() == n,
+               "the setters of a class's properties do not write each other in a circle");
+  for (size_t i = 0; i < n; ++i)
+    if (placed[i] == n) {
+      placed[i] = order.size();
+      order.push_back(i);
+    }
+  TWriteOrder out;
+  for (size_t i : order) {
+    out.Properties.push_back(all[i]);
+    std::vector<size_t> by;
+    for (size_t w : writtenBy[i])
+      by.push_back(placed[w]);
+    out.WrittenBy.push_back(std::move(by));
+  }
+  return out;
+}
+}  // namespace
+
+const TWriteOrder& TClassInfo::WriteOrder() const {
+  static std::mutex lock;
+  static std::map<const TClassInfo*, std::unique_ptr<const TWriteOrder>> orders;
+  std::lock_guard g(lock);
+  std::unique_ptr<const TWriteOrder>& order = orders[this];
+  if (!order) order = std::make_unique<const TWriteOrder>(MakeWriteOrder(*this));
+  return *order;
 }
 
 const TPropInfo* TClassInfo::FindProperty(std::string_view name) const {

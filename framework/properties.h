@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <limits>
 #include <optional>
 #include <span>
@@ -88,6 +89,35 @@ struct TPropInfo {
   TMethodSetter SetMethod = nullptr;
   TObjectGetter GetObject = nullptr;  // tkClass
   TStoredFunc Stored = nullptr;       // when set and false, the property is not written
+
+  // What the setter does besides storing its value, for the order a description lists the
+  // properties in (TClassInfo::WriteOrder): the other properties it may change (Writes) and
+  // those whose values decide what it does (Reads). Names the class does not publish are
+  // ignored. A property that merely shows another one under a second name (ClientWidth, the
+  // Width of a control without a frame) declares nothing: either order leaves the same value.
+  std::vector<std::string_view> Writes;
+  std::vector<std::string_view> Reads;
+  TPropInfo& AlsoWrites(std::initializer_list<std::string_view> names) {
+    Writes.insert(Writes.end(), names);
+    return *this;
+  }
+  TPropInfo& AfterReading(std::initializer_list<std::string_view> names) {
+    Reads.insert(Reads.end(), names);
+    return *this;
+  }
+};
+
+// The properties of a class in the order a description lists them, so that reading them back
+// in that order, each through its setter, gives every one its own value: the order of the
+// tables (the root class first), moved only as far as the setters require. A property comes
+// after those its setter reads and before those its setter writes; of all such orders, the one
+// that keeps the table order longest (at each place the property earliest in the tables that
+// may come next). A property that an earlier written one's setter writes is written even when it
+// holds its stored default: the reader's object no longer holds the default by then.
+struct TWriteOrder {
+  std::vector<const TPropInfo*> Properties;
+  // For each of Properties, the indexes in Properties of those whose setters write it.
+  std::vector<std::vector<size_t>> WrittenBy;
 };
 
 struct TFieldInfo {
@@ -114,6 +144,8 @@ struct TClassInfo {
   bool InheritsFrom(const TClassInfo& other) const;
   // Every published property from the root class down, in order.
   std::vector<const TPropInfo*> AllProperties() const;
+  // Worked out once per class; a cycle in the declarations is a fault of the tables.
+  const TWriteOrder& WriteOrder() const;
   const TPropInfo* FindProperty(std::string_view name) const;  // letter case ignored
   const TFieldInfo* FindField(std::string_view name) const;
   const TMethodInfo* FindMethod(std::string_view name) const;

@@ -26,7 +26,7 @@ std::string Quote(std::string_view s) {
   std::string out;
   out.reserve(s.size() + 5);
   out += '\'';
-  out.append(s);
+  out.append(EscapeUnprintable(s));
   if (cut) out += "\u2026";
   out += '\'';
   return out;

@@ -24,7 +24,8 @@ enum : uint8_t { ffInherited = 1, ffChildPos = 2, ffInline = 4 };
 
 [[noreturn]] void Fail(const std::string& what);
 std::string At(size_t pos);
-// s in quotes for a message, cut after 64 bytes.
+// s in quotes for a message, cut after 64 bytes, what cannot be printed escaped
+// (EscapeUnprintable: 'Capt\xffion', '\uFEFFobject').
 std::string Quote(std::string_view s);
 // An object at childDepth (the root is 0) is one level too many; where ends the message.
 void CheckNesting(int childDepth, const std::string& where);

@@ -1,6 +1,8 @@
 // The text form of descriptions ("object Form1: TForm1 ... end") and its conversions to and from
 // the binary form; no property tables are involved.
+#include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "framework/stream_format.h"
 #include "framework/streaming.h"
@@ -126,9 +128,11 @@ class TBinaryToText {
 
 class TTextToBinary {
  public:
-  // A UTF-8 byte-order mark at the start is skipped.
+  // A UTF-8 byte-order mark at the start is skipped. Text in another encoding is named for
+  // what it is rather than read as bytes that make no sense.
   explicit TTextToBinary(std::string_view text)
       : FText(text.starts_with("\xEF\xBB\xBF") ? text.substr(3) : text) {
+    CheckEncoding(text);
     Advance();
   }
 
@@ -148,6 +152,21 @@ class TTextToBinary {
     char Symbol = 0;
     int Line = 1;
   };
+
+  void CheckEncoding(std::string_view text) const {
+    using namespace std::string_view_literals;
+    constexpr const char* KUtf8 = "; form descriptions are read as UTF-8: save it as UTF-8";
+    if (text.starts_with("\xFF\xFE\0\0"sv) || text.starts_with("\0\0\xFE\xFF"sv))
+      Fail(std::string("the text is UTF-32 (it starts with a UTF-32 byte-order mark)") + KUtf8);
+    if (text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF"))
+      Fail(std::string("the text is UTF-16 (it starts with a UTF-16 byte-order mark)") + KUtf8);
+    if (text.size() >= 2 && (text[0] == '\0') != (text[1] == '\0'))
+      Fail(std::string("the text looks like UTF-16 (a zero byte beside each of its first "
+                       "characters)") +
+           KUtf8);
+    if (FText.starts_with("\xEF\xBB\xBF"))
+      Fail("the text starts with a second UTF-8 byte-order mark (\\uFEFF) at line 1");
+  }
 
   std::string Line() const { return " at line " + std::to_string(FTok.Line); }
   std::string LineNow() const { return " at line " + std::to_string(FLine); }
@@ -248,6 +267,13 @@ class TTextToBinary {
           if (code > 0x10FFFF) Fail("character code out of range" + LineNow());
         }
         if (digits == 0) Fail("character code expected after #" + LineNow());
+        // A surrogate is half of a UTF-16 pair, no character: refused here as in UTF-8.
+        if (code >= 0xD800 && code <= 0xDFFF) {
+          char unit[8];
+          std::snprintf(unit, sizeof unit, "%04X", static_cast<unsigned>(code));
+          Fail("character code #" + std::to_string(code) + " is a UTF-16 surrogate (U+" + unit +
+               "), not a character" + LineNow());
+        }
         // Codes up to 255 are bytes (UTF-8 text spelled out byte by byte); larger ones are
         // code points.
         if (code <= 255)

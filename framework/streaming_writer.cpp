@@ -1,4 +1,7 @@
 // Writing live components as a binary form description.
+#include <algorithm>
+#include <vector>
+
 #include "framework/stream_format.h"
 #include "framework/streaming.h"
 
@@ -31,8 +34,13 @@ class TComponentWriter {
     FOut.Byte(vaNull);
   }
 
+  // In the class's write order: read back in this order, each property keeps its own value
+  // whatever its neighbours' setters do.
   void WriteProperties(TComponent& c, TPersistent& obj, const std::string& prefix, int depth) {
-    for (const TPropInfo* p : obj.ClassInfo().AllProperties()) {
+    const TWriteOrder& order = obj.ClassInfo().WriteOrder();
+    std::vector<bool> written(order.Properties.size(), false);
+    for (size_t i = 0; i < order.Properties.size(); ++i) {
+      const TPropInfo* p = order.Properties[i];
       // A component's name is its object name; a sub-object's Name (a font's) is a property.
       if (&obj == &c && SameText(p->Name, "Name")) continue;
       if (!p->Type) continue;
@@ -40,6 +48,7 @@ class TComponentWriter {
       const std::string name = prefix + std::string(p->Name);
       const std::string where = "property " + Quote(name) + " of " + DisplayName(c);
       const TTypeInfo& t = *p->Type;
+      const size_t before = FOut.Data.size();
       switch (t.Kind) {
         case TTypeKind::tkInteger:
         case TTypeKind::tkInt64:
@@ -48,7 +57,11 @@ class TComponentWriter {
         case TTypeKind::tkSet: {
           if (!p->GetOrd) break;
           const int64_t v = p->GetOrd(obj, *p);
-          if (p->Default && IdentValue(t, *p->Default) == v) break;
+          // After a write of a setter that changes it, the default is no longer what the
+          // reader's object holds.
+          const bool disturbed = std::any_of(order.WrittenBy[i].begin(), order.WrittenBy[i].end(),
+                                             [&](size_t w) { return written[w]; });
+          if (p->Default && IdentValue(t, *p->Default) == v && !disturbed) break;
           FOut.ShortString(name, where);
           WriteOrd(t, v, where);
           break;
@@ -87,6 +100,7 @@ class TComponentWriter {
           break;
         }
       }
+      written[i] = FOut.Data.size() != before;
     }
   }
 

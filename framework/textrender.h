@@ -28,6 +28,8 @@ struct TTextBox {
   TSize Extent;
   TRect Bounds;
   const uint32_t* Pixels = nullptr;
+  // No box is made for text whose pixels would be too many to keep: Draw draws it.
+  bool TooLarge = false;
 };
 
 // Strings up to this many bytes can be had as a TTextBox.
@@ -56,3 +58,7 @@ TTextRenderer& TextRenderer();
 // Starts the font lookup on a worker thread when it needs fontconfig (whose start-up is the slow
 // part), so that it overlaps with opening the display; TextRenderer() waits for it.
 void PreloadTextRenderer();
+// The file the default face is opened from without asking fontconfig: the one the build found,
+// unless this names another (nullptr: ask fontconfig). For requests not made yet; a test points
+// it at a file that cannot be used.
+void SetDefaultFaceFile(const char* path);

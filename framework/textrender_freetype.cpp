@@ -8,28 +8,40 @@
 // renderer opens that file itself. Fontconfig is loaded only for other requests, when that file
 // cannot be opened, or when the environment configures fontconfig differently (FONTCONFIG_FILE,
 // FONTCONFIG_PATH, FONTCONFIG_SYSROOT), and then as a library opened on demand, so a program that
-// never needs it does not even load it.
+// never needs it does not even load it. A face whose file cannot be used gives way to the next one
+// fontconfig offers for the request; when none can be used, one message says why.
+//
+// Font files are mapped into memory and FreeType reads them from there: no face keeps a file open,
+// so faces of many sizes do not spend the process's open files.
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #if defined(__unix__)
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
 #include FT_FREETYPE_H
 #include FT_SYNTHESIS_H
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <tuple>
 #include <type_traits>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "framework/textrender.h"
@@ -87,7 +99,11 @@ struct TSizedFace {
   bool Kerning = false;
   bool Embolden = false;
   bool Oblique = false;
+  // How far from its pen position on the baseline any glyph of the face can cover a pixel, in
+  // every direction: glyphs further from the clip are passed by their advance alone.
+  int64_t Reach = 0;
   std::unordered_map<FT_UInt, TGlyph> Glyphs;  // by glyph index; nodes never move
+  std::unordered_map<FT_UInt, int> Advances;   // of glyphs passed without being rasterised
   std::array<TGlyphRef, 128> Ascii{};          // Glyph == nullptr: not looked up yet
   // Pixel kerning of ASCII pairs [previous * 128 + next], KUnknownKerning until asked;
   // FreeType's lookup costs more than the rest of laying out a character.
@@ -99,6 +115,9 @@ struct TSizedFace {
     size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
   };
   std::unordered_map<std::string, TLaidOut, TTextHash, std::equal_to<>> Strings;
+  size_t KeptPixels = 0;  // covered and box pixels of Strings
+  // Strings too large to keep, so that they are not measured again for it.
+  std::unordered_set<std::string, TTextHash, std::equal_to<>> Unkept;
 
   TSizedFace() = default;
   TSizedFace(const TSizedFace&) = delete;
@@ -136,6 +155,8 @@ struct TFontconfig {
   FcResult (*PatternGetString)(const FcPattern*, const char*, int, FcChar8**);
   FcResult (*PatternGetInteger)(const FcPattern*, const char*, int, int*);
   void (*PatternDestroy)(FcPattern*);
+  FcFontSet* (*FontSort)(FcConfig*, FcPattern*, FcBool, FcCharSet**, FcResult*);
+  void (*FontSetDestroy)(FcFontSet*);
 
   // Nothing (a null Init) when the library or one of its functions is missing.
   static TFontconfig Load() {
@@ -159,6 +180,8 @@ struct TFontconfig {
     get(fc.PatternGetString, "FcPatternGetString");
     get(fc.PatternGetInteger, "FcPatternGetInteger");
     get(fc.PatternDestroy, "FcPatternDestroy");
+    get(fc.FontSort, "FcFontSort");
+    get(fc.FontSetDestroy, "FcFontSetDestroy");
     if (!all) fc.Init = nullptr;
 #else
     fc = {FcInit,
@@ -171,22 +194,117 @@ struct TFontconfig {
           FcFontMatch,
           FcPatternGetString,
           FcPatternGetInteger,
-          FcPatternDestroy};
+          FcPatternDestroy,
+          FcFontSort,
+          FcFontSetDestroy};
 #endif
     return fc;
   }
 };
 
+// The file of the default face, when it is known without fontconfig.
+std::optional<std::string>& DefaultFaceFile() {
+#ifdef BP_DEFAULT_FACE_FILE
+  static std::optional<std::string> file{BP_DEFAULT_FACE_FILE};
+#else
+  static std::optional<std::string> file;
+#endif
+  return file;
+}
+
 // The file the build found for the default request, when it may stand for fontconfig's answer.
 const char* BuildTimeDefaultFace() {
-#ifdef BP_DEFAULT_FACE_FILE
+  const std::optional<std::string>& file = DefaultFaceFile();
+  if (!file) return nullptr;
   for (const char* v : {"FONTCONFIG_FILE", "FONTCONFIG_PATH", "FONTCONFIG_SYSROOT"})
     if (std::getenv(v) != nullptr) return nullptr;
-  return BP_DEFAULT_FACE_FILE;
-#else
-  return nullptr;
-#endif
+  return file->c_str();
 }
+
+// A font file's bytes, mapped: FreeType reads the face from memory and no file stays open.
+class TMappedFile {
+ public:
+  explicit TMappedFile(const std::string& path) {
+#if defined(__unix__)
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+      Fail(errno);
+      return;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+      Fail(errno);
+    } else if (!S_ISREG(st.st_mode) || st.st_size <= 0) {
+      FError = S_ISREG(st.st_mode) ? "the file is empty" : "not a file";
+    } else {
+      void* p = ::mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+      if (p == MAP_FAILED)
+        Fail(errno);
+      else {
+        FData = static_cast<const FT_Byte*>(p);
+        FSize = static_cast<size_t>(st.st_size);
+      }
+    }
+    ::close(fd);
+#else
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) {
+      Fail(errno);
+      return;
+    }
+    std::vector<FT_Byte> bytes;
+    FT_Byte chunk[65536];
+    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;)
+      bytes.insert(bytes.end(), chunk, chunk + n);
+    const bool failed = std::ferror(f) != 0;
+    std::fclose(f);
+    if (failed || bytes.empty()) {
+      FError = failed ? "the file cannot be read" : "the file is empty";
+      return;
+    }
+    FCopy = std::move(bytes);
+    FData = FCopy.data();
+    FSize = FCopy.size();
+#endif
+  }
+  ~TMappedFile() {
+#if defined(__unix__)
+    if (FData != nullptr) ::munmap(const_cast<FT_Byte*>(FData), FSize);
+#endif
+  }
+  TMappedFile(const TMappedFile&) = delete;
+  TMappedFile& operator=(const TMappedFile&) = delete;
+
+  const FT_Byte* Data() const {
+    return FData;
+  }
+  size_t Size() const {
+    return FSize;
+  }
+  // Why there are no bytes: the system's words for it ("Too many open files").
+  const std::string& Error() const {
+    return FError;
+  }
+  // A failure that may pass (no file descriptor or memory to be had now) is tried again later.
+  bool Lasting() const {
+    return !FTransient;
+  }
+
+ private:
+  void Fail(int error) {
+    FError = std::strerror(error);
+    FTransient =
+        error == EMFILE || error == ENFILE || error == ENOMEM || error == EAGAIN || error == EINTR;
+  }
+
+  const FT_Byte* FData = nullptr;
+  size_t FSize = 0;
+  std::string FError;
+  bool FTransient = false;
+#if !defined(__unix__)
+  std::vector<FT_Byte> FCopy;
+#endif
+};
 
 // (s * a + d * (255 - a) + 127) / 255 for red and blue side by side, then green; every partial
 // sum stays below 2^16, so the lanes never carry into each other, and (t + (t >> 8)) >> 8 with
@@ -240,11 +358,13 @@ class TFreeTypeRenderer final : public TTextRenderer {
                       uint32_t background) override {
     TTextBox box;
     TSizedFace* face = Resolve(font);
-    if (face == nullptr || utf8.size() > KMaxKeptString) {
+    TLaidOut* kept = face != nullptr ? Kept(*face, utf8) : nullptr;
+    if (kept == nullptr) {
       box.Extent = Extent(font, utf8);
+      box.TooLarge = face != nullptr && !utf8.empty();
       return box;
     }
-    TLaidOut& text = LaidOut(*face, utf8);
+    TLaidOut& text = *kept;
     box.Extent = {static_cast<int>(std::min<int64_t>(text.Advance, INT32_MAX)), face->LineHeight()};
     if (text.Pixels.empty()) return box;
     const uint32_t src = rgb & 0xFFFFFF;
@@ -259,9 +379,12 @@ class TFreeTypeRenderer final : public TTextRenderer {
   TSize Extent(const TFontSpec& font, std::string_view utf8) override {
     TSizedFace* face = Resolve(font);
     if (face == nullptr) return {0, font.PixelHeight};
-    const int64_t width = utf8.size() <= KMaxKeptString
-                              ? LaidOut(*face, utf8).Advance
-                              : Layout(*face, utf8, [](const TGlyph&, int64_t) {});
+    const TLaidOut* kept = Kept(*face, utf8);
+    // Unkept text is measured by the advances alone: no glyph of it is rasterised for that.
+    const int64_t width = kept != nullptr ? kept->Advance
+                                          : Layout(
+                                                *face, utf8, [](int64_t) { return false; },
+                                                [](const TGlyph&, int64_t) {});
     return {static_cast<int>(std::min<int64_t>(width, INT32_MAX)), face->LineHeight()};
   }
 
@@ -282,13 +405,21 @@ class TFreeTypeRenderer final : public TTextRenderer {
     TSizedFace* face = Resolve(font);
     if (face == nullptr) return;
     const int64_t baseline = int64_t{y} + face->Ascender;
-    if (utf8.size() > KMaxKeptString) {
-      Layout(*face, utf8, [&](const TGlyph& g, int64_t pen) {
-        if (g.Width > 0) Blit(buffer, c, x + pen + g.Left, baseline - g.Top, g, rgb);
-      });
+    // No glyph reaches further than the face's reach from the baseline.
+    if (baseline + face->Reach < c.Top || baseline - face->Reach >= c.Bottom) return;
+    TLaidOut* kept = Kept(*face, utf8);
+    if (kept == nullptr) {
+      // Glyph by glyph; only those whose reach meets the clip are rasterised and drawn, so a
+      // long or large text costs the pixels in reach and an advance for each other glyph.
+      const int64_t from = int64_t{c.Left} - face->Reach, to = int64_t{c.Right} + face->Reach;
+      Layout(
+          *face, utf8, [&](int64_t pen) { return x + pen >= from && x + pen < to; },
+          [&](const TGlyph& g, int64_t pen) {
+            if (g.Width > 0) Blit(buffer, c, x + pen + g.Left, baseline - g.Top, g, rgb);
+          });
       return;
     }
-    TLaidOut& text = LaidOut(*face, utf8);
+    TLaidOut& text = *kept;
     const uint32_t src = rgb & 0xFFFFFF;
     const uint32_t srcRB = src & 0xFF00FF, srcG = src & 0x00FF00;
     auto put = [&](int64_t px, int64_t py, uint32_t a) {
@@ -331,9 +462,19 @@ class TFreeTypeRenderer final : public TTextRenderer {
   }
 
  private:
-  // Strings up to this length keep their layout; longer ones are laid out on every call.
+  // Strings up to this length keep their layout, unless it covers more than KMaxKeptPixels or
+  // its box holds more than KMaxKeptBox; the kept layouts of a face hold at most KMaxKeptTotal
+  // pixels. Other strings are laid out on every call.
   static constexpr size_t KMaxKeptString = KMaxBoxedText;
   static constexpr size_t KMaxKeptStrings = 256;
+  static constexpr size_t KMaxKeptPixels = size_t{1} << 17;
+  static constexpr size_t KMaxKeptBox = size_t{1} << 18;
+  static constexpr size_t KMaxKeptTotal = size_t{1} << 20;
+  // Rasterised glyphs and advances, over all faces, in bytes; and the faces open at once (one
+  // per file, size and style).
+  static constexpr size_t KMaxCacheBytes = size_t{16} << 20;
+  static constexpr size_t KAdvanceBytes = 32;
+  static constexpr size_t KMaxFaces = 64;
 
   // The string's pixels blended over a plain background, in drawing order over a scratch copy
   // of it, so that a pixel two glyphs cover gets both blends, as drawing them one by one gives.
@@ -353,12 +494,38 @@ class TFreeTypeRenderer final : public TTextRenderer {
     text.BlendedBackground = background;
   }
 
-  TLaidOut& LaidOut(TSizedFace& face, std::string_view utf8) {
-    if (auto it = face.Strings.find(utf8); it != face.Strings.end()) return it->second;
-    if (face.Strings.size() >= KMaxKeptStrings) face.Strings.clear();
+  // The kept layout of the string, made on first use; nullptr for a string too long or too large
+  // to keep, which is laid out on every call instead.
+  TLaidOut* Kept(TSizedFace& face, std::string_view utf8) {
+    if (utf8.size() > KMaxKeptString) return nullptr;
+    if (auto it = face.Strings.find(utf8); it != face.Strings.end()) return &it->second;
+    if (face.Unkept.find(utf8) != face.Unkept.end()) return nullptr;
+    // The glyphs' areas bound the pixels the layout holds, their boxes the box.
+    auto every = [](int64_t) { return true; };
+    size_t area = 0;
+    int64_t l = INT64_MAX, t = INT64_MAX, r = INT64_MIN, b = INT64_MIN;
+    Layout(face, utf8, every, [&](const TGlyph& g, int64_t pen) {
+      if (g.Width <= 0 || g.Rows <= 0) return;
+      area += static_cast<size_t>(g.Width) * static_cast<size_t>(g.Rows);
+      l = std::min(l, pen + g.Left);
+      r = std::max(r, pen + g.Left + g.Width);
+      t = std::min<int64_t>(t, -g.Top);
+      b = std::max<int64_t>(b, g.Rows - g.Top);
+    });
+    const size_t box = area != 0 ? static_cast<size_t>(r - l) * static_cast<size_t>(b - t) : 0;
+    if (area > KMaxKeptPixels || box > KMaxKeptBox) {
+      if (face.Unkept.size() >= KMaxKeptStrings) face.Unkept.clear();
+      face.Unkept.emplace(utf8);
+      return nullptr;
+    }
+    if (face.Strings.size() >= KMaxKeptStrings || face.KeptPixels + area + box > KMaxKeptTotal) {
+      face.Strings.clear();
+      face.KeptPixels = 0;
+    }
+    face.KeptPixels += area + box;
     TLaidOut out;
     int32_t left = INT32_MAX, top = INT32_MAX, right = INT32_MIN, bottom = INT32_MIN;
-    out.Advance = Layout(face, utf8, [&](const TGlyph& g, int64_t pen) {
+    out.Advance = Layout(face, utf8, every, [&](const TGlyph& g, int64_t pen) {
       for (int gy = 0; gy < g.Rows; ++gy)
         for (int gx = 0; gx < g.Width; ++gx) {
           const uint8_t a = g.Coverage[static_cast<size_t>(gy) * g.Width + gx];
@@ -373,24 +540,29 @@ class TFreeTypeRenderer final : public TTextRenderer {
         }
     });
     if (!out.Pixels.empty()) out.Box = {left, top, right, bottom};
-    return face.Strings.emplace(std::string(utf8), std::move(out)).first->second;
+    return &face.Strings.emplace(std::string(utf8), std::move(out)).first->second;
   }
 
-  // Walks the string, handing each glyph and its pen offset from the start to visit; returns
-  // the total advance.
-  template <class F>
-  int64_t Layout(TSizedFace& face, std::string_view utf8, F&& visit) {
+  // Walks the string, handing each glyph that wanted (its pen offset from the start) asks for to
+  // visit with that offset, and passing the others by their advance; returns the total advance.
+  template <class W, class F>
+  int64_t Layout(TSizedFace& face, std::string_view utf8, W&& wanted, F&& visit) {
     int64_t pen = 0;
     FT_UInt previous = 0;
     char32_t previousCp = 0;
     for (size_t i = 0; i < utf8.size();) {
       const char32_t cp = NextCodePoint(utf8, i);
-      const TGlyphRef ref = GlyphFor(face, cp);
-      if (face.Kerning && previous != 0 && ref.Index != 0)
-        pen += Kerning(face, previousCp, previous, cp, ref.Index);
-      visit(*ref.Glyph, pen);
-      pen += ref.Glyph->Advance;
-      previous = ref.Index;
+      const FT_UInt index = IndexFor(face, cp);
+      if (face.Kerning && previous != 0 && index != 0)
+        pen += Kerning(face, previousCp, previous, cp, index);
+      if (wanted(pen)) {
+        const TGlyph& g = GlyphFor(face, cp, index);
+        visit(g, pen);
+        pen += g.Advance;
+      } else {
+        pen += Advance(face, index);
+      }
+      previous = index;
       previousCp = cp;
     }
     return pen;
@@ -412,26 +584,71 @@ class TFreeTypeRenderer final : public TTextRenderer {
     return px;
   }
 
-  TGlyphRef GlyphFor(TSizedFace& face, char32_t cp) {
-    if (cp < 128 && face.Ascii[cp].Glyph != nullptr) return face.Ascii[cp];
-    TGlyphRef ref;
-    ref.Index = FT_Get_Char_Index(face.Face, cp);
-    ref.Glyph = &Rasterise(face, ref.Index);
-    if (cp < 128) face.Ascii[cp] = ref;
-    return ref;
+  static FT_UInt IndexFor(TSizedFace& face, char32_t cp) {
+    if (cp < 128 && face.Ascii[cp].Glyph != nullptr) return face.Ascii[cp].Index;
+    return FT_Get_Char_Index(face.Face, cp);
+  }
+
+  // Valid until the next glyph is rasterised when the glyph cache is full.
+  const TGlyph& GlyphFor(TSizedFace& face, char32_t cp, FT_UInt index) {
+    if (cp < 128 && face.Ascii[cp].Glyph != nullptr) return *face.Ascii[cp].Glyph;
+    const TGlyph& g = Rasterise(face, index);
+    if (cp < 128 && &g != &FScratch) face.Ascii[cp] = {index, &g};
+    return g;
+  }
+
+  // The glyph loaded as Rasterise loads it, up to its advance.
+  static bool LoadGlyph(const TSizedFace& face, FT_UInt index) {
+    if (FT_Load_Glyph(face.Face, index, FT_LOAD_TARGET_LIGHT) != 0) return false;
+    FT_GlyphSlot slot = face.Face->glyph;
+    if (face.Oblique && slot->format == FT_GLYPH_FORMAT_OUTLINE) FT_GlyphSlot_Oblique(slot);
+    if (face.Embolden) FT_GlyphSlot_Embolden(slot);
+    return true;
+  }
+
+  int Advance(TSizedFace& face, FT_UInt index) {
+    if (auto it = face.Glyphs.find(index); it != face.Glyphs.end()) return it->second.Advance;
+    if (auto it = face.Advances.find(index); it != face.Advances.end()) return it->second;
+    const int advance = LoadGlyph(face, index) ? RoundPixels(face.Face->glyph->advance.x) : 0;
+    face.Advances.emplace(index, advance);
+    FCacheBytes += KAdvanceBytes;
+    return advance;
   }
 
   const TGlyph& Rasterise(TSizedFace& face, FT_UInt index) {
     if (auto it = face.Glyphs.find(index); it != face.Glyphs.end()) return it->second;
     TGlyph g;
-    if (FT_Load_Glyph(face.Face, index, FT_LOAD_TARGET_LIGHT) == 0) {
+    if (LoadGlyph(face, index)) {
       FT_GlyphSlot slot = face.Face->glyph;
-      if (face.Oblique && slot->format == FT_GLYPH_FORMAT_OUTLINE) FT_GlyphSlot_Oblique(slot);
-      if (face.Embolden) FT_GlyphSlot_Embolden(slot);
       g.Advance = RoundPixels(slot->advance.x);
       if (FT_Render_Glyph(slot, FT_RENDER_MODE_LIGHT) == 0) CopyBitmap(slot, g);
     }
+    // Past twice the bound the glyph is not kept (Trim makes room before the next call).
+    const size_t bytes = sizeof(TGlyph) + g.Coverage.size();
+    if (FCacheBytes + bytes > 2 * KMaxCacheBytes) {
+      FScratch = std::move(g);
+      return FScratch;
+    }
+    FCacheBytes += bytes;
     return face.Glyphs.emplace(index, std::move(g)).first->second;
+  }
+
+  // At the start of every call: the rasterised glyphs and the faces are let go, all of them,
+  // once they hold more than their bound; the next calls rasterise what they use again.
+  void Trim() {
+    if (FFaces.size() > KMaxFaces) {
+      FFaces.clear();
+      FLastFace = nullptr;
+      FCacheBytes = 0;
+    }
+    if (FCacheBytes <= KMaxCacheBytes) return;
+    for (auto& [key, face] : FFaces) {
+      if (!face) continue;
+      face->Glyphs.clear();
+      face->Advances.clear();
+      face->Ascii.fill({});
+    }
+    FCacheBytes = 0;
   }
 
   static void CopyBitmap(FT_GlyphSlot slot, TGlyph& g) {
@@ -459,19 +676,26 @@ class TFreeTypeRenderer final : public TTextRenderer {
   }
 
   TSizedFace* Resolve(const TFontSpec& request) {
+    Trim();
     if (FLastFace != nullptr && request == FLastRequest) return FLastFace;
     const int px = std::clamp(request.PixelHeight, 1, 1024);
-    const TFaceSource* src = &Source(request);
-    TSizedFace* face = src->Found ? Open(*src, px) : nullptr;
+    std::string why;
+    TFaceSource* src = &Source(request);
+    TSizedFace* face = src->Found ? Open(*src, px, why) : nullptr;
     if (face == nullptr && src->FromBuild) {
-      // The file the build found is gone: fontconfig knows where the face is now.
+      // The file the build found is gone or cannot be used: fontconfig knows where the face is
+      // now.
       src = &Source(request, true);
-      face = src->Found ? Open(*src, px) : nullptr;
+      face = src->Found ? Open(*src, px, why) : nullptr;
     }
+    // Fontconfig's answer cannot be used either (a file its cache still lists, broken or out of
+    // reach): the next face it offers for the request that can be, which the request keeps.
+    if (face == nullptr) face = NextUsable(request, *src, px, why);
     if (face == nullptr) {
       if (!FReportedFailure) {
-        std::fprintf(stderr, "text: no font could be loaded for \"%s\"; text is not drawn\n",
-                     request.Name.c_str());
+        if (why.empty()) why = "no face is known";
+        std::fprintf(stderr, "text: no font could be loaded for \"%s\" (%s); text is not drawn\n",
+                     request.Name.c_str(), why.c_str());
         FReportedFailure = true;
       }
       return nullptr;
@@ -481,9 +705,72 @@ class TFreeTypeRenderer final : public TTextRenderer {
     return face;
   }
 
+  // The first face fontconfig offers for the request, best first, that opens at px; it becomes
+  // the request's source. Files that failed before are not tried again.
+  TSizedFace* NextUsable(const TFontSpec& request, TFaceSource& src, int px, std::string& why) {
+    if (!Fontconfig()) {
+      Append(why, "fontconfig could not be started");
+      return nullptr;
+    }
+    const TFontconfig& fc = FFc;
+    FcPattern* pattern = Pattern(request);
+    FcResult result;
+    FcFontSet* set = fc.FontSort(nullptr, pattern, FcFalse, nullptr, &result);
+    fc.PatternDestroy(pattern);
+    if (set == nullptr) return nullptr;
+    TSizedFace* face = nullptr;
+    int tried = 0;
+    // Enough to get past a broken family; a face that is missing characters is no worse than none.
+    constexpr int KMaxTried = 16;
+    for (int i = 0; i < set->nfont && face == nullptr && tried < KMaxTried; ++i) {
+      FcChar8* file = nullptr;
+      if (fc.PatternGetString(set->fonts[i], FC_FILE, 0, &file) != FcResultMatch || !file) continue;
+      TFaceSource candidate = src;
+      candidate.Found = true;
+      candidate.FromBuild = false;
+      candidate.File = reinterpret_cast<const char*>(file);
+      candidate.Index = 0;
+      int index = 0;
+      if (fc.PatternGetInteger(set->fonts[i], FC_INDEX, 0, &index) == FcResultMatch)
+        candidate.Index = index;
+      if (FUnusable.count({candidate.File, candidate.Index}) != 0) continue;
+      ++tried;
+      face = Open(candidate, px, why);
+      if (face != nullptr) src = std::move(candidate);
+    }
+    fc.FontSetDestroy(set);
+    return face;
+  }
+
+  static void Append(std::string& why, const std::string& more) {
+    if (!why.empty()) why += "; ";
+    why += more;
+  }
+
   // Where the face of a request is: the build's file for the default request unless
   // askFontconfig, else fontconfig's answer.
-  const TFaceSource& Source(const TFontSpec& request, bool askFontconfig = false) {
+  // The pattern fontconfig is asked with for a request.
+  FcPattern* Pattern(const TFontSpec& request) {
+    const TFontconfig& fc = FFc;
+    const bool byDefault = request.Name.empty() || request.Name == "default";
+    FcPattern* pattern = fc.PatternCreate();
+    if (byDefault) {
+      // Named first, so that what else a machine has installed does not change the picture;
+      // the generic family only where DejaVu Sans is missing.
+      for (const char* family : {"DejaVu Sans", "sans-serif"})
+        fc.PatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
+    } else {
+      fc.PatternAddString(pattern, FC_FAMILY,
+                          reinterpret_cast<const FcChar8*>(request.Name.c_str()));
+    }
+    fc.PatternAddInteger(pattern, FC_WEIGHT, request.Bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    fc.PatternAddInteger(pattern, FC_SLANT, request.Italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    fc.ConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    fc.DefaultSubstitute(pattern);
+    return pattern;
+  }
+
+  TFaceSource& Source(const TFontSpec& request, bool askFontconfig = false) {
     const bool byDefault = request.Name.empty() || request.Name == "default";
     const char* built = byDefault && !request.Bold && !request.Italic && !askFontconfig
                             ? BuildTimeDefaultFace()
@@ -502,20 +789,7 @@ class TFreeTypeRenderer final : public TTextRenderer {
 #endif
     } else if (Fontconfig()) {
       const TFontconfig& fc = FFc;
-      FcPattern* pattern = fc.PatternCreate();
-      if (byDefault) {
-        // Named first, so that what else a machine has installed does not change the picture;
-        // the generic family only where DejaVu Sans is missing.
-        for (const char* family : {"DejaVu Sans", "sans-serif"})
-          fc.PatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
-      } else {
-        fc.PatternAddString(pattern, FC_FAMILY,
-                            reinterpret_cast<const FcChar8*>(request.Name.c_str()));
-      }
-      fc.PatternAddInteger(pattern, FC_WEIGHT, request.Bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-      fc.PatternAddInteger(pattern, FC_SLANT, request.Italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-      fc.ConfigSubstitute(nullptr, pattern, FcMatchPattern);
-      fc.DefaultSubstitute(pattern);
+      FcPattern* pattern = Pattern(request);
       FcResult result;
       if (FcPattern* match = fc.FontMatch(nullptr, pattern, &result)) {
         FcChar8* file = nullptr;
@@ -542,15 +816,45 @@ class TFreeTypeRenderer final : public TTextRenderer {
     return FFontconfigReady;
   }
 
-  TSizedFace* Open(const TFaceSource& src, int px) {
+  // The face of src at px, or nullptr with what went wrong added to why.
+  TSizedFace* Open(const TFaceSource& src, int px, std::string& why) {
     auto key = std::make_tuple(src.File, src.Index, px, src.Bold, src.Italic);
-    if (auto it = FFaces.find(key); it != FFaces.end()) return it->second.get();
+    if (auto it = FFaces.find(key); it != FFaces.end()) {
+      if (!it->second) Append(why, src.File + ": " + FUnusable[{src.File, src.Index}]);
+      return it->second.get();
+    }
+    if (auto it = FUnusable.find({src.File, src.Index}); it != FUnusable.end()) {
+      Append(why, src.File + ": " + it->second);
+      return nullptr;
+    }
     std::unique_ptr<TSizedFace> face;
     FT_Face ft = nullptr;
-    if (FLibrary != nullptr && FT_New_Face(FLibrary, src.File.c_str(), src.Index, &ft) == 0) {
+    std::string failure;
+    const TMappedFile* file = File(src.File);
+    if (FLibrary == nullptr) {
+      failure = "FreeType could not be started";
+    } else if (file->Data() == nullptr) {
+      failure = file->Error();
+      if (!file->Lasting()) {
+        // Tried again on a later paint: the file may be reachable by then.
+        FFiles.erase(src.File);
+        Append(why, src.File + ": " + failure);
+        return nullptr;
+      }
+    } else if (FT_New_Memory_Face(FLibrary, file->Data(), static_cast<FT_Long>(file->Size()),
+                                  src.Index, &ft) != 0) {
+      failure = "not a font FreeType can read";
+    } else {
       face = std::make_unique<TSizedFace>();
       face->Face = ft;
-      if (!SetSize(ft, px)) face.reset();
+      if (!SetSize(ft, px)) {
+        face.reset();
+        failure = "no size of it can be set";
+      }
+    }
+    if (!failure.empty()) {
+      Append(why, src.File + ": " + failure);
+      FUnusable.emplace(std::make_pair(src.File, src.Index), failure);
     }
     if (face) {
       const FT_Size_Metrics& m = ft->size->metrics;
@@ -560,6 +864,16 @@ class TFreeTypeRenderer final : public TTextRenderer {
       // A style the face does not have itself is made from its outlines.
       face->Embolden = src.Bold && (ft->style_flags & FT_STYLE_FLAG_BOLD) == 0;
       face->Oblique = src.Italic && (ft->style_flags & FT_STYLE_FLAG_ITALIC) == 0;
+      // The face's box at this size bounds its glyphs; hinting, a made slant and a made weight
+      // go a little past it, and twice the box leaves room for faces that keep to it loosely.
+      int64_t reach = face->LineHeight();
+      if (FT_IS_SCALABLE(ft)) {
+        const FT_BBox& box = ft->bbox;
+        for (FT_Pos v : {FT_MulFix(box.xMin, m.x_scale), FT_MulFix(box.xMax, m.x_scale),
+                         FT_MulFix(box.yMin, m.y_scale), FT_MulFix(box.yMax, m.y_scale)})
+          reach = std::max<int64_t>(reach, (std::abs(static_cast<int64_t>(v)) + 63) >> 6);
+      }
+      face->Reach = 2 * reach + (face->Oblique ? reach / 2 : 0) + (face->Embolden ? px / 8 : 0) + 4;
     }
     // A failure is remembered too, so a missing file is not retried on every paint.
     return FFaces.emplace(std::move(key), std::move(face)).first->second.get();
@@ -578,7 +892,20 @@ class TFreeTypeRenderer final : public TTextRenderer {
     return FT_Select_Size(ft, best) == 0;
   }
 
+  // Mapped once per file, for every face and size taken from it; before the faces, which read
+  // them, are done.
+  const TMappedFile* File(const std::string& path) {
+    std::unique_ptr<TMappedFile>& f = FFiles[path];
+    if (!f) f = std::make_unique<TMappedFile>(path);
+    return f.get();
+  }
+
   FT_Library FLibrary = nullptr;
+  size_t FCacheBytes = 0;
+  TGlyph FScratch;  // a glyph not kept
+  std::map<std::string, std::unique_ptr<TMappedFile>> FFiles;
+  // Files (and face indexes) that cannot be used, with why.
+  std::map<std::pair<std::string, int>, std::string> FUnusable;
   TFontconfig FFc{};
   bool FFontconfigTried = false;
   bool FFontconfigReady = false;
@@ -606,6 +933,13 @@ TTextRenderer& TextRenderer() {
     return *GRenderer;
   }();
   return renderer;
+}
+
+void SetDefaultFaceFile(const char* path) {
+  if (path != nullptr)
+    DefaultFaceFile() = path;
+  else
+    DefaultFaceFile().reset();
 }
 
 void PreloadTextRenderer() {

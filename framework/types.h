@@ -6,11 +6,18 @@
 #include <cstdint>
 #include <limits>
 
-// a + b limited to the range of int: geometry near the limits (a control at Left 2147483600, a
-// bevel 1500000000 wide) saturates instead of overflowing.
-constexpr int SaturatedSum(int64_t a, int64_t b) {
+// A 64-bit value limited to the range of int.
+constexpr int SaturatedInt(int64_t v) {
   return static_cast<int>(
-      std::clamp<int64_t>(a + b, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+      std::clamp<int64_t>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+// a + b limited to the range of int: geometry near the limits (a control at Left 2147483600, a
+// bevel 1500000000 wide) saturates instead of overflowing. Saturation keeps every coordinate on
+// the same side of a pixel buffer (whose sides are far below the limits), so clipping against a
+// buffer gives what the exact sum would.
+constexpr int SaturatedSum(int64_t a, int64_t b) {
+  return SaturatedInt(a + b);
 }
 
 struct TPoint {
@@ -53,12 +60,12 @@ struct TRect {
     return {std::min(Left, o.Left), std::min(Top, o.Top), std::max(Right, o.Right),
             std::max(Bottom, o.Bottom)};
   }
-  constexpr TRect Offset(int dx, int dy) const {
+  constexpr TRect Offset(int64_t dx, int64_t dy) const {
     return {SaturatedSum(Left, dx), SaturatedSum(Top, dy), SaturatedSum(Right, dx),
             SaturatedSum(Bottom, dy)};
   }
-  constexpr TRect Inflate(int d) const {
-    return {SaturatedSum(Left, -int64_t{d}), SaturatedSum(Top, -int64_t{d}), SaturatedSum(Right, d),
+  constexpr TRect Inflate(int64_t d) const {
+    return {SaturatedSum(Left, -d), SaturatedSum(Top, -d), SaturatedSum(Right, d),
             SaturatedSum(Bottom, d)};
   }
   friend bool operator==(const TRect&, const TRect&) = default;

@@ -58,6 +58,52 @@ size_t FindInvalidUtf8(std::string_view s) {
   return std::string_view::npos;
 }
 
+namespace {
+// Characters that take no visible room of their own, or steer the text around them.
+bool ShowsNothing(char32_t cp) {
+  return (cp >= 0x80 && cp <= 0x9F) || cp == 0xAD || cp == 0x034F || cp == 0x061C || cp == 0x115F ||
+         cp == 0x1160 || cp == 0x17B4 || cp == 0x17B5 || (cp >= 0x180B && cp <= 0x180F) ||
+         (cp >= 0x200B && cp <= 0x200F) || (cp >= 0x2028 && cp <= 0x202E) ||
+         (cp >= 0x2060 && cp <= 0x206F) || cp == 0x3164 || (cp >= 0xFE00 && cp <= 0xFE0F) ||
+         cp == 0xFEFF || cp == 0xFFA0 || (cp >= 0xFFF0 && cp <= 0xFFF8) ||
+         (cp >= 0xE0000 && cp <= 0xE0FFF);
+}
+
+void AppendHex(std::string& out, const char* prefix, uint32_t v, int digits) {
+  static constexpr char KDigits[] = "0123456789abcdef";
+  static constexpr char KUpper[] = "0123456789ABCDEF";
+  const char* d = digits == 2 ? KDigits : KUpper;
+  out += prefix;
+  for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4)
+    out += d[(v >> shift) & 0xF];
+}
+}  // namespace
+
+std::string EscapeUnprintable(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size();) {
+    const size_t at = i;
+    const char32_t cp = NextCodePoint(s, i);
+    const auto byte = static_cast<unsigned char>(s[at]);
+    if (cp == 0xFFFD && s.substr(at, 3) != "\xEF\xBF\xBD") {
+      AppendHex(out, "\\x", byte, 2);  // not UTF-8: the byte itself
+    } else if (cp < 0x20 || cp == 0x7F) {
+      AppendHex(out, "\\x", cp, 2);
+    } else if (cp == '\\') {
+      out += "\\\\";
+    } else if (ShowsNothing(cp)) {
+      if (cp > 0xFFFF)
+        AppendHex(out, "\\U", cp, 8);
+      else
+        AppendHex(out, "\\u", cp, 4);
+    } else {
+      out.append(s.substr(at, i - at));
+    }
+  }
+  return out;
+}
+
 void AppendUtf8(std::string& out, char32_t cp) {
   if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
   if (cp < 0x80) {

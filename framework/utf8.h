@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -19,3 +20,8 @@ size_t FindInvalidUtf8(std::string_view s);
 
 // Appends the encoding of a code point; values above U+10FFFF and surrogates become U+FFFD.
 void AppendUtf8(std::string& out, char32_t cp);
+
+// The text as a message shows it: a byte that is not part of well-formed UTF-8 and an ASCII
+// control character as \xff, a character that shows nothing (other controls, a byte-order mark,
+// zero-width and direction marks) as \uFEFF, a backslash as \\; the rest as it is.
+std::string EscapeUnprintable(std::string_view s);

@@ -12,6 +12,7 @@
 #include "platform/headless/headless.h"
 #include "tests/border_picture.h"
 #include "tests/borderpanel_fixture.h"
+#include "tests/case_names.h"
 
 namespace {
 // ---- Construction -----------------------------------------------------------------------------
@@ -325,6 +326,155 @@ class BorderPanelStreamTest : public ::testing::Test {
     return static_cast<TBorderPanel*>(ReadComponent(bytes, Root.get()));
   }
 };
+
+// Every published value of obj, sub-objects' under a dotted prefix, as text to compare.
+std::vector<std::string> PublishedValues(TPersistent& obj, const std::string& prefix = "") {
+  std::vector<std::string> out;
+  for (const TPropInfo* p : obj.ClassInfo().AllProperties()) {
+    const std::string name = prefix + std::string(p->Name);
+    if (p->GetOrd) out.push_back(name + " = " + std::to_string(p->GetOrd(obj, *p)));
+    if (p->GetStr) out.push_back(name + " = '" + p->GetStr(obj, *p) + "'");
+    if (p->GetMethod) out.push_back(name + (p->GetMethod(obj, *p).Code ? " bound" : " unbound"));
+    if (p->GetObject)
+      if (TPersistent* sub = p->GetObject(obj, *p)) {
+        const std::vector<std::string> inner = PublishedValues(*sub, name + ".");
+        out.insert(out.end(), inner.begin(), inner.end());
+      }
+  }
+  return out;
+}
+
+// Pairs of writes where the second undoes part of what the first one's setter did: written and
+// read back, the panel holds every value it held, and writes the same description again.
+struct TNeighbourCase {
+  const char* Name;
+  std::function<void(TBorderPanel&)> Writes;
+};
+
+const TNeighbourCase KNeighbourCases[] = {
+    // BorderWidthNew's setter writes BorderWidth.
+    {"BorderWidthAfterBorderWidthNew",
+     [](TBorderPanel& p) {
+       p.SetBorderWidthNew(10);
+       p.SetBorderWidth(3);
+     }},
+    {"BorderWidthBackToItsDefault",
+     [](TBorderPanel& p) {
+       p.SetBorderWidthNew(10);
+       p.SetBorderWidth(0);
+     }},
+    {"BorderWidthNewAtItsDefaultAndAWiderBorderWidth",
+     [](TBorderPanel& p) { p.SetBorderWidth(12); }},
+    // LEDstatus's setter writes Color and, through it, ParentColor; it reads Mode and the lamp
+    // colours.
+    {"ColourAfterTheLampWentOff",
+     [](TBorderPanel& p) {
+       p.SetMode(MLed);
+       p.SetLEDOffColor(clBlue);
+       p.SetLEDstatus(false);
+       p.SetColor(clGreen);
+     }},
+    {"ParentColourAfterTheLampWentOff",
+     [](TBorderPanel& p) {
+       p.SetMode(MLed);
+       p.SetLEDOffColor(clBlue);
+       p.SetLEDstatus(false);
+       p.SetParentColor(true);
+     }},
+    {"LampColoursChangedAfterTheLampWentOn",
+     [](TBorderPanel& p) {
+       p.SetMode(MLed);
+       p.SetLEDOnColor(clYellow);
+       p.SetLEDstatus(false);
+       p.SetLEDstatus(true);
+       p.SetLEDOnColor(clRed);
+       p.SetLEDOffColor(clMaroon);
+     }},
+    // Mode's setter writes BorderDirection, whose setter reads Mode.
+    {"SunkenLamp",
+     [](TBorderPanel& p) {
+       p.SetBorderDirection(bdDown);
+       p.SetMode(MLed);
+     }},
+    {"ButtonModeRaisesTheBorder",
+     [](TBorderPanel& p) {
+       p.SetBorderDirection(bdDown);
+       p.SetMode(MButton);
+     }},
+    {"SunkenAgainAfterButtonMode",
+     [](TBorderPanel& p) {
+       p.SetMode(MButton);
+       p.SetMode(MPanel);
+       p.SetBorderDirection(bdDown);
+     }},
+    // Color's setter writes ParentColor, a font's ParentFont.
+    {"OwnColourThenTheParentsAgain",
+     [](TBorderPanel& p) {
+       p.SetColor(clRed);
+       p.SetParentColor(true);
+     }},
+    {"OwnFontThenTheParentsAgain",
+     [](TBorderPanel& p) {
+       p.Font().SetColor(clRed);
+       p.SetParentFont(true);
+     }},
+    // Placing a control in its parent, which the reader does before it reads the properties,
+    // gives it the next tab order.
+    {"NoTabOrder", [](TBorderPanel& p) { p.SetTabOrder(-1); }},
+    {"FontOfItsOwn",
+     [](TBorderPanel& p) {
+       p.Font().SetHeight(-20);
+       p.Font().SetStyle(fsBold);
+     }},
+};
+
+class BorderPanelNeighbourTest : public ::testing::TestWithParam<TNeighbourCase> {};
+
+TEST_P(BorderPanelNeighbourTest, EveryValueSurvivesItsNeighboursSetters) {
+  TOwned<TForm> form(new TForm(nullptr));
+  form->SetName("Root");
+  form->SetColor(clTeal);
+  form->Font().SetColor(clNavy);
+  auto* p = new TBorderPanel(form.get());
+  p->SetName("P");
+  p->SetParent(form.get());
+  p->SetBounds(4, 5, 100, 60);
+  GetParam().Writes(*p);
+  const std::string bytes = WriteRootComponent(*form);
+
+  TOwned<TForm> again(new TForm(nullptr));
+  ReadRootComponent(*again, bytes);
+  auto* q = dynamic_cast<TBorderPanel*>(again->FindComponent("P"));
+  ASSERT_NE(q, nullptr);
+  EXPECT_EQ(PublishedValues(*q), PublishedValues(*p)) << ObjectBinaryToText(bytes);
+  EXPECT_EQ(WriteRootComponent(*again), bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(BorderPanel, BorderPanelNeighbourTest,
+                         ::testing::ValuesIn(KNeighbourCases), CaseName<TNeighbourCase>);
+
+// What the order comes to for the panel: the three declared setters each before what they write
+// and after what they read.
+TEST(BorderPanelWriteOrder, PutsEachSetterBetweenWhatItReadsAndWhatItWrites) {
+  const std::vector<const TPropInfo*>& order =
+      TBorderPanel::StaticClassInfo().WriteOrder().Properties;
+  auto at = [&](std::string_view name) {
+    for (size_t i = 0; i < order.size(); ++i)
+      if (order[i]->Name == name) return i;
+    ADD_FAILURE() << name << " is not written";
+    return order.size();
+  };
+  EXPECT_EQ(order.size(), TBorderPanel::StaticClassInfo().AllProperties().size());
+  EXPECT_LT(at("Height"), at("BorderWidthNew"));
+  EXPECT_LT(at("Width"), at("BorderWidthNew"));
+  EXPECT_LT(at("BorderWidthNew"), at("BorderWidth"));
+  for (const char* read : {"Mode", "LEDOnColor", "LEDOffColor"})
+    EXPECT_LT(at(read), at("LEDstatus")) << read;
+  EXPECT_LT(at("LEDstatus"), at("Color"));
+  EXPECT_LT(at("Color"), at("ParentColor"));
+  EXPECT_LT(at("Mode"), at("BorderDirection"));
+  EXPECT_LT(at("Font"), at("ParentFont"));
+}
 
 TEST_F(BorderPanelStreamTest, EveryValueSurvivesAWriteAndARead) {
   auto* p = new TBorderPanel(Root.get());

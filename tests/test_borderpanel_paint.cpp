@@ -490,6 +490,32 @@ TEST_P(RowPaintBothStoresTest, RowsGiveThePixelsOfTheGeneralWay) {
   EXPECT_GT(rowPainted, 1000);  // the row painter's cases are well covered
 }
 
+// A caption whose pixels are too many to be had in a box (a huge font) leaves the rows to the
+// general way, which draws it glyph by glyph: the same pixels either way, the caption among them.
+TEST_F(RowPaintTest, ACaptionTooLargeForABoxIsPaintedTheGeneralWay) {
+  TBorderPanel* p = NewPanel();
+  p->SetBounds(20, 30, 300, 200);
+  p->SetBorderWidthNew(6);
+  p->SetCaption("BorderPanel1");
+  p->Font().SetHeight(-400);
+  TSink sink;
+  auto paint = [&](TNotifyEvent onPaint) {
+    p->OnPaint = onPaint;
+    Application->ProcessMessages();
+    Noise(5);
+    p->Repaint();
+    return Picture();
+  };
+  const std::vector<uint32_t> first = paint({});
+  const std::vector<uint32_t> general = paint(sink.NotifyEvent());
+  EXPECT_EQ(first, general) << Dump(first, general, *p);
+  int text = 0;
+  for (int y = 40; y < 220; ++y)
+    for (int x = 30; x < 310; ++x)
+      text += Window().PixelColor(x, y) == 0;  // the caption's full coverage, in clWindowText
+  EXPECT_GT(text, 100);
+}
+
 // Wide: the widest stores the processor has (the plain ones where it has no others); plain: the
 // stores of every processor.
 INSTANTIATE_TEST_SUITE_P(Stores, RowPaintBothStoresTest, ::testing::Values(true, false),

@@ -3,12 +3,14 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "framework/buttons.h"
 #include "framework/forms.h"
+#include "framework/streaming.h"
 #include "platform/headless/headless.h"
 #include "tests/case_names.h"
 #include "tests/control_probe.h"
@@ -141,6 +143,59 @@ TEST_F(ButtonTest, LookChangesRepaint) {
     looks.push_back(Pixels(kBounds));
     EXPECT_NE(looks[looks.size() - 2], looks.back()) << "after act " << static_cast<int>(a);
   }
+}
+
+// Buttons far larger than the form, in every look: painting one costs in proportion to the
+// form's pixels (the canvas counts the work), and what shows is the part of the look in reach.
+TEST_F(ButtonTest, HugeButtonsPaintOnlyWhatCanBeSeen) {
+  struct TSizeCase {
+    const char* Name;
+    int Width, Height;
+  };
+  const TSizeCase sizes[] = {{"wide", 1500000000, 25},
+                             {"tall", 75, std::numeric_limits<int>::max()},
+                             {"both", std::numeric_limits<int>::max(), 2000000000}};
+  const uint64_t pixels = static_cast<uint64_t>(form->ClientWidth()) * form->ClientHeight();
+  for (const TSizeCase& c : sizes) {
+    SCOPED_TRACE(c.Name);
+    button->SetBounds(kBounds.Left, kBounds.Top, c.Width, c.Height);
+    button->SetCaption("Button1");
+    button->SetFocus();
+    for (TAct a : {A::Focus, A::Enter, A::Press, A::Leave, A::Release, A::Disable}) {
+      Act(a);
+      Flush();
+      const uint64_t work = TCanvas::Work();
+      button->Repaint();
+      EXPECT_LE(TCanvas::Work() - work, 8 * pixels) << "after act " << static_cast<int>(a);
+    }
+    button->SetEnabled(true);
+    Act(A::Leave);
+    Act(A::Focus);
+    Flush();
+    // The dotted focus rectangle's top row, from its corner to the form's edge.
+    const int y = kBounds.Top + 4;
+    const int64_t right =
+        std::min<int64_t>(form->ClientWidth(), int64_t{kBounds.Left} + c.Width - 4);
+    for (int x = kBounds.Left + 4; x < right; ++x)
+      ASSERT_EQ(Win().PixelColor(x, y) == 0, (x - kBounds.Left - 4) % 2 == 0) << x;
+  }
+}
+
+// A button that takes its parent's colour writes that colour, since ParentColor is not one of
+// its published properties: it reads back with the colour and writes the same description.
+TEST_F(ButtonTest, ParentsColourSurvivesAWriteAndARead) {
+  form->SetName("Root");
+  button->OnClick = {};  // the test's own handler has no name to be written as
+  button->SetParentColor(true);
+  form->SetColor(clTeal);
+  ASSERT_EQ(button->Color(), clTeal);
+  const std::string bytes = WriteRootComponent(*form);
+  TOwned<TForm> again(new TForm(nullptr));
+  ReadRootComponent(*again, bytes);
+  auto* copy = static_cast<TButton*>(again->FindComponent("B"));
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->Color(), clTeal);
+  EXPECT_EQ(WriteRootComponent(*again), bytes);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <set>
 #include <string>
 #include <utility>
@@ -427,6 +428,206 @@ TEST(CanvasFrame3D, ResolvesSystemColoursAndHonoursOriginAndClip) {
     if (x == b.Left || y == b.Top) return 0xFFFFFF;
     return KBackground;
   }));
+}
+
+// Ring i of a frame is its edge shrunk by i: a pixel of the frame lies on the ring of its least
+// distance to an edge, in the bottom-right colour when that distance is to the right or bottom
+// edge. Worked out in 64 bits, so it holds for frames of any size and place.
+uint32_t FramePixel(int64_t x, int64_t y, int64_t l, int64_t t, int64_t r, int64_t b, int64_t width,
+                    uint32_t tl, uint32_t br) {
+  if (x < l || x >= r || y < t || y >= b) return KBackground;
+  const int64_t dr = r - 1 - x, db = b - 1 - y;
+  const int64_t ring = std::min({x - l, y - t, dr, db});
+  if (ring >= width) return KBackground;
+  return dr == ring || db == ring ? br : tl;
+}
+
+// Frames of every size against the ring rule, drawn from wherever the control lies: only the
+// rings that cross the clip cost anything, so each case takes at most a few units of work per
+// pixel of the buffer however wide the frame.
+TEST(CanvasFrame3D, AnyWidthAndPlaceGivesTheRingsThatCrossTheClip) {
+  constexpr int KMax = std::numeric_limits<int>::max(), KMin = std::numeric_limits<int>::min();
+  constexpr uint32_t tl = ColorToPixel(clWhite), br = ColorToPixel(clGray);
+  struct TCase {
+    const char* Name;
+    TRect Rect;
+    TPoint Origin;
+    TRect Clip;
+    int Width;
+  };
+  const TCase cases[] = {
+      {"width 2 inside", {2, 1, 12, 9}, {0, 0}, {0, 0, 16, 12}, 2},
+      {"clipped on every side", {-3, -2, 20, 15}, {0, 0}, {2, 1, 13, 10}, 4},
+      {"wider than the rect", {1, 1, 11, 9}, {0, 0}, {0, 0, 16, 12}, 1500000000},
+      {"the widest", {1, 1, 11, 9}, {2, 1}, {0, 0, 16, 12}, KMax},
+      {"a huge frame's inner rings",
+       {-2000000000, -2000000000, 2000000000, 2000000000},
+       {0, 0},
+       {0, 0, 16, 12},
+       1999999988},
+      {"a huge frame's outer rings",
+       {0, 0, 2000000000, 2000000000},
+       {3, 2},
+       {0, 0, 16, 12},
+       1000000000},
+      {"from far right, back into view",
+       {KMax - 10, 0, KMax, 9},
+       {-(KMax - 12), 1},
+       {0, 0, 16, 12},
+       3},
+      {"the origin at the lowest", {KMax - 5, 3, KMax, 8}, {KMin, 0}, {0, 0, 16, 12}, 2},
+      {"the origin at the highest", {KMin, KMin, 4, 4}, {KMax, KMax}, {0, 0, 16, 12}, 3},
+      {"an empty clip", {0, 0, 16, 12}, {0, 0}, {4, 4, 4, 8}, 5},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TImage img(16, 12);
+    TCanvas canvas;
+    canvas.Bind(img.Buffer, c.Origin, c.Clip);
+    TRect r = c.Rect;
+    const uint64_t work = TCanvas::Work();
+    canvas.Frame3D(r, clWhite, clGray, c.Width);
+    EXPECT_LE(TCanvas::Work() - work, 8u * 16 * 12);
+    EXPECT_EQ(r, c.Rect.Inflate(-int64_t{c.Width}));
+    const TRect clip = c.Clip.Intersect({0, 0, 16, 12});
+    EXPECT_TRUE(BufferMatches(img, [&](int x, int y) {
+      if (!clip.Contains(x, y)) return KBackground;
+      return FramePixel(x, y, int64_t{c.Rect.Left} + c.Origin.X, int64_t{c.Rect.Top} + c.Origin.Y,
+                        int64_t{c.Rect.Right} + c.Origin.X, int64_t{c.Rect.Bottom} + c.Origin.Y,
+                        c.Width, tl, br);
+    }));
+  }
+}
+
+// ---- DottedFrame ------------------------------------------------------------------------------
+
+TEST(CanvasDottedFrame, EverySecondEdgePixelFromEachSidesStartCutToTheClip) {
+  constexpr int KMax = std::numeric_limits<int>::max();
+  struct TCase {
+    const char* Name;
+    TRect Rect;
+    TPoint Origin;
+    TRect Clip;
+  };
+  const TCase cases[] = {
+      {"inside", {2, 1, 11, 10}, {0, 0}, {0, 0, 16, 12}},
+      {"clipped at odd offsets", {-5, -3, 14, 11}, {0, 0}, {1, 1, 12, 10}},
+      {"a huge one", {-1000000001, 3, 1500000000, 9}, {0, 0}, {0, 0, 16, 12}},
+      {"its right column brought into view",
+       {0, 0, KMax, 2000000000},
+       {-(KMax - 9), 1},
+       {0, 0, 16, 12}},
+      {"empty", {4, 4, 4, 9}, {0, 0}, {0, 0, 16, 12}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TImage img(16, 12);
+    TCanvas canvas;
+    canvas.Bind(img.Buffer, c.Origin, c.Clip);
+    const uint64_t work = TCanvas::Work();
+    canvas.DottedFrame(c.Rect, KInk);
+    EXPECT_LE(TCanvas::Work() - work, 2u * (16 + 12) + 1);
+    const int64_t l = int64_t{c.Rect.Left} + c.Origin.X, t = int64_t{c.Rect.Top} + c.Origin.Y;
+    const int64_t r = int64_t{c.Rect.Right} + c.Origin.X, b = int64_t{c.Rect.Bottom} + c.Origin.Y;
+    const TRect clip = c.Clip.Intersect({0, 0, 16, 12});
+    EXPECT_TRUE(BufferMatches(img, [&](int x, int y) {
+      if (!clip.Contains(x, y) || r <= l || b <= t) return KBackground;
+      const bool row = (y == t || y == b - 1) && x >= l && x < r && (x - l) % 2 == 0;
+      const bool column = (x == l || x == r - 1) && y >= t && y < b && (y - t) % 2 == 0;
+      return row || column ? KInkPixel : KBackground;
+    }));
+  }
+}
+
+// ---- Far coordinates --------------------------------------------------------------------------
+
+// Control coordinates and origins anywhere in int: each operation draws exactly what the exact
+// sum of the two places in the buffer (UBSan watches the arithmetic).
+TEST(CanvasFarCoordinates, EveryOperationDrawsWhereTheExactSumLies) {
+  constexpr int KMax = std::numeric_limits<int>::max(), KMin = std::numeric_limits<int>::min();
+  struct TCase {
+    const char* Name;
+    TPoint Origin;
+    TPoint At;  // control coordinates; At + Origin is the pixel aimed at
+  };
+  const TCase cases[] = {
+      {"both at the top", {KMax, KMax}, {KMax, KMax}},
+      {"both at the bottom", {KMin, KMin}, {KMin, KMin}},
+      {"back from the top", {KMax, KMax - 3}, {KMin + 4, KMin + 7}},
+      {"back from the bottom", {KMin, KMin}, {KMax, KMax}},
+      {"across", {KMax, KMin}, {KMin, KMax}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const int64_t ax = int64_t{c.At.X} + c.Origin.X, ay = int64_t{c.At.Y} + c.Origin.Y;
+    const bool seen = ax >= 0 && ax < 16 && ay >= 0 && ay < 12;
+    TImage img(16, 12);
+    TCanvas canvas;
+    canvas.Bind(img.Buffer, c.Origin, {0, 0, 16, 12});
+    canvas.SetPixel(c.At.X, c.At.Y, KInk);
+    EXPECT_EQ(canvas.GetPixel(c.At.X, c.At.Y), seen ? KInk : clBlack);
+    EXPECT_TRUE(InkExactlyAt(
+        img, seen ? TPixelSet{{static_cast<int>(ax), static_cast<int>(ay)}} : TPixelSet{}));
+
+    // A one-pixel rectangle, a frame, an outline and a dotted frame all cover just that pixel.
+    for (int op = 0; op < 4; ++op) {
+      TImage one(16, 12);
+      TCanvas k;
+      k.Bind(one.Buffer, c.Origin, {0, 0, 16, 12});
+      k.Brush().SetColor(KInk);
+      k.Pen().SetColor(KInk);
+      const TRect pixel = TRect::FromBounds(c.At.X, c.At.Y, 1, 1);
+      if (pixel.Width() != 1 || pixel.Height() != 1) continue;  // no room at the top of int
+      TRect frame = pixel;
+      switch (op) {
+        case 0:
+          k.FillRect(pixel);
+          break;
+        case 1:
+          k.Frame3D(frame, KInk, KInk, 1);
+          break;
+        case 2:
+          k.DottedFrame(pixel, KInk);
+          break;
+        case 3:
+          k.MoveTo(c.At.X, c.At.Y);
+          k.LineTo(c.At.X + 1, c.At.Y);
+          break;
+      }
+      SCOPED_TRACE(op);
+      EXPECT_TRUE(InkExactlyAt(
+          one, seen ? TPixelSet{{static_cast<int>(ax), static_cast<int>(ay)}} : TPixelSet{}));
+    }
+    // An outline whose far corner lies below the lowest int, for the arithmetic alone.
+    canvas.FrameRect({c.At.X, c.At.Y, c.At.X, c.At.Y});
+
+    // Text at the far place is drawn as at that place from an origin of (0, 0); a place beyond
+    // int is far from every buffer and gets nothing.
+    TImage text(16, 12), expected(16, 12);
+    TCanvas t, e;
+    t.Bind(text.Buffer, c.Origin, {0, 0, 16, 12});
+    e.Bind(expected.Buffer, {0, 0}, {0, 0, 16, 12});
+    t.TextOut(c.At.X, c.At.Y, "W");
+    if (ax == SaturatedInt(ax) && ay == SaturatedInt(ay))
+      e.TextOut(static_cast<int>(ax), static_cast<int>(ay), "W");
+    EXPECT_EQ(text.Pixels, expected.Pixels);
+  }
+}
+
+// The case that showed text drawn from far: its top-left two pixels left of the buffer, from an
+// origin at the lowest int.
+TEST(CanvasFarCoordinates, TextBackFromTheLowestOriginIsDrawn) {
+  constexpr int KMax = std::numeric_limits<int>::max(), KMin = std::numeric_limits<int>::min();
+  TImage far(16, 12), near(16, 12);
+  TCanvas a, b;
+  a.Bind(far.Buffer, {KMin, 0}, {0, 0, 16, 12});
+  b.Bind(near.Buffer, {0, 0}, {0, 0, 16, 12});
+  a.TextOut(KMax, -2, "W");
+  b.TextOut(-1, -2, "W");
+  EXPECT_EQ(far.Pixels, near.Pixels);
+  EXPECT_NE(std::count(far.Pixels.begin(), far.Pixels.end(), KBackground),
+            static_cast<std::ptrdiff_t>(far.Pixels.size()))
+      << "some of the letter shows";
 }
 
 // ---- Pixels -----------------------------------------------------------------------------------

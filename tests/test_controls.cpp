@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -181,6 +182,46 @@ TEST_F(PropertyTest, ParentAppendsAfterExistingControls) {
   EXPECT_TRUE(b->Controls().empty());
 }
 
+TEST_F(PropertyTest, ParentIsNeverTheControlItselfOrOneInsideIt) {
+  // a holds b, b holds c: a placed in any of them would close a loop.
+  TProbe* a = Probe("A", 0, 0, 100, 100);
+  TProbe* b = Probe("B", 0, 0, 50, 50, a);
+  TProbe* c = Probe("C", 0, 0, 20, 20, b);
+  struct TCase {
+    const char* Name;
+    TControl* Moved;
+    TWinControl* Into;
+    const char* Message;
+  };
+  const TCase cases[] = {
+      {"Itself", a, a, "a control cannot be its own parent: 'A'"},
+      {"ItsChild", a, b, "'A' cannot be placed inside 'B', which lies inside it"},
+      {"ItsGrandchild", a, c, "'A' cannot be placed inside 'C', which lies inside it"},
+      {"ItsChildIntoTheGrandchild", b, c, "'B' cannot be placed inside 'C', which lies inside it"},
+  };
+  for (const TCase& k : cases) {
+    try {
+      k.Moved->SetParent(k.Into);
+      ADD_FAILURE() << k.Name << ": accepted";
+    } catch (const EComponentError& e) {
+      EXPECT_STREQ(e.what(), k.Message) << k.Name;
+    }
+    EXPECT_EQ(a->Parent(), form.get()) << k.Name;
+    EXPECT_EQ(b->Parent(), a) << k.Name;
+    EXPECT_EQ(c->Parent(), b) << k.Name;
+    EXPECT_EQ(form->Controls(), std::vector<TControl*>{a}) << k.Name;
+  }
+  // What the loop would have broken still works: fonts reach the whole chain.
+  form->Font().SetColor(clTeal);
+  EXPECT_EQ(c->Font().Color(), clTeal);
+  // Moving down into a sibling's part of the tree is fine.
+  TProbe* d = Probe("D", 0, 0, 10, 10);
+  d->SetParent(c);
+  EXPECT_EQ(d->Parent(), c);
+  c->SetParent(form.get());
+  EXPECT_EQ(c->Parent(), form.get());
+}
+
 TEST_F(PropertyTest, BorderWidthInsetsTheClientAreaForChildren) {
   TProbe* a = Probe("A", 10, 10, 100, 60);
   Flush();
@@ -191,6 +232,172 @@ TEST_F(PropertyTest, BorderWidthInsetsTheClientAreaForChildren) {
   EXPECT_EQ(a->AdjustClientRect(), (TRect{5, 5, 95, 55}));
   EXPECT_TRUE(form->HasDamage());
 }
+
+// ---- Geometry at the limits ------------------------------------------------------------------
+
+// Bounds, origins, insets and font sizes at the ends of int, each built on the form, painted,
+// hit by the pointer and asked for its areas (UBSan watches the arithmetic). What can be seen is
+// painted at a cost in proportion to the form's pixels, however large the controls are.
+struct TExtremeCase {
+  const char* Name;
+  std::function<void(TForm&)> Build;
+  std::function<void(TForm&)> Check;
+};
+
+constexpr int KIntMax = std::numeric_limits<int>::max();
+constexpr int KIntMin = std::numeric_limits<int>::min();
+
+template <class T>
+T* Place(TWinControl& parent, TForm& owner, const char* name, int x, int y, int w, int h) {
+  T* c = new T(&owner);
+  c->SetName(name);
+  c->SetBounds(x, y, w, h);
+  c->SetParent(&parent);
+  return c;
+}
+
+TControl* Named(TForm& f, const char* name) {
+  return static_cast<TControl*>(f.FindComponent(name));
+}
+
+const TExtremeCase KExtremeCases[] = {
+    {"ButtonOfTheHighestHeight",
+     [](TForm& f) {
+       auto* b = Place<TButton>(f, f, "B", 10, 10, 75, KIntMax);
+       b->SetCaption("Button1");
+       b->SetFocus();
+     },
+     [](TForm& f) { EXPECT_EQ(Named(f, "B")->BoundsRect().Bottom, KIntMax); }},
+    {"HugeFocusedButton",
+     [](TForm& f) {
+       auto* b = Place<TButton>(f, f, "B", 10, 10, 1500000000, 1500000000);
+       b->SetCaption("Button1");
+       b->SetFocus();
+     },
+     nullptr},
+    {"ButtonAtTheEndOfInt",
+     [](TForm& f) {
+       Place<TButton>(f, f, "B", KIntMax, KIntMax, KIntMax, KIntMax)->SetFocus();
+       Place<TButton>(f, f, "C", KIntMin, KIntMin, KIntMax, KIntMax);
+     },
+     [](TForm& f) {
+       EXPECT_TRUE(Named(f, "B")->FormRect().IsEmpty());
+       EXPECT_TRUE(Named(f, "C")->FormRect().IsEmpty());
+     }},
+    {"FontOfTheLowestHeight",
+     [](TForm& f) {
+       auto* b = Place<TButton>(f, f, "B", 10, 10, 75, 25);
+       b->SetCaption("Button1");
+       b->Font().SetHeight(KIntMin);
+     },
+     [](TForm& f) { EXPECT_EQ(Named(f, "B")->Font().PixelHeight(), KIntMax); }},
+    {"FontOfTheHighestHeight",
+     [](TForm& f) {
+       auto* p = Place<TPanel>(f, f, "P", 10, 10, 100, 60);
+       p->SetCaption("Panel");
+       p->Font().SetHeight(KIntMax);
+     },
+     [](TForm& f) { EXPECT_EQ(Named(f, "P")->Font().PixelHeight(), KIntMax); }},
+    {"FontSizesAtTheEnds",
+     [](TForm& f) {
+       Place<TPanel>(f, f, "P", 10, 10, 100, 60)->Font().SetSize(KIntMax);
+       Place<TPanel>(f, f, "Q", 10, 80, 100, 60)->Font().SetSize(KIntMin);
+       Named(f, "P")->SetCaption("P");
+       Named(f, "Q")->SetCaption("Q");
+     },
+     [](TForm& f) {
+       // Beyond what a height holds: the largest height of the sign a size gives (negative).
+       EXPECT_EQ(Named(f, "P")->Font().Height(), KIntMin);
+       EXPECT_EQ(Named(f, "Q")->Font().Height(), KIntMax);
+     }},
+    {"PanelAtTheHighestTopInsideAPanelAtTop20",
+     [](TForm& f) {
+       auto* outer = Place<TPanel>(f, f, "Outer", 0, 20, 100, 100);
+       Place<TPanel>(*outer, f, "Inner", 0, KIntMax, 10, 10);
+     },
+     [](TForm& f) {
+       EXPECT_EQ(Named(f, "Inner")->FormOrigin(), (TPoint{0, KIntMax}));
+       EXPECT_TRUE(Named(f, "Inner")->FormRect().IsEmpty());
+     }},
+    {"PanelAtTheLowestLeftInsideAPanelOnTheLeft",
+     [](TForm& f) {
+       auto* outer = Place<TPanel>(f, f, "Outer", -20, -30, 200, 200);
+       Place<TPanel>(*outer, f, "Inner", KIntMin, KIntMin, KIntMax, KIntMax);
+     },
+     [](TForm& f) {
+       EXPECT_EQ(Named(f, "Inner")->FormOrigin(), (TPoint{KIntMin, KIntMin}));
+       EXPECT_TRUE(Named(f, "Inner")->FormRect().IsEmpty());
+     }},
+    {"FarPanelsWhoseSumComesBack",
+     [](TForm& f) {
+       auto* outer = Place<TPanel>(f, f, "Outer", KIntMax, KIntMax, KIntMax, KIntMax);
+       auto* middle = Place<TPanel>(*outer, f, "Middle", KIntMax, 0, KIntMax, KIntMax);
+       Place<TPanel>(*middle, f, "Inner", KIntMin, KIntMin, KIntMax, KIntMax);
+     },
+     [](TForm& f) {
+       // 2^31 - 1 + 2^31 - 1 - 2^31 = 2^31 - 2: the exact sum, then the limit of int.
+       EXPECT_EQ(Named(f, "Inner")->FormOrigin(), (TPoint{KIntMax - 1, -1}));
+     }},
+    {"InsetsOfTheHighestWidths",
+     [](TForm& f) {
+       auto* p = Place<TPanel>(f, f, "P", 10, 10, 200, 150);
+       p->SetBorderWidth(KIntMax);
+       p->SetBevelWidth(KIntMax);
+       p->SetBevelInner(bvLowered);
+       p->SetCaption("Insets");
+       Place<TPanel>(*p, f, "Child", 5, 5, 20, 20);
+     },
+     [](TForm& f) {
+       // The insets saturate: nothing is left to align children in.
+       EXPECT_EQ(static_cast<TPanel*>(Named(f, "P"))->AdjustClientRect(),
+                 (TRect{KIntMax, KIntMax, KIntMin, KIntMin}));
+     }},
+    {"HugePanelWithHugeBevels",
+     [](TForm& f) {
+       auto* p = Place<TPanel>(f, f, "P", -1000000000, -1000000000, 2000000000, 2000000000);
+       p->SetBevelWidth(1000000000);
+       p->SetBevelInner(bvRaised);
+     },
+     nullptr},
+    {"NegativeBorderWidthIsNone",
+     [](TForm& f) { Place<TPanel>(f, f, "P", 10, 10, 50, 50)->SetBorderWidth(KIntMin); },
+     [](TForm& f) {
+       EXPECT_EQ(static_cast<TPanel*>(Named(f, "P"))->BorderWidth(), 0);
+       EXPECT_EQ(static_cast<TPanel*>(Named(f, "P"))->AdjustClientRect(), (TRect{1, 1, 49, 49}));
+     }},
+};
+
+class ExtremeGeometryTest : public FormTest, public ::testing::WithParamInterface<TExtremeCase> {};
+
+TEST_P(ExtremeGeometryTest, PaintsHitsAndMeasuresWithoutOverflow) {
+  const TExtremeCase& c = GetParam();
+  c.Build(*form);
+  Flush();
+  const uint64_t work = TCanvas::Work();
+  form->Repaint();
+  const uint64_t pixels = static_cast<uint64_t>(form->ClientWidth()) * form->ClientHeight();
+  EXPECT_LE(TCanvas::Work() - work, 16 * pixels) << "painting costs more than the pixels in reach";
+  for (TControl* k : form->ControlsInTabOrder()) {
+    k->Repaint();
+    k->FormRect();
+    k->ClientRect();
+    if (TWinControl* w = k->AsWinControl()) {
+      w->AdjustClientRect();
+      w->ControlAtPos(KIntMin, KIntMax);
+      w->ControlAtPos(KIntMax, KIntMin);
+    }
+  }
+  for (const TPoint p : {TPoint{0, 0}, TPoint{15, 15}, TPoint{160, 120}, TPoint{319, 239}}) {
+    hp->MoveTo(Win(), p.X, p.Y);
+    hp->Press(Win(), p.X, p.Y);
+    hp->Release(Win(), p.X, p.Y);
+  }
+  Flush();
+  if (c.Check) c.Check(*form);
+}
+
+INSTANTIATE_TEST_SUITE_P(Controls, ExtremeGeometryTest, ::testing::ValuesIn(KExtremeCases),
+                         CaseName<TExtremeCase>);
 
 // ---- Focus and keys --------------------------------------------------------------------------
 

@@ -284,4 +284,29 @@ TEST(DemoFormDescription, ReadingItGivesTheFormAndButtonItDescribes) {
   EXPECT_EQ(WriteRootComponent(*form), GlobalResources().Find("TForm1")->Value);
 }
 
+// Descriptions that the checker accepts, with geometry and font sizes at the ends of int: shown
+// the way the program shows its form, the button focused, each is painted (UBSan watches the
+// arithmetic) at a cost in proportion to the window's pixels, and the pointer goes over it.
+TEST(DemoFormDescription, ExtremeDescriptionsArePaintedWithinTheWindowsPixels) {
+  for (const char* file :
+       {"button-height.lfm", "font-height.lfm", "nested-top.lfm", "button-width.lfm"}) {
+    SCOPED_TRACE(file);
+    THeadlessPlatform& hp = Headless();
+    TOwned<TForm1> form(new TForm1(nullptr));
+    ReadRootComponent(*form, ObjectTextToBinary(ReadFile(BP_SOURCE_DIR "/tests/forms/extreme/" +
+                                                         std::string(file))));
+    const uint64_t work = TCanvas::Work();
+    form->Show();
+    const uint64_t pixels = static_cast<uint64_t>(form->ClientWidth()) * form->ClientHeight();
+    EXPECT_LE(TCanvas::Work() - work, 16 * pixels);
+    auto& window = *static_cast<THeadlessWindow*>(form->Window());
+    for (int x = 0; x < form->ClientWidth(); x += 37) {
+      hp.MoveTo(window, x, 100);
+      hp.Press(window, x, 100);
+      hp.Release(window, x, 100);
+    }
+    Application->ProcessMessages();
+  }
+}
+
 }  // namespace

@@ -53,7 +53,16 @@ INSTANTIATE_TEST_SUITE_P(
                        poScreenCenter,
                        TRect::FromBounds(326, 270, 372, 227)},
         TPlacementCase{
-            "CentredOn800x600", {800, 600}, poScreenCenter, TRect::FromBounds(214, 186, 372, 227)}),
+            "CentredOn800x600", {800, 600}, poScreenCenter, TRect::FromBounds(214, 186, 372, 227)},
+        // A screen smaller than the form: its top-left, where the title bar is, stays on it.
+        TPlacementCase{
+            "CentredOn200x100", {200, 100}, poScreenCenter, TRect::FromBounds(0, 0, 372, 227)},
+        TPlacementCase{"CentredOnANarrowScreen",
+                       {300, 600},
+                       poScreenCenter,
+                       TRect::FromBounds(0, 186, 372, 227)},
+        TPlacementCase{
+            "DesktopCentredOn1x1", {1, 1}, poDesktopCenter, TRect::FromBounds(0, 0, 372, 227)}),
     CaseName<TPlacementCase>);
 
 TEST(FormWindow, TitleFollowsCaption) {

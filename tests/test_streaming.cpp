@@ -601,6 +601,85 @@ TEST_F(StreamingTest, MalformedDescriptionsRaiseAndUndoEverything) {
   }
 }
 
+// ---- The order of the properties written --------------------------------------------------
+
+// Setters that change their neighbours: Level limits itself to Limit (declared after it) and sets
+// Shade to twice its value (declared before it); Toggle sets Flag, whose default is 0.
+class TLinked : public TComponent {
+  DECLARE_CLASS_INFO()
+ public:
+  using TComponent::TComponent;
+  void SetLevel(int v) {
+    Level = std::min(v, Limit);
+    Shade = 2 * Level;
+  }
+  void SetToggle(bool v) {
+    Toggle = v;
+    Flag = 1;
+  }
+  int Shade = 0, Flag = 0, Level = 0, Limit = 100;
+  bool Toggle = false;
+};
+
+const TClassInfo& TLinked::StaticClassInfo() {
+  static const TClassInfo info = [] {
+    TClassInfo c{.Name = "TLinked", .Parent = &TComponent::StaticClassInfo()};
+    c.Create = [](TComponent* o) -> TComponent* { return new TLinked(o); };
+    c.Properties = {
+        props::Ord<&TLinked::Shade, &TLinked::Shade>("Shade", IntegerType()),
+        props::Ord<&TLinked::Flag, &TLinked::Flag>("Flag", IntegerType(), 0),
+        props::Ord<&TLinked::Level, &TLinked::SetLevel>("Level", IntegerType(), 0)
+            .AfterReading({"Limit"})
+            .AlsoWrites({"Shade"}),
+        props::Ord<&TLinked::Limit, &TLinked::Limit>("Limit", IntegerType(), 100),
+        props::Ord<&TLinked::Toggle, &TLinked::SetToggle>("Toggle", BooleanType(), 0)
+            .AlsoWrites({"Flag", "NotPublished"}),
+    };
+    return c;
+  }();
+  return info;
+}
+
+TEST_F(StreamingTest, EachPropertyIsWrittenWhereItsNeighboursSettersLeaveItsValue) {
+  RegisterClass(TLinked::StaticClassInfo());
+  TTestRoot root;
+  auto* l = new TLinked(&root);
+  l->SetName("L");
+  l->Limit = 50;
+  l->SetLevel(30);
+  l->Shade = 7;
+  l->SetToggle(true);
+  l->Flag = 0;
+  const std::string bytes = WriteComponent(*l, &root);
+  // The table order, moved only where the setters need it: Limit before the Level it limits,
+  // Level before the Shade it sets, Toggle before Flag, which is written although it holds its
+  // default, since Toggle's setter changed it.
+  EXPECT_EQ(ObjectBinaryToText(bytes),
+            "object L: TLinked\n"
+            "  Limit = 50\n"
+            "  Level = 30\n"
+            "  Shade = 7\n"
+            "  Toggle = True\n"
+            "  Flag = 0\n"
+            "end\n");
+  auto* copy = static_cast<TLinked*>(ReadComponent(bytes, nullptr));
+  EXPECT_EQ(copy->Limit, 50);
+  EXPECT_EQ(copy->Level, 30);
+  EXPECT_EQ(copy->Shade, 7);
+  EXPECT_TRUE(copy->Toggle);
+  EXPECT_EQ(copy->Flag, 0);
+  EXPECT_EQ(WriteComponent(*copy, copy), bytes);
+  copy->Free();
+
+  // Untouched by the setters, defaults stay out.
+  auto* plain = new TLinked(&root);
+  plain->SetName("P");
+  EXPECT_EQ(ObjectBinaryToText(WriteComponent(*plain, &root)),
+            "object P: TLinked\n"
+            "  Shade = 0\n"
+            "end\n");
+}
+
 TEST_F(StreamingTest, DeepestAllowedNestingIsRead) {
   TTestRoot root;
   ReadRootComponent(root, DeepBinary(63));

@@ -181,6 +181,19 @@ TEST_F(StreamingTest, MalformedTextRaisesWithALine) {
       {deep, "nested deeper than 64", 65},
       {"object A: TX\n  P = 'a\xC3'\nend\n", "invalid UTF-8 in a string (byte 2 of it)", 2},
       {"object A: TX\n  P = 'ok'#200\nend\n", "invalid UTF-8 in a string (byte 3 of it)", 2},
+      // A surrogate is refused as a character code as it is in UTF-8.
+      {"object A: TX\n  Caption = #55296\nend\n",
+       "character code #55296 is a UTF-16 surrogate (U+D800), not a character", 2},
+      {"object A: TX\n  Caption = 'a'#$DFFF\nend\n",
+       "character code #57343 is a UTF-16 surrogate (U+DFFF), not a character", 2},
+      {"object A: TX\n  Caption = '\xED\xA0\x80'\nend\n",
+       "invalid UTF-8 in a string (byte 1 of it)", 2},
+      // What cannot be printed is shown escaped.
+      {"object A: TX\n  Capt\xFFion = 1\n  P = @\nend\n", "unexpected character '@'", 3},
+      {"object A: TX\n  object B: TY\n  end\n  Capt\xFFion = 1\nend\n",
+       "'end' expected but 'Capt\\xffion' found", 4},
+      {"object A: TX\n  object B: TY\n  end\n  \xEF\xBB\xBFP = 1\nend\n",
+       "'end' expected but '\\uFEFFP' found", 4},
       {"object A: T" + std::string(239, 'x') + "\nend\n",
        "class name 'T" + std::string(63, 'x') + "\u2026' at line 1 is 240 bytes or longer", 1},
       {"object A: TX\n  object B: TY\n  end\n  " + std::string(100000, 'q') + " = 1\nend\n",
@@ -196,6 +209,39 @@ TEST_F(StreamingTest, MalformedTextRaisesWithALine) {
       EXPECT_EQ(m.rfind(kPrefix, 0), 0u) << m;
       EXPECT_NE(m.find(c.Mention), std::string::npos) << m;
       EXPECT_NE(m.find("at line " + std::to_string(c.Line)), std::string::npos) << m;
+    }
+  }
+}
+
+// Text in another encoding, or with a second byte-order mark, is named for what it is.
+TEST_F(StreamingTest, TextInAnotherEncodingIsNamed) {
+  using namespace std::string_literals;
+  const std::string utf16 = "o\0b\0j\0e\0c\0t\0 \0A\0:\0 \0T\0X\0\n\0e\0n\0d\0\n\0"s;
+  struct TCase {
+    const char* Name;
+    std::string Text;
+    std::string Message;
+  };
+  const TCase cases[] = {
+      {"UTF-16 LE", "\xFF\xFE"s + utf16,
+       "the text is UTF-16 (it starts with a UTF-16 byte-order mark); form descriptions are read "
+       "as UTF-8: save it as UTF-8"},
+      {"UTF-16 BE", "\xFE\xFF\0o\0b"s,
+       "the text is UTF-16 (it starts with a UTF-16 byte-order mark)"},
+      {"UTF-16 without a mark", utf16, "the text looks like UTF-16"},
+      {"UTF-32 LE", "\xFF\xFE\0\0o\0\0\0"s, "the text is UTF-32"},
+      {"UTF-32 BE", "\0\0\xFE\xFF\0\0\0o"s, "the text is UTF-32"},
+      {"two UTF-8 marks", "\xEF\xBB\xBF\xEF\xBB\xBFobject A: TX\nend\n",
+       "the text starts with a second UTF-8 byte-order mark (\\uFEFF) at line 1"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    try {
+      ObjectTextToBinary(c.Text);
+      ADD_FAILURE() << "no error";
+    } catch (const EFormError& e) {
+      const std::string m = e.what();
+      EXPECT_EQ(m.rfind(std::string(kPrefix) + c.Message, 0), 0u) << m;
     }
   }
 }

@@ -1,5 +1,7 @@
 #include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
+#include <malloc.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -162,6 +164,40 @@ TEST(TextDraw, StylesChangeThePixels) {
   EXPECT_NE(regular.Pixels, bold.Pixels);
   EXPECT_NE(regular.Pixels, italic.Pixels);
   EXPECT_GT(CountChanged(bold, KWhite), CountChanged(regular, KWhite));
+}
+
+// Text too large to keep its layout (its pixels would be too many) is drawn glyph by glyph, only
+// the glyphs that can reach the clip: a window on a long line of huge letters gets the pixels
+// drawing the whole line gives there.
+TEST(TextDraw, LargeTextIsDrawnGlyphByGlyphWhereItCanBeSeen) {
+  TTextRenderer& r = TextRenderer();
+  const std::string text(256, 'W');
+  const TFontSpec big = Sans(200);
+  const TTextBox box = r.BlendedBox(big, text, 0, KWhite);
+  EXPECT_TRUE(box.TooLarge);
+  EXPECT_EQ(box.Pixels, nullptr);
+  EXPECT_GT(box.Extent.Width, 256 * 150);
+  TImage whole(2000, 260), window(2000, 260);
+  const TRect clip{1000, 0, 1064, 260};
+  r.Draw(whole.Buffer, whole.Bounds(), -20000, 10, big, text, 0);
+  r.Draw(window.Buffer, clip, -20000, 10, big, text, 0);
+  EXPECT_TRUE(AllPixels(window, [&](int x, int y, uint32_t p) {
+    return clip.Contains(x, y) ? p == whole.Buffer.At(x, y) : p == KWhite;
+  }));
+  EXPECT_GT(CountChanged(window, KWhite), 100);
+}
+
+// The largest font on a long caption: what it keeps is bounded (the heap grows by far less than
+// the line's pixels would take, over a gigabyte laid out whole).
+TEST(TextDraw, TheLargestFontOnALongCaptionKeepsLittle) {
+  TTextRenderer& r = TextRenderer();
+  const size_t before = mallinfo2().uordblks;
+  TImage img(300, 200);
+  r.Draw(img.Buffer, img.Bounds(), -1000, -300, Sans(1024), std::string(256, 'W'), 0);
+  r.Extent(Sans(1024), std::string(256, 'M'));
+  const size_t after = mallinfo2().uordblks;
+  EXPECT_LT(after > before ? after - before : 0, size_t{64} << 20);
+  EXPECT_GT(CountChanged(img, KWhite), 0);
 }
 
 TEST(TextFace, TheDefaultIsDejaVuSansWhateverElseIsInstalled) {
@@ -351,6 +387,106 @@ TEST(TextRendererDeathTest, StylesAreMadeWhenTheFamilyHasOnlyTheUprightFace) {
 TEST(TextRendererDeathTest, TheBuildsDefaultFaceIsFontconfigsAnswer) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(CompareTheBuildsFaceWithFontconfigs(), ::testing::ExitedWithCode(0), "");
+}
+
+// A file that is no font, and a scratch folder of this process's own.
+std::string ScratchDir(const char* what) {
+  const std::string dir = ::testing::TempDir() + "/" + what + "-" + std::to_string(getpid());
+  return system(("rm -rf '" + dir + "' && mkdir -p '" + dir + "/fonts'").c_str()) == 0 ? dir : "";
+}
+void WriteNoFont(const std::string& path) {
+  if (FILE* f = std::fopen(path.c_str(), "wb")) {
+    std::fputs("this is not a font, only its name is", f);
+    std::fclose(f);
+  }
+}
+
+// Runs in a fresh process: the default face's file, which the program opens without asking
+// fontconfig, is no font; fontconfig's match for the request is used, and text is drawn.
+[[noreturn]] void UseAnUnusableDefaultFaceFile() {
+  const std::string dir = ScratchDir("unusable-default");
+  const std::string broken = dir + "/fonts/DejaVuSans.ttf";
+  WriteNoFont(broken);
+  SetDefaultFaceFile(broken.c_str());
+  TTextRenderer& r = TextRenderer();
+  TImage img(60, 24);
+  r.Draw(img.Buffer, img.Bounds(), 2, 2, Sans(13), "Hi", 0);
+  const bool ok =
+      !dir.empty() && CountChanged(img, KWhite) > 0 && r.FaceName(Sans(13)) == "DejaVu Sans Book";
+  system(("rm -rf '" + dir + "'").c_str());
+  std::exit(ok ? 0 : 1);
+}
+
+TEST(TextRendererDeathTest, AnUnusableDefaultFaceFileGivesWayToFontconfigsMatch) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(UseAnUnusableDefaultFaceFile(), ::testing::ExitedWithCode(0), "");
+}
+
+// Runs in a fresh process whose fontconfig knows DejaVu Sans and DejaVu Serif; the Sans file is
+// broken after fontconfig has listed it, so fontconfig still answers with it: the next face it
+// offers for the request is used.
+[[noreturn]] void UseAFaceFontconfigStillListsButIsBroken() {
+  const std::string dir = ScratchDir("broken-after-listing");
+  const std::string fonts = dir + "/fonts";
+  const std::string conf = dir + "/fonts.conf";
+  const std::string real = "/usr/share/fonts/truetype/dejavu/";
+  bool ok =
+      !dir.empty() &&
+      system(("cp '" + real + "DejaVuSans.ttf' '" + real + "DejaVuSerif.ttf' '" + fonts + "/'")
+                 .c_str()) == 0;
+  if (!ok) std::exit(0);  // the DejaVu files are not where Debian puts them: nothing to try
+  if (FILE* f = std::fopen(conf.c_str(), "w")) {
+    std::fprintf(f,
+                 "<?xml version=\"1.0\"?>\n<fontconfig><dir>%s</dir>"
+                 "<cachedir>%s/fc-cache</cachedir></fontconfig>\n",
+                 fonts.c_str(), dir.c_str());
+    std::fclose(f);
+  }
+  setenv("FONTCONFIG_FILE", conf.c_str(), 1);
+  TTextRenderer& r = TextRenderer();
+  TFontSpec serif = Sans(13);
+  serif.Name = "DejaVu Serif";
+  ok = r.FaceName(serif) == "DejaVu Serif Book";  // fontconfig has listed both files by now
+  WriteNoFont(fonts + "/DejaVuSans.ttf");
+  TImage img(60, 24);
+  r.Draw(img.Buffer, img.Bounds(), 2, 2, Sans(13), "Hi", 0);
+  ok = ok && CountChanged(img, KWhite) > 0 && r.FaceName(Sans(13)) == "DejaVu Serif Book" &&
+       r.FaceName(Sans(20)) == "DejaVu Serif Book";
+  system(("rm -rf '" + dir + "'").c_str());
+  std::exit(ok ? 0 : 1);
+}
+
+TEST(TextRendererDeathTest, AFaceFontconfigListsButCannotBeUsedGivesWayToTheNext) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(UseAFaceFontconfigStillListsButIsBroken(), ::testing::ExitedWithCode(0), "");
+}
+
+// Runs in a fresh process that may open no more files: nothing is drawn, and the message says
+// why, in the system's words.
+[[noreturn]] void UseTextWithoutFileDescriptors() {
+  // The renderer is made, and reached once without a face, while files can be opened: UBSan's
+  // check of its type reads the process's memory map from a file the first time.
+  TTextRenderer& r = TextRenderer();
+  TImage img(60, 24);
+  r.Draw(img.Buffer, img.Bounds(), 2, 2, Sans(13), "", 0);
+  const int lowest = dup(0);
+  if (lowest < 0) std::exit(1);
+  close(lowest);
+  rlimit limit{};
+  getrlimit(RLIMIT_NOFILE, &limit);
+  const rlimit before = limit;
+  limit.rlim_cur = static_cast<rlim_t>(lowest);
+  if (setrlimit(RLIMIT_NOFILE, &limit) != 0) std::exit(1);
+  r.Draw(img.Buffer, img.Bounds(), 2, 2, Sans(13), "Hi", 0);
+  setrlimit(RLIMIT_NOFILE, &before);  // for the way out
+  std::exit(CountChanged(img, KWhite) == 0 ? 0 : 1);
+}
+
+TEST(TextRendererDeathTest, NoFileToBeOpenedIsNamedAsTheCause) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(UseTextWithoutFileDescriptors(), ::testing::ExitedWithCode(0),
+              "no font could be loaded for \"default\" \\(.*Too many open files.*\\); text is "
+              "not drawn");
 }
 
 }  // namespace

@@ -54,4 +54,41 @@ TEST(Utf8Encode, RoundTripsEveryLengthAndRefusesWhatIsNoCodePoint) {
   }
 }
 
+struct TEscapeCase {
+  const char* Name;
+  std::string Bytes;
+  std::string Shown;
+};
+
+class Utf8EscapeTest : public ::testing::TestWithParam<TEscapeCase> {};
+
+TEST_P(Utf8EscapeTest, MessagesShowWhatCannotBePrintedAsEscapes) {
+  EXPECT_EQ(EscapeUnprintable(GetParam().Bytes), GetParam().Shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Utf8, Utf8EscapeTest,
+    ::testing::Values(
+        TEscapeCase{"PrintableAsItIs", "Caption gr\xC3\xBC\xC3\x9F \xE2\x82\xAC \xF0\x9F\x98\x80",
+                    "Caption gr\xC3\xBC\xC3\x9F \xE2\x82\xAC \xF0\x9F\x98\x80"},
+        TEscapeCase{"InvalidByteInAName",
+                    "Capt\xFF"
+                    "ion",
+                    "Capt\\xffion"},
+        TEscapeCase{"UTF16ByteOrderMark", "\xFF\xFEo", "\\xff\\xfeo"},
+        TEscapeCase{"TruncatedSequence", "a\xC3", "a\\xc3"},
+        TEscapeCase{"EncodedSurrogate", "\xED\xA0\x80", "\\xed\\xa0\\x80"},
+        TEscapeCase{"ControlCharacters", std::string("a\0b\tc\x7F", 6), "a\\x00b\\x09c\\x7f"},
+        TEscapeCase{"ByteOrderMarkInside", "\xEF\xBB\xBFobject", "\\uFEFFobject"},
+        TEscapeCase{"InvisibleMarks",
+                    "a\xE2\x80\x8B\xE2\x80\xAE\xC2\xAD"
+                    "b",
+                    "a\\u200B\\u202E\\u00ADb"},
+        TEscapeCase{"C1Control", "\xC2\x85", "\\u0085"},
+        TEscapeCase{"TagCharacter", "\xF3\xA0\x80\x81", "\\U000E0001"},
+        TEscapeCase{"Backslash", "a\\b", "a\\\\b"},
+        TEscapeCase{"ReplacementCharacterWrittenAsOne", "\xEF\xBF\xBD", "\xEF\xBF\xBD"},
+        TEscapeCase{"Empty", "", ""}),
+    CaseName<TEscapeCase>);
+
 }  // namespace
