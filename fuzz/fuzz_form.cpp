@@ -33,12 +33,13 @@ namespace {
 constexpr int kMaxSide = 400;
 
 // Whether painting the form would walk into a fault not mended yet: positions whose sums
-// overflow, a font height that does.
+// overflow, a font height that does, a border panel's inner frame past int.
 bool PaintStepsAround(const TForm1& form) {
   std::vector<const TControl*> controls;
   for (const TComponent* c : form.Components())
     if (const auto* k = dynamic_cast<const TControl*>(c)) controls.push_back(k);
-  return known_faults::OriginOverflows(controls) || known_faults::FontOverflows(form);
+  return known_faults::OriginOverflows(controls) || known_faults::FontOverflows(form) ||
+         known_faults::InnerFrameOverflows(form);
 }
 
 void Paint(TForm1& form) {

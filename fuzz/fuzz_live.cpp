@@ -164,11 +164,11 @@ std::vector<TTarget> Targets(TControl& c) {
   return out;
 }
 
-// The bound a size of the control is given: the form's window is bounded, and buttons wait for
-// a mended painter (known_faults::kMaxButtonSide).
+// The bound a size of the control is given: the form's window is bounded, and buttons and border
+// panels wait for mended painters (known_faults::ControlSide).
 int64_t Side(const TControl& c, int64_t v, const TForm1& form) {
   if (&c == &form) return std::min<int64_t>(v, kMaxFormSide);
-  return known_faults::ButtonSide(c, v);
+  return known_faults::ControlSide(c, v);
 }
 
 // Whether a write of v to a geometry property of the control would walk into a known fault.

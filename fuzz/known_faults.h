@@ -158,9 +158,25 @@ inline bool FontOverflows(const TComponent& root) {
 // focus frame of this size costs about as much as a paint of the bounded window); without the
 // fault, a button of any size paints in proportion to the pixels it can touch.
 inline constexpr int kMaxButtonSide = 4096;
-inline int64_t ButtonSide(const TControl& c, int64_t side) {
-  if (gUnguarded || !dynamic_cast<const TCustomButton*>(&c)) return side;
-  return side > kMaxButtonSide ? kMaxButtonSide : side;
+// The border panel's inner frame lies one pixel past the border, in int: a panel 2147483647
+// wide or high with BorderWidthNew 0 overflows in its painting
+// (regressions/live/border-panel-2147483647-*). The live harness gives border panels sides of
+// at most 2147483646 until then.
+inline constexpr int kMaxBorderPanelSide = std::numeric_limits<int>::max() - 1;
+inline bool InnerFrameOverflows(const TComponent& root) {
+  if (gUnguarded) return false;
+  return AnyOwned(root, [](const TComponent& c) {
+    const auto* p = dynamic_cast<const TBorderPanel*>(&c);
+    return p && p->BorderInnerFrameShow() &&
+           std::max(p->Width(), p->Height()) >
+               int64_t{kMaxBorderPanelSide} + p->GetBorderWidthNew();
+  });
+}
+inline int64_t ControlSide(const TControl& c, int64_t side) {
+  if (gUnguarded) return side;
+  if (dynamic_cast<const TCustomButton*>(&c)) return std::min<int64_t>(side, kMaxButtonSide);
+  if (dynamic_cast<const TBorderPanel*>(&c)) return std::min<int64_t>(side, kMaxBorderPanelSide);
+  return side;
 }
 
 // SetParent accepts the control's own descendants, which makes a cycle of parents: the next
@@ -183,9 +199,9 @@ inline bool StepAroundOpen() {
   return gStepAroundOpen && !gUnguarded;
 }
 
-// A control with a font of its own (ParentFont False) whose font keeps a stored default where its
-// parent's font does not: the default is not written, and the control read back starts from its
-// parent's font when it is placed, so it reads back with the parent's value
+// A control with a font of its own (ParentFont False) with a font value that is not written (a
+// stored default, or an empty name) where its parent's font has another: the control read back
+// starts from its parent's font when it is placed, so it reads back with the parent's value
 // (regressions/*/own-font-*).
 inline bool OwnFontKeepsDefault(const TComponent& root) {
   if (!StepAroundOpen()) return false;
@@ -193,10 +209,10 @@ inline bool OwnFontKeepsDefault(const TComponent& root) {
     const auto* k = dynamic_cast<const TControl*>(&c);
     if (!k || k->ParentFont() || !k->Parent()) return false;
     const TFont &f = k->Font(), &p = k->Parent()->Font(), d;
-    return (f.Color() == d.Color() && p.Color() != d.Color()) ||
-           (f.Height() == d.Height() && p.Height() != d.Height()) ||
-           (f.Name() == d.Name() && p.Name() != d.Name()) ||
-           (f.Style() == d.Style() && p.Style() != d.Style());
+    return (f.Color() == d.Color() && p.Color() != f.Color()) ||
+           (f.Height() == d.Height() && p.Height() != f.Height()) ||
+           ((f.Name() == d.Name() || f.Name().empty()) && p.Name() != f.Name()) ||
+           (f.Style() == d.Style() && p.Style() != f.Style());
   });
 }
 
