@@ -4,7 +4,8 @@
 # fuzz/corpus/<name>/, and CTest runs it for a short fixed number of inputs from a fixed seed,
 # which gives the same inputs on every run (new inputs are kept nowhere; a failing one goes to
 # fuzz-artifacts/ in the build tree). Inputs that once failed a harness are kept in
-# fuzz/regressions/<name>/ and run as they are.
+# fuzz/regressions/<name>/ and run as they are. A harness may take sources beyond the libraries
+# (BP_FUZZ_SOURCES_<name>).
 option(BP_FUZZ "Build the libFuzzer harnesses (needs clang)" OFF)
 if(NOT BP_FUZZ)
   return()
@@ -40,10 +41,15 @@ set(BP_FUZZ_SHORT_RUNS_binary_to_text 40000)
 set(BP_FUZZ_SHORT_RUNS_text_to_binary 30000)
 set(BP_FUZZ_SHORT_RUNS_icon 20000)
 set(BP_FUZZ_SHORT_RUNS_png 40000)
-# The format's identifiers, for the three harnesses of form descriptions.
+set(BP_FUZZ_SHORT_RUNS_roundtrip 20000)
+set(BP_FUZZ_SHORT_RUNS_live 2000)
+# The format's identifiers, for the harnesses of form descriptions.
 set(BP_FUZZ_DICT_form ${PROJECT_SOURCE_DIR}/fuzz/form.dict)
+set(BP_FUZZ_DICT_roundtrip ${PROJECT_SOURCE_DIR}/fuzz/form.dict)
 set(BP_FUZZ_DICT_binary_to_text ${PROJECT_SOURCE_DIR}/fuzz/form.dict)
 set(BP_FUZZ_DICT_text_to_binary ${PROJECT_SOURCE_DIR}/fuzz/form.dict)
+# The round trip reads descriptions as formconv --check does, through the tools' reader.
+set(BP_FUZZ_SOURCES_roundtrip ${PROJECT_SOURCE_DIR}/tools/formtools.cpp)
 
 enable_testing()
 file(GLOB BP_FUZZ_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/fuzz/fuzz_*.cpp)
@@ -54,6 +60,9 @@ foreach(src ${BP_FUZZ_SOURCES})
   target_compile_options(${harness} PRIVATE ${BP_FUZZ_FLAGS})
   target_link_options(${harness} PRIVATE -fsanitize=fuzzer,address,undefined)
   target_link_libraries(${harness} PRIVATE demo_form platform_headless)
+  if(DEFINED BP_FUZZ_SOURCES_${name})
+    target_sources(${harness} PRIVATE ${BP_FUZZ_SOURCES_${name}})
+  endif()
 
   file(GLOB seeds CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/fuzz/corpus/${name}/*)
   list(JOIN seeds "," seeds)
@@ -70,8 +79,12 @@ foreach(src ${BP_FUZZ_SOURCES})
   add_test(NAME ${harness}
            COMMAND ${harness} -seed=1 -runs=${runs} -timeout=20 ${dict} -seed_inputs=${seeds}
                    -artifact_prefix=${artifacts}/${name}-)
-  file(GLOB regressions CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/fuzz/regressions/${name}/*)
-  if(regressions)
-    add_test(NAME ${harness}_regressions COMMAND ${harness} ${regressions})
-  endif()
+  # One test per kept input, named after it, so that a fault not mended yet shows by name and
+  # does not hide the others.
+  file(GLOB regressions LIST_DIRECTORIES false CONFIGURE_DEPENDS
+       ${PROJECT_SOURCE_DIR}/fuzz/regressions/${name}/*)
+  foreach(input ${regressions})
+    get_filename_component(input_name ${input} NAME)
+    add_test(NAME ${harness}_regression/${input_name} COMMAND ${harness} ${input})
+  endforeach()
 endforeach()
