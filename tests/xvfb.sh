@@ -5,6 +5,7 @@
 # side cannot take each other's server. Calls fail when the server does not come up.
 start_xvfb() {
   local dir=$1 i
+  rm -f "$dir/display" # a server started before in DIR wrote there
   Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$dir/display" >"$dir/xvfb.log" 2>&1 &
   xvfb_pid=$!
   local display=''
