@@ -3,6 +3,7 @@
 if(TARGET benchmarks AND BP_BUILD_X11)
   target_sources(benchmarks PRIVATE ${PROJECT_SOURCE_DIR}/platform/x11/x11platform.cpp
                                     ${PROJECT_SOURCE_DIR}/platform/x11/x11keys.cpp
+                                    ${PROJECT_SOURCE_DIR}/platform/x11/x11icon.cpp
                                     ${PROJECT_SOURCE_DIR}/platform/x11/x11wire.cpp)
   target_link_libraries(benchmarks PRIVATE X11::X11 X11::X11_xcb X11::xcb X11::Xext)
   target_compile_definitions(benchmarks PRIVATE BP_BENCH_X11=1)

@@ -21,6 +21,7 @@
 
 #include "framework/staging_ring.h"
 #include "framework/utf8.h"
+#include "platform/x11/x11icon.h"
 #include "platform/x11/x11keys.h"
 #include "platform/x11/x11wire.h"
 
@@ -57,6 +58,7 @@ namespace {
 bool gProbing = false;
 int gProbeError = 0;
 bool gQuiet = false;
+Display* gLostDisplay = nullptr;
 
 int OnXError(Display* display, XErrorEvent* e) {
   if (gProbing) {
@@ -314,6 +316,12 @@ TX11Platform::TX11Platform() {
 }
 
 TX11Platform::~TX11Platform() {
+  if (Lost()) {
+    // A request to a lost connection may crash Xlib (it hands out no room for it). The program
+    // ends: what the connection holds is kept where a leak checker sees it, not freed.
+    gLostDisplay = FDisplay;
+    return;
+  }
   if (FInputMethod) {
     TXlibReads reads(*this);
     XCloseIM(FInputMethod);
@@ -674,11 +682,13 @@ TX11Window::TX11Window(TX11Platform& platform, IWindowEvents& events, const TRec
 
 TX11Window::~TX11Window() {
   FPlatform.FWindows.erase(FWindow);
-  if (FInputContext) {
+  const bool lost = FPlatform.Lost();  // no request may go any more
+  if (FInputContext && !lost) {
     TXlibReads reads(FPlatform);
     XDestroyIC(FInputContext);
   }
   FreeSurface();
+  if (lost) return;
   XFreeGC(FDisplay, FGC);
   if (!FDestroyed) XDestroyWindow(FDisplay, FWindow);
   XFlush(FDisplay);
@@ -755,7 +765,7 @@ void TX11Window::FreeSurface() {
     // The server may still be reading the ring: it is let go only once every put is done.
     if (!FRing.Idle() && !FPlatform.Lost()) XSync(FDisplay, False);
     FRing.CompletedAll();
-    XShmDetach(FDisplay, &FShmInfo);
+    if (!FPlatform.Lost()) XShmDetach(FDisplay, &FShmInfo);
     shmdt(FShmInfo.shmaddr);
     FRingImage->data = nullptr;
     XDestroyImage(FRingImage);
@@ -835,21 +845,14 @@ void TX11Window::SetIconFrom(const TIconProducer& produce) {
   if (data.empty()) {
     xcb_delete_property(c, FWindow, atom);
   } else {
-    // A server that takes no request that long (no BIG-REQUESTS) gets the images in as few
-    // pieces as it takes, in their order, each piece ending where an image begins when one does
-    // within it. The request's own fields take 7 units (of 4 bytes) when it is long.
+    // A server that takes no request that long (no BIG-REQUESTS) gets it in pieces. The
+    // request's own fields take 7 units (of 4 bytes) when it is long.
     const size_t most = std::max<size_t>(xcb_get_maximum_request_length(c), 8) - 7;
     uint8_t mode = XCB_PROP_MODE_REPLACE;
-    for (size_t from = 0; from < data.size();) {
-      size_t to = std::min(data.size(), from + most);
-      if (to < data.size()) {
-        const size_t start = *(std::upper_bound(starts.begin(), starts.end(), to) - 1);
-        if (start > from) to = start;
-      }
+    for (const TIconPiece& piece : IconPieces(starts, data.size(), most)) {
       xcb_change_property(c, mode, FWindow, atom, XCB_ATOM_CARDINAL, 32,
-                          static_cast<uint32_t>(to - from), data.data() + from);
+                          static_cast<uint32_t>(piece.To - piece.From), data.data() + piece.From);
       mode = XCB_PROP_MODE_APPEND;
-      from = to;
     }
   }
   xcb_flush(c);
