@@ -102,8 +102,11 @@ constexpr size_t KMostReadAhead = 1024;
 // Events handled in a burst, beyond which the memory it took is given back once it is over.
 constexpr size_t KTrimAfter = 4096;
 // Xlib requests between two round trips: Xlib keeps a note of each until the next reply, while
-// XCB holds the event queue, to report their errors.
+// XCB holds the event queue, to report their errors. The round trip waits until everything is
+// drained, as it reads all the events before its reply at once, unless the notes grow past the
+// second bound.
 constexpr uint64_t KMostUnchecked = 4096;
+constexpr uint64_t KMostUncheckedInFlood = 65536;
 
 constexpr int NativeByteOrder() {
   return std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
@@ -170,9 +173,10 @@ class TX11Platform final : public TPlatform {
   int FShmCompletion = -1;  // the event type of a finished shared-memory put
   TLoss FLoss;
   std::deque<XEvent> FReadAhead;
-  size_t FSinceTrim = 0;    // events handled since memory was last given back
-  uint64_t FCheckedTo = 0;  // the request of the last round trip
-  int FXlibReads = 0;       // TXlibReads in force
+  size_t FSinceTrim = 0;                   // events handled since memory was last given back
+  uint64_t FCheckedTo = 0;                 // the request of the last round trip
+  int FXlibReads = 0;                      // TXlibReads in force
+  std::optional<TShiftState> FEventShift;  // while a key event is handled
   bool FTriedInputMethod = false;
   XIM FInputMethod = nullptr;
   Atom FAtoms[aAtomCount] = {};
@@ -340,6 +344,7 @@ TSize TX11Platform::ScreenSize() const {
 }
 
 TShiftState TX11Platform::KeyboardState() const {
+  if (FEventShift) return TShiftState(FEventShift->Bits() & (ssShift | ssCtrl | ssMeta));
   char keys[32];
   XQueryKeymap(FDisplay, keys);
   auto down = [&](KeySym sym) {
@@ -387,7 +392,8 @@ bool TX11Platform::ProcessEvents(bool wait) {
       }
     }
     CheckConnection();
-    if (NextRequest(FDisplay) - FCheckedTo > KMostUnchecked) {
+    const uint64_t unchecked = NextRequest(FDisplay) - FCheckedTo;
+    if ((drained && unchecked > KMostUnchecked) || unchecked > KMostUncheckedInFlood) {
       // The notes Xlib keeps of its requests go with the reply.
       XSync(FDisplay, False);
       FCheckedTo = NextRequest(FDisplay);
@@ -450,9 +456,7 @@ bool TX11Platform::Translate(const xcb_generic_event_t* e, XEvent& ev) {
     return false;
   }
   if (type == XCB_GE_GENERIC) return false;  // none asked for, and longer than 32 bytes
-  if (!WireToEvent(FDisplay, e, ev)) return false;
-  ev.xany.serial = Widen(e->full_sequence);
-  return true;
+  return WireToEvent(FDisplay, e, Widen(e->full_sequence), ev);
 }
 
 bool TX11Platform::TakeCompletion(const XEvent& ev) {
@@ -588,6 +592,14 @@ bool TX11Platform::Dispatch(XEvent& ev) {
             next.xkey.keycode == ev.xkey.keycode && next.xkey.time == ev.xkey.time)
           return false;
       }
+      // The handlers ask what the keyboard held: as this key went down or up, from the event
+      // itself without a round trip, unless the key is a modifier, whose own change the event
+      // does not show.
+      struct TKeyState {
+        std::optional<TShiftState>& Shift;
+        ~TKeyState() { Shift.reset(); }
+      } keyState{FEventShift};
+      if (!IsModifierKey(XLookupKeysym(&ev.xkey, 0))) FEventShift = StateToShift(ev.xkey.state);
       w.KeyEvent(ev.xkey);
       return true;
     }
@@ -932,6 +944,8 @@ bool TX11Window::AwaitRead() {
       FPlatform.ReadAhead(ev);
       continue;
     }
+    // Reading may have come upon the word and nothing after it.
+    if (FRing.InFlight() < held) return true;
     XFlush(FDisplay);
     pollfd fd{ConnectionNumber(FDisplay), POLLIN, 0};
     if (poll(&fd, 1, 100) == 0) {
