@@ -319,7 +319,10 @@ class TLoad {
       int status = 0;
       if (waitpid(FPid, &status, WNOHANG) == FPid) {
         FPid = 0;
-        Fail(std::string("the demo ended while waiting for ") + what);
+        Fail(std::string("the demo ended while waiting for ") + what + " (" +
+             (WIFSIGNALED(status) ? "signal " + std::to_string(WTERMSIG(status))
+                                  : "status " + std::to_string(WEXITSTATUS(status))) +
+             ")");
       }
       if (Clock::now() > until)
         Fail(std::string("waited ") + std::to_string(seconds) + " s for " + what);
