@@ -58,7 +58,14 @@ namespace {
 bool gProbing = false;
 int gProbeError = 0;
 bool gQuiet = false;
-Display* gLostDisplay = nullptr;
+
+// What a lost connection leaves (the display, graphics contexts, an input method): freeing it
+// would take a request, which may crash Xlib then (it hands out no room for one). The program
+// ends; this is kept where a leak checker sees it.
+void KeepLost(void* p) {
+  static auto* kept = new std::vector<void*>;
+  kept->push_back(p);
+}
 
 int OnXError(Display* display, XErrorEvent* e) {
   if (gProbing) {
@@ -321,9 +328,8 @@ TX11Platform::TX11Platform() {
 
 TX11Platform::~TX11Platform() {
   if (Lost()) {
-    // A request to a lost connection may crash Xlib (it hands out no room for it). The program
-    // ends: what the connection holds is kept where a leak checker sees it, not freed.
-    gLostDisplay = FDisplay;
+    KeepLost(FInputMethod);
+    KeepLost(FDisplay);
     return;
   }
   if (FInputMethod) {
@@ -700,7 +706,11 @@ TX11Window::~TX11Window() {
     XDestroyIC(FInputContext);
   }
   FreeSurface();
-  if (lost) return;
+  if (lost) {
+    KeepLost(FInputContext);
+    KeepLost(FGC);
+    return;
+  }
   XFreeGC(FDisplay, FGC);
   if (!FDestroyed) XDestroyWindow(FDisplay, FWindow);
   XFlush(FDisplay);
