@@ -1,7 +1,7 @@
-// x11_load <borderpanel_demo>: a load test of the demo on the X display in DISPLAY (a private
-// Xvfb that x11_load.sh starts, with or without a window manager). It starts the demo and, once
-// Form1 shows its lamp, floods the window through XTest and XSendEvent: pointer motions, every one
-// crossing the edge of BorderPanel2 so that each would repaint it if it were handled alone, Tab
+// x11_load [--no-memory] <borderpanel_demo>: a load test of the demo on the X display in DISPLAY (a
+// private Xvfb that x11_load.sh starts, with or without a window manager). It starts the demo and,
+// once Form1 shows its lamp, floods the window through XTest and XSendEvent: pointer motions, every
+// one crossing the edge of BorderPanel2 so that each would repaint it if it were handled alone, Tab
 // presses, presses of the left button on BorderPanel2, and expose events asking for the whole
 // window. A click on
 // Button1 follows each flood: when the lamp switches, the demo has handled everything before it.
@@ -17,7 +17,7 @@
 //      for each present would, makes it four times).
 //   3. After every flood the demo's resident size (VmRSS) must come back to within 1 MB of what
 //      it was before the first: waited for, as the demo gives memory back once it has drained
-//      the flood.
+//      the flood. Not with --no-memory, for a demo built with a sanitizer.
 //   4. A flood with the close request a window manager sends (WM_DELETE_WINDOW) queued behind
 //      it: once it goes on, the demo must end, with status 0, within a second of its CPU time.
 //
@@ -141,7 +141,7 @@ int IgnoreErrors(Display*, XErrorEvent*) {
 
 class TLoad {
  public:
-  TLoad(const char* demo) : FDemo(demo) {}
+  TLoad(const char* demo, bool memory) : FDemo(demo), FMemory(memory) {}
 
   int Run() {
     FDisplay = XOpenDisplay(nullptr);
@@ -272,7 +272,7 @@ class TLoad {
         "%s: %d motions, %d Tab presses, %d button presses and %d exposes handled in %.2f s "
         "with %ld presents and %ld ms of the demo's CPU time\n",
         what, mix.Motions, mix.Tabs, mix.Presses, mix.Exposes, f.Seconds, f.Presents, f.CpuMs);
-    if (FRssStart > 0) CheckMemory(what);
+    if (FMemory && FRssStart > 0) CheckMemory(what);
     return f;
   }
 
@@ -456,6 +456,7 @@ class TLoad {
   }
 
   const char* FDemo;
+  bool FMemory;  // whether the resident size is checked
   Display* FDisplay = nullptr;
   Display* FRecording = nullptr;
   XRecordContext FContext = 0;
@@ -474,10 +475,12 @@ class TLoad {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: x11_load <borderpanel_demo>\n");
+  // A sanitizer keeps freed memory aside for a while, and no flood gives it back.
+  const bool memory = !(argc == 3 && std::strcmp(argv[1], "--no-memory") == 0);
+  if (argc != (memory ? 2 : 3)) {
+    std::fprintf(stderr, "usage: x11_load [--no-memory] <borderpanel_demo>\n");
     return 2;
   }
-  TLoad load(argv[1]);
+  TLoad load(argv[argc - 1], memory);
   return load.Run();
 }

@@ -5,15 +5,20 @@
 # time linear in their number, gives its memory back and still closes at once (see
 # tests/x11_load.cpp).
 #
-# usage: x11_load.sh [--wm openbox] <x11_load> <borderpanel_demo>
+# usage: x11_load.sh [--wm openbox] [--no-memory] <x11_load> <borderpanel_demo>
+#   --no-memory: for a demo built with a sanitizer, which gives no memory back
 set -u
 . "$(dirname "$0")/xvfb.sh"
 
-usage='usage: x11_load.sh [--wm openbox] <x11_load> <borderpanel_demo>'
-wm=''
+usage='usage: x11_load.sh [--wm openbox] [--no-memory] <x11_load> <borderpanel_demo>'
+wm='' options=()
 if [[ ${1:-} == --wm ]]; then
   wm=${2:?$usage}
   shift 2
+fi
+if [[ ${1:-} == --no-memory ]]; then
+  options+=(--no-memory)
+  shift
 fi
 probe=${1:?$usage}
 demo=${2:?$usage}
@@ -76,4 +81,4 @@ EOF
     fail "$wm did not come up within 20 s: $(tail -3 "$tmp/wm.log")"
   echo "$wm runs (process $wm_pid)"
 fi
-"$probe" "$demo"
+"$probe" "${options[@]}" "$demo"
