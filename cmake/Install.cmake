@@ -52,7 +52,7 @@ foreach(backend ${BP_BACKENDS})
   list(APPEND BP_BACKEND_TARGETS bp_${backend}_archive bp_${backend})
 endforeach()
 if(BP_BUILD_X11)
-  target_link_libraries(bp_x11_archive INTERFACE X11::X11 X11::Xext)
+  target_link_libraries(bp_x11_archive INTERFACE X11::X11 X11::X11_xcb X11::xcb X11::Xext)
 endif()
 
 install(TARGETS framework borderpanel ${BP_BACKEND_TARGETS}

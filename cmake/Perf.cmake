@@ -2,8 +2,10 @@
 # beside the headless one they run everything else on.
 if(TARGET benchmarks AND BP_BUILD_X11)
   target_sources(benchmarks PRIVATE ${PROJECT_SOURCE_DIR}/platform/x11/x11platform.cpp
-                                    ${PROJECT_SOURCE_DIR}/platform/x11/x11keys.cpp)
-  target_link_libraries(benchmarks PRIVATE X11::X11 X11::Xext)
+                                    ${PROJECT_SOURCE_DIR}/platform/x11/x11keys.cpp
+                                    ${PROJECT_SOURCE_DIR}/platform/x11/x11icon.cpp
+                                    ${PROJECT_SOURCE_DIR}/platform/x11/x11wire.cpp)
+  target_link_libraries(benchmarks PRIVATE X11::X11 X11::X11_xcb X11::xcb X11::Xext)
   target_compile_definitions(benchmarks PRIVATE BP_BENCH_X11=1)
 endif()
 

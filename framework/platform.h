@@ -124,7 +124,7 @@ class TPlatform {
   virtual TShiftState KeyboardState() const = 0;
   // Delivers pending events to their windows. With wait, blocks until at least one event has
   // been delivered. Returns false when no event can arrive any more (a headless backend whose
-  // script has run out, a lost display connection).
+  // script has run out); EPlatformError when the connection or a window is lost.
   virtual bool ProcessEvents(bool wait) = 0;
   // Waits until the window system has carried out everything asked of it so far: one round
   // trip, for measurements and tests.

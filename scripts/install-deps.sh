@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   cmake g++ make pkg-config clang libclang-rt-14-dev
   googletest libgtest-dev libbenchmark-dev
-  libx11-dev libxext-dev libxtst-dev
+  libx11-dev libx11-xcb-dev libxcb1-dev libxext-dev libxtst-dev
   libfreetype-dev libfontconfig-dev fonts-dejavu-core
   libpng-dev
   xvfb xauth xdotool x11-utils imagemagick openbox

@@ -1,21 +1,28 @@
-// x11_load <borderpanel_demo>: a load test of the demo on the X display in DISPLAY (a private
-// Xvfb that x11_load.sh starts). It starts the demo and, once Form1 shows its lamp, floods the
-// window with 100,000 pointer motions (XTest), every one crossing the edge of BorderPanel2 so that
-// each would repaint it if it were handled alone, and 10,000 expose events (XSendEvent) asking for
-// the whole window. A click on Button1 follows each flood: when the lamp switches, the demo has
-// handled everything before it.
+// x11_load [--no-memory] <borderpanel_demo>: a load test of the demo on the X display in DISPLAY (a
+// private Xvfb that x11_load.sh starts, with or without a window manager). It starts the demo and,
+// once Form1 shows its lamp, floods the window through XTest and XSendEvent: pointer motions, every
+// one crossing the edge of BorderPanel2 so that each would repaint it if it were handled alone, Tab
+// presses, presses of the left button on BorderPanel2, and expose events asking for the whole
+// window. A click on
+// Button1 follows each flood: when the lamp switches, the demo has handled everything before it.
 //
-//   1. A flood while the demo runs, and two floods queued at once (the demo is stopped while they
-//      are sent, as when it is busy or not scheduled). The demo's presents, PutImage and
-//      ShmPutImage requests counted by the RECORD extension (nothing of the program under test
-//      knows of it), must be far fewer than the events: motion and damage are coalesced, not
-//      painted one by one. A second flood queued at once must not keep more memory (VmRSS) than
-//      the first did. Memory not given back since the start is reported as a known fault.
-//   2. A flood with the close request a window manager sends (WM_DELETE_WINDOW) queued behind
-//      it: once it goes on, the demo must end, with status 0, within a second.
+//   1. A flood of motions and exposes while the demo runs, and two queued at once (the demo is
+//      stopped while they are sent, as when it is busy or not scheduled). The demo's presents,
+//      PutImage and ShmPutImage requests counted by the RECORD extension (nothing of the program
+//      under test knows of it), must be far fewer than the events: motion and damage are
+//      coalesced, not painted one by one.
+//   2. Tab presses queued at once, and mixed floods of every kind queued at once, one of
+//      100,000 events and one twice as long: the longer must cost the demo at most about twice
+//      the CPU time (a cost per event that grows with the events queued, as a scan of the queue
+//      for each present would, makes it four times).
+//   3. After every flood the demo's resident size (VmRSS) must come back to within 1 MB of what
+//      it was before the first: waited for, as the demo gives memory back once it has drained
+//      the flood. Not with --no-memory, for a demo built with a sanitizer.
+//   4. A flood with the close request a window manager sends (WM_DELETE_WINDOW) queued behind
+//      it: once it goes on, the demo must end, with status 0, within a second of its CPU time.
 //
 // The figures are printed: presents, the demo's CPU time per flood, resident sizes, the time to
-// close.
+// close. No time on the clock is asserted: the demo's CPU time is, which waiting does not add to.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
@@ -24,6 +31,8 @@
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/record.h>
 #include <X11/extensions/shmproto.h>
+#include <X11/keysym.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -44,13 +53,35 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kMotions = 100000;
-constexpr int kExposes = 10000;
+// A flood: its motions, Tab presses (a key press and release each), presses of the left button
+// on BorderPanel2 (a motion there, a press and a release) and exposes, interleaved. Tab keeps the
+// focus on Button1, the one control that takes it; a press repaints BorderPanel2 at once, and
+// its release again. Nothing but the click behind the flood switches the lamp.
+struct TMix {
+  int Motions;
+  int Tabs;
+  int Presses;
+  int Exposes;
+  constexpr int Events() const { return Motions + 2 * Tabs + 3 * Presses + Exposes; }
+};
+constexpr TMix kMotionFlood = {100000, 0, 0, 10000};
+constexpr TMix kTabFlood = {0, 100000, 0, 0};
+// 100,000 events, and twice as many.
+constexpr TMix kMixedFlood = {70000, 5000, 5000, 5000};
+constexpr TMix kMixedFlood2 = {140000, 10000, 10000, 10000};
 // Coalesced, the demo presents once per batch of events it reads; one by one it would present
 // once for every motion. A tenth of the events is far above the first and far below the second.
-constexpr int kMostPresents = (kMotions + kExposes) / 10;
+constexpr int kMostPresents = kMotionFlood.Events() / 10;
 // What the demo may keep after a flood.
 constexpr long kRssSlackKb = 1024;
+// The CPU time of a flood twice as long may be this many times that of the shorter one, and this
+// much more besides (the clock counts in ticks of 10 ms): twice for a cost per event that does
+// not grow, four times for one that grows with the events queued.
+constexpr double kMostCpuFactor = 3.0;
+constexpr long kCpuSlackMs = 200;
+// The CPU time the demo may take to end once it goes on with a flood and the close request
+// behind it: the flood's events are coalesced, not handled one by one.
+constexpr long kMostCloseCpuMs = 1000;
 
 // Form1's client area is 372 x 227; points in it, in client coordinates.
 constexpr int kPanelX = 152, kPanelY = 30;     // BorderPanel2's face
@@ -110,7 +141,7 @@ int IgnoreErrors(Display*, XErrorEvent*) {
 
 class TLoad {
  public:
-  TLoad(const char* demo) : FDemo(demo) {}
+  TLoad(const char* demo, bool memory) : FDemo(demo), FMemory(memory) {}
 
   int Run() {
     FDisplay = XOpenDisplay(nullptr);
@@ -128,67 +159,72 @@ class TLoad {
 
     StartDemo();
     WaitFor("Form1 to show its lit lamp", 20, [&] { return FindWindow() && Lamp() == 0xFFFF00; });
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    const long rssStart = StatusKb(FPid, "VmRSS");
+    FTab = XKeysymToKeycode(FDisplay, XK_Tab);
+    const long rssShown = StatusKb(FPid, "VmRSS");
+    // A taste of each kind first, so that what the demo sets up on its first key (the input
+    // method) is part of the start.
+    FloodAndWait("a first taste of each kind", {100, 10, 10, 10}, false);
+    FRssStart = StatusKb(FPid, "VmRSS");
+    std::printf("resident size: %ld kB with Form1 shown, %ld kB after a first taste of input\n",
+                rssShown, FRssStart);
 
-    // 1. While the demo runs, as fast as the server takes them.
-    Check(FloodAndWait("a flood while the demo runs", false));
-    const long rssLive = StatusKb(FPid, "VmRSS");
-    // 2. All of it queued at once, as when the demo is busy or not scheduled: it is stopped
-    // while the flood is sent. Twice, to tell memory kept from memory that grows with load.
-    Check(FloodAndWait("a flood queued at once", true));
-    const long rssBurst = StatusKb(FPid, "VmRSS");
-    Check(FloodAndWait("a second flood queued at once", true));
-    const long rssBurst2 = StatusKb(FPid, "VmRSS");
-    std::printf(
-        "resident size: %ld kB at the start, %ld kB after the flood while running, "
-        "%ld kB after the first flood queued at once, %ld kB after the second\n",
-        rssStart, rssLive, rssBurst, rssBurst2);
-    // Xlib keeps the entries of the longest queue it has had: a second flood may queue more at
-    // once than the first and so grow it a little, but growth as large again is a leak.
-    if (rssBurst2 - rssBurst > std::max(kRssSlackKb, rssBurst - rssStart)) {
-      std::fprintf(stderr, "FAIL: every flood keeps memory: %ld kB more after the second\n",
-                   rssBurst2 - rssBurst);
+    // 1. While the demo runs, as fast as the server takes them, then all of it queued at once
+    // (twice, to tell memory kept from memory that grows with load).
+    CheckCoalesced(FloodAndWait("a flood while the demo runs", kMotionFlood, false));
+    CheckCoalesced(FloodAndWait("a flood queued at once", kMotionFlood, true));
+    CheckCoalesced(FloodAndWait("a second flood queued at once", kMotionFlood, true));
+    // 2. Key presses, and all kinds at once.
+    FloodAndWait("Tab presses queued at once", kTabFlood, true);
+    const TFlood mixed = FloodAndWait("a mixed flood queued at once", kMixedFlood, true);
+    const TFlood mixed2 = FloodAndWait("a mixed flood twice as long", kMixedFlood2, true);
+    std::printf("CPU time: %ld ms for %d events, %ld ms for %d (at most %.1f times and %ld ms)\n",
+                mixed.CpuMs, kMixedFlood.Events(), mixed2.CpuMs, kMixedFlood2.Events(),
+                kMostCpuFactor, kCpuSlackMs);
+    if (mixed2.CpuMs > kMostCpuFactor * mixed.CpuMs + kCpuSlackMs) {
+      std::fprintf(stderr,
+                   "FAIL: %d events cost %ld ms of CPU time where %d cost %ld: the cost per "
+                   "event grows with the flood\n",
+                   kMixedFlood2.Events(), mixed2.CpuMs, kMixedFlood.Events(), mixed.CpuMs);
       FOk = false;
     }
-    if (rssBurst > rssStart + kRssSlackKb || rssLive > rssStart + kRssSlackKb)
-      std::printf(
-          "KNOWN FAULT: the resident size stays %ld kB above the start after a flood "
-          "(the X11 backend reads every queued event into Xlib's queue before it "
-          "coalesces them, and Xlib keeps the queue's entries)\n",
-          std::max(rssLive, rssBurst) - rssStart);
 
-    // 3. The close request queued behind a flood.
+    // 4. The close request queued behind a flood. The time it takes is judged by the demo's own
+    // CPU time, which a busy machine does not stretch as it does the time on the clock.
     kill(FPid, SIGSTOP);
-    Flood();
+    Flood(kMotionFlood);
     SendClose();
     XSync(FDisplay, False);
+    const long cpuBefore = CpuMs(FPid);
     kill(FPid, SIGCONT);
     const auto closeSent = Clock::now();
     int status = 0;
+    rusage usage{};
     double closed = -1;
     for (;;) {
-      const pid_t r = waitpid(FPid, &status, WNOHANG);
+      const pid_t r = wait4(FPid, &status, WNOHANG, &usage);
       const double t = std::chrono::duration<double>(Clock::now() - closeSent).count();
       if (r == FPid) {
         closed = t;
         break;
       }
-      if (t > 10) break;
+      if (t > 60) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     if (closed < 0) {
       kill(FPid, SIGKILL);
       waitpid(FPid, &status, 0);
-      Fail("the demo did not end within 10 s of the close request");
+      Fail("the demo did not end within 60 s of the close request");
     }
     FPid = 0;
+    auto ms = [](const timeval& t) { return t.tv_sec * 1000L + t.tv_usec / 1000; };
+    const long cpu = ms(usage.ru_utime) + ms(usage.ru_stime) - cpuBefore;
     std::printf(
-        "close: the demo ended %.3f s after it went on with a flood and the close "
-        "request behind it\n",
-        closed);
-    if (closed > 1.0) {
-      std::fprintf(stderr, "FAIL: the close request took %.3f s, more than a second\n", closed);
+        "close: the demo ended %.3f s after it went on with a flood and the close request "
+        "behind it, with %ld ms of its CPU time\n",
+        closed, cpu);
+    if (cpu > kMostCloseCpuMs) {
+      std::fprintf(stderr, "FAIL: the close request took %ld ms of CPU time, more than %ld\n", cpu,
+                   kMostCloseCpuMs);
       FOk = false;
     }
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
@@ -216,32 +252,52 @@ class TLoad {
   };
 
   // A flood and the click on Button1 behind it; when the lamp has switched, the demo has handled
-  // everything before the click.
-  TFlood FloodAndWait(const char* what, bool queuedAtOnce) {
+  // everything before the click. Then the resident size must come back to the start.
+  TFlood FloodAndWait(const char* what, const TMix& mix, bool queuedAtOnce) {
     const long cpuBefore = CpuMs(FPid);
     StartCounting();
     const auto start = Clock::now();
     if (queuedAtOnce) kill(FPid, SIGSTOP);
-    Flood();
+    Flood(mix);
     Click(kButtonX, kButtonY);
     if (queuedAtOnce) kill(FPid, SIGCONT);
     FLampOn = !FLampOn;
     const unsigned long lamp = FLampOn ? 0xFFFF00 : 0xE3E3E3;
-    WaitFor("the demo to handle the flood and switch the lamp", 60, [&] { return Lamp() == lamp; });
+    WaitFor("the demo to handle the flood and switch the lamp", 300,
+            [&] { return Lamp() == lamp; });
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     StopCounting();
-    return {what, FPresents, seconds, CpuMs(FPid) - cpuBefore};
+    const TFlood f{what, FPresents, seconds, CpuMs(FPid) - cpuBefore};
+    std::printf(
+        "%s: %d motions, %d Tab presses, %d button presses and %d exposes handled in %.2f s "
+        "with %ld presents and %ld ms of the demo's CPU time\n",
+        what, mix.Motions, mix.Tabs, mix.Presses, mix.Exposes, f.Seconds, f.Presents, f.CpuMs);
+    if (FMemory && FRssStart > 0) CheckMemory(what);
+    return f;
   }
 
-  void Check(const TFlood& f) {
-    std::printf(
-        "%s: %d motions and %d exposes handled in %.2f s with %ld presents (at most %d "
-        "allowed) and %ld ms of the demo's CPU time\n",
-        f.What, kMotions, kExposes, f.Seconds, f.Presents, kMostPresents, f.CpuMs);
+  void CheckCoalesced(const TFlood& f) {
     if (f.Presents > kMostPresents) {
-      std::fprintf(stderr, "FAIL: %ld presents for %d events: not coalesced\n", f.Presents,
-                   kMotions + kExposes);
+      std::fprintf(stderr, "FAIL: %s: %ld presents for %d events (at most %d): not coalesced\n",
+                   f.What, f.Presents, kMotionFlood.Events(), kMostPresents);
+      FOk = false;
+    }
+  }
+
+  // The demo gives memory back once a flood is drained, which may be a little after it has shown
+  // the lamp: the resident size is read again until it is back, for up to 20 s.
+  void CheckMemory(const char* what) {
+    const auto until = Clock::now() + std::chrono::seconds(20);
+    long rss = StatusKb(FPid, "VmRSS");
+    while (rss > FRssStart + kRssSlackKb && Clock::now() < until) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      rss = StatusKb(FPid, "VmRSS");
+    }
+    std::printf("resident size after %s: %ld kB (%+ld kB from the start)\n", what, rss,
+                rss - FRssStart);
+    if (rss > FRssStart + kRssSlackKb) {
+      std::fprintf(stderr, "FAIL: %s: the demo keeps %ld kB more than at the start (at most %ld)\n",
+                   what, rss - FRssStart, kRssSlackKb);
       FOk = false;
     }
   }
@@ -263,7 +319,10 @@ class TLoad {
       int status = 0;
       if (waitpid(FPid, &status, WNOHANG) == FPid) {
         FPid = 0;
-        Fail(std::string("the demo ended while waiting for ") + what);
+        Fail(std::string("the demo ended while waiting for ") + what + " (" +
+             (WIFSIGNALED(status) ? "signal " + std::to_string(WTERMSIG(status))
+                                  : "status " + std::to_string(WEXITSTATUS(status))) +
+             ")");
       }
       if (Clock::now() > until)
         Fail(std::string("waited ") + std::to_string(seconds) + " s for " + what);
@@ -302,19 +361,34 @@ class TLoad {
     XSync(FDisplay, False);
   }
 
-  // Every motion crosses BorderPanel2's edge; every tenth event is an expose of the window.
-  void Flood() {
+  // Every motion crosses BorderPanel2's edge; the Tab presses and the exposes are spread
+  // evenly among the motions.
+  void Flood(const TMix& mix) {
     XEvent expose{};
     expose.xexpose.type = Expose;
     expose.xexpose.window = FWindow;
     expose.xexpose.width = 372;
     expose.xexpose.height = 227;
-    for (int i = 0; i < kMotions; ++i) {
-      if (i % 2 == 0)
-        Move(kPanelX + i % 8, kPanelY);
-      else
-        Move(kFormX, kFormY + i % 8);
-      if (i % (kMotions / kExposes) == 0)
+    const int slots = std::max({mix.Motions, mix.Tabs, mix.Presses, mix.Exposes});
+    int motions = 0, tabs = 0, presses = 0, exposes = 0;
+    for (int i = 1; i <= slots; ++i) {
+      // Each kind as far as its share of the slots so far.
+      for (; motions < static_cast<long>(mix.Motions) * i / slots; ++motions) {
+        if (motions % 2 == 0)
+          Move(kPanelX + motions % 8, kPanelY);
+        else
+          Move(kFormX, kFormY + motions % 8);
+      }
+      for (; tabs < static_cast<long>(mix.Tabs) * i / slots; ++tabs) {
+        XTestFakeKeyEvent(FDisplay, FTab, True, CurrentTime);
+        XTestFakeKeyEvent(FDisplay, FTab, False, CurrentTime);
+      }
+      for (; presses < static_cast<long>(mix.Presses) * i / slots; ++presses) {
+        Move(kPanelX, kPanelY);
+        XTestFakeButtonEvent(FDisplay, 1, True, CurrentTime);
+        XTestFakeButtonEvent(FDisplay, 1, False, CurrentTime);
+      }
+      for (; exposes < static_cast<long>(mix.Exposes) * i / slots; ++exposes)
         XSendEvent(FDisplay, FWindow, False, ExposureMask, &expose);
     }
     XSync(FDisplay, False);
@@ -382,6 +456,7 @@ class TLoad {
   }
 
   const char* FDemo;
+  bool FMemory;  // whether the resident size is checked
   Display* FDisplay = nullptr;
   Display* FRecording = nullptr;
   XRecordContext FContext = 0;
@@ -393,15 +468,19 @@ class TLoad {
   pid_t FPid = 0;
   bool FLampOn = true;
   bool FOk = true;
+  KeyCode FTab = 0;
+  long FRssStart = 0;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: x11_load <borderpanel_demo>\n");
+  // A sanitizer keeps freed memory aside for a while, and no flood gives it back.
+  const bool memory = !(argc == 3 && std::strcmp(argv[1], "--no-memory") == 0);
+  if (argc != (memory ? 2 : 3)) {
+    std::fprintf(stderr, "usage: x11_load [--no-memory] <borderpanel_demo>\n");
     return 2;
   }
-  TLoad load(argv[1]);
+  TLoad load(argv[argc - 1], memory);
   return load.Run();
 }

@@ -2,10 +2,13 @@
 #
 # start_xvfb DIR: starts Xvfb (1024x768, 24 bits, no TCP) and sets xvfb_pid and DISPLAY; DIR
 # holds its log. Xvfb takes a free display and says which (-displayfd), so tests running side by
-# side cannot take each other's server. Calls fail when the server does not come up.
+# side cannot take each other's server. It does not reset when its last client goes (-noreset):
+# a server resetting refuses connections for a while, longer on a busy machine, and the check
+# below is a client that goes. Calls fail when the server does not come up.
 start_xvfb() {
   local dir=$1 i
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$dir/display" >"$dir/xvfb.log" 2>&1 &
+  rm -f "$dir/display" # a server started before in DIR wrote there
+  Xvfb -displayfd 3 -noreset -screen 0 1024x768x24 -nolisten tcp 3>"$dir/display" >"$dir/xvfb.log" 2>&1 &
   xvfb_pid=$!
   local display=''
   for ((i = 0; i < 100; i++)); do

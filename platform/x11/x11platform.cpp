@@ -2,27 +2,41 @@
 // ZPixmap image the framework paints into; presents go through MIT-SHM when the server can share
 // memory with us and through a plain XPutImage otherwise (a remote display). ProcessEvents turns
 // the X input, expose, focus and window-manager close events into the framework's raw events.
+// Events are read through XCB, a few kilobytes of the socket at a time, and each is freed as it is
+// taken: however many the server has queued for us, the program holds only those it works on, so
+// a flood costs time, not memory (Xlib's own queue would read them all at once and keep its
+// entries). Xlib reads events itself only around the calls of an input method, which waits for
+// its server's word.
 // Everything is asynchronous except where a reply is really needed: the atoms are interned in one
 // batch, and presents are pipelined. A shared-memory present copies its rectangle into a staging
 // ring the server reads from on its own time and asks for a completion event; the ring hands out
 // no space the server may still be reading, so the framework paints on at once and no present
 // ever shows pixels painted after it, and the round trip is paid only when the ring is full.
+// Waiting for the server's word reads the events before it ahead of their handling, each once;
+// when that would hold too many (a flood not yet handled), the present carries its pixels instead.
+// A lost connection, or a window destroyed by another client, ends ProcessEvents with
+// EPlatformError saying which.
 
 #include "platform/x11/x11platform.h"
 
 #include "framework/staging_ring.h"
 #include "framework/utf8.h"
+#include "platform/x11/x11icon.h"
 #include "platform/x11/x11keys.h"
+#include "platform/x11/x11wire.h"
 
 #include <X11/Xatom.h>
+#include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
 #include <X11/keysym.h>
+#include <malloc.h>
 #include <poll.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <bit>
@@ -31,21 +45,34 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <optional>
+#include <string>
 #include <unordered_map>
 
 namespace {
 
 // Xlib's error handlers are process-wide. Errors are recorded while probing (the SHM attach) and
-// reported otherwise, but never end the process.
+// reported otherwise, but never end the process; once it ends for a lost window or display, what
+// the server says of the requests made since is of no interest.
 bool gProbing = false;
 int gProbeError = 0;
+bool gQuiet = false;
+
+// What a lost connection leaves (the display, graphics contexts, an input method): freeing it
+// would take a request, which may crash Xlib then (it hands out no room for one). The program
+// ends; this is kept where a leak checker sees it.
+void KeepLost(void* p) {
+  static auto* kept = new std::vector<void*>;
+  kept->push_back(p);
+}
 
 int OnXError(Display* display, XErrorEvent* e) {
   if (gProbing) {
     gProbeError = e->error_code;
     return 0;
   }
+  if (gQuiet) return 0;
   char text[256];
   XGetErrorText(display, e->error_code, text, sizeof text);
   std::fprintf(stderr, "X error: %s (request %d.%d, resource 0x%lx)\n", text, e->request_code,
@@ -53,15 +80,40 @@ int OnXError(Display* display, XErrorEvent* e) {
   return 0;
 }
 
+// How Xlib found the connection lost: errno says why (ENOMEM when Xlib could not allocate).
+struct TLoss {
+  bool Lost = false;
+  int Errno = 0;
+};
+int gIOErrno = 0;
+
 // Returning from the IO handler would make Xlib exit; the exit handler below returns instead,
-// which leaves the display marked dead so that later calls do nothing.
+// which leaves the display marked dead so that later calls do nothing, and ProcessEvents says
+// what happened.
 int OnXIOError(Display*) {
+  gIOErrno = errno;
   return 0;
 }
 
-void OnXIOErrorExit(Display*, void* lost) {
-  *static_cast<bool*>(lost) = true;
+void OnXIOErrorExit(Display*, void* loss) {
+  auto* l = static_cast<TLoss*>(loss);
+  l->Lost = true;
+  l->Errno = gIOErrno;
 }
+
+// Events handled before more are read: what they damage is painted in between.
+constexpr int KBatch = 1024;
+// Events read ahead while waiting for a present to be read, beyond which the present carries its
+// pixels instead.
+constexpr size_t KMostReadAhead = 1024;
+// Events handled in a burst, beyond which the memory it took is given back once it is over.
+constexpr size_t KTrimAfter = 4096;
+// Xlib requests between two round trips: Xlib keeps a note of each until the next reply, while
+// XCB holds the event queue, to report their errors. The round trip waits until everything is
+// drained, as it reads all the events before its reply at once, unless the notes grow past the
+// second bound.
+constexpr uint64_t KMostUnchecked = 4096;
+constexpr uint64_t KMostUncheckedInFlood = 65536;
 
 constexpr int NativeByteOrder() {
   return std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
@@ -80,6 +132,7 @@ const char* const kAtomNames[aAtomCount] = {"WM_PROTOCOLS", "WM_DELETE_WINDOW", 
                                             "UTF8_STRING",  "_NET_WM_ICON",     "_NET_WM_PID"};
 
 class TX11Window;
+class TXlibReads;
 
 class TX11Platform final : public TPlatform {
  public:
@@ -95,21 +148,70 @@ class TX11Platform final : public TPlatform {
 
  private:
   friend class TX11Window;
+  friend class TXlibReads;
   bool Dispatch(XEvent& ev);
   XIM InputMethod();
+  // The next event not yet handled, in the order the server sent them: first those read ahead,
+  // then those XCB holds, reading the socket (a few kilobytes) when it holds none.
+  bool NextEvent(XEvent& ev);
+  // The next event from XCB; errors and finished presents are dealt with on the way.
+  bool ReadEvent(XEvent& ev);
+  bool Translate(const xcb_generic_event_t* e, XEvent& ev);
+  // A finished shared-memory put, taken note of by its window's ring; false for another event.
+  bool TakeCompletion(const XEvent& ev);
+  // Keeps an event read ahead of its handling; motions in a row are kept as the last of them.
+  void ReadAhead(const XEvent& ev);
+  void Unread(const XEvent& ev) { FReadAhead.push_front(ev); }
+  // The request number of an event from the 32 bits XCB gives.
+  uint64_t Widen(uint32_t sequence) const;
+  bool Lost() const { return FLoss.Lost || xcb_connection_has_error(FConnection) != 0; }
+  // EPlatformError when the connection is gone.
+  void CheckConnection();
+  [[noreturn]] void Fail(const std::string& what);
 
   Display* FDisplay = nullptr;
+  xcb_connection_t* FConnection = nullptr;
+  std::string FDisplayName;
   int FScreen = 0;
   Visual* FVisual = nullptr;
   Colormap FColormap = 0;
   bool FOwnColormap = false;
   bool FShm = false;        // cleared when an attach fails, so it is tried once
   int FShmCompletion = -1;  // the event type of a finished shared-memory put
-  bool FLost = false;
+  TLoss FLoss;
+  std::deque<XEvent> FReadAhead;
+  size_t FSinceTrim = 0;                   // events handled since memory was last given back
+  uint64_t FCheckedTo = 0;                 // the request of the last round trip
+  int FXlibReads = 0;                      // TXlibReads in force
+  std::optional<TShiftState> FEventShift;  // while a key event is handled
   bool FTriedInputMethod = false;
   XIM FInputMethod = nullptr;
   Atom FAtoms[aAtomCount] = {};
   std::unordered_map<Window, TX11Window*> FWindows;
+};
+
+// Xlib reads events itself only while it owns the event queue, as an input method needs when it
+// waits for its server's messages. Around such calls it does; the events it has read then join
+// those read ahead, behind them.
+class TXlibReads {
+ public:
+  explicit TXlibReads(TX11Platform& platform) : FPlatform(platform) {
+    if (FPlatform.FXlibReads++ == 0) XSetEventQueueOwner(FPlatform.FDisplay, XlibOwnsEventQueue);
+  }
+  ~TXlibReads() {
+    if (--FPlatform.FXlibReads > 0) return;
+    XSetEventQueueOwner(FPlatform.FDisplay, XCBOwnsEventQueue);
+    while (XEventsQueued(FPlatform.FDisplay, QueuedAlready) > 0) {
+      XEvent ev;
+      XNextEvent(FPlatform.FDisplay, &ev);
+      if (!FPlatform.TakeCompletion(ev)) FPlatform.FReadAhead.push_back(ev);
+    }
+  }
+  TXlibReads(const TXlibReads&) = delete;
+  TXlibReads& operator=(const TXlibReads&) = delete;
+
+ private:
+  TX11Platform& FPlatform;
 };
 
 class TX11Window final : public TPlatformWindow {
@@ -132,8 +234,10 @@ class TX11Window final : public TPlatformWindow {
   void AllocSurface(int width, int height);
   bool AttachShm(int width, int height);
   void FreeSurface();
-  // Blocks until the server has finished one more shared-memory put of this window.
-  void AwaitRead();
+  // Waits until the server has finished at least one more shared-memory put of this window,
+  // reading the events before its word ahead of their handling. False when that would hold more
+  // than KMostReadAhead of them (a flood not yet handled): the caller sends its pixels instead.
+  bool AwaitRead();
   // A present through the staging ring.
   void PutBand(const TRect& band);
   void SetSizeHints(const TRect& client);
@@ -155,6 +259,8 @@ class TX11Window final : public TPlatformWindow {
   bool FFocused = false;
   TRect FExposed;  // the expose series collected so far
   XIC FInputContext = nullptr;
+  std::string FTitle;
+  bool FDestroyed = false;  // by another client
 };
 
 // --- TX11Platform ---
@@ -167,9 +273,12 @@ TX11Platform::TX11Platform() {
     throw EPlatformError("cannot open X display \"" + name +
                          "\" (is DISPLAY set and the X server running?)");
   }
+  FConnection = XGetXCBConnection(FDisplay);
+  XSetEventQueueOwner(FDisplay, XCBOwnsEventQueue);
+  FDisplayName = DisplayString(FDisplay);
   XSetErrorHandler(OnXError);
   XSetIOErrorHandler(OnXIOError);
-  XSetIOErrorExitHandler(FDisplay, OnXIOErrorExit, &FLost);
+  XSetIOErrorExitHandler(FDisplay, OnXIOErrorExit, &FLoss);
   // A write to a dead connection must end in the IO error handler, not in SIGPIPE.
   struct sigaction old {};
   if (sigaction(SIGPIPE, nullptr, &old) == 0 && old.sa_handler == SIG_DFL)
@@ -218,7 +327,15 @@ TX11Platform::TX11Platform() {
 }
 
 TX11Platform::~TX11Platform() {
-  if (FInputMethod) XCloseIM(FInputMethod);
+  if (Lost()) {
+    KeepLost(FInputMethod);
+    KeepLost(FDisplay);
+    return;
+  }
+  if (FInputMethod) {
+    TXlibReads reads(*this);
+    XCloseIM(FInputMethod);
+  }
   if (FOwnColormap) XFreeColormap(FDisplay, FColormap);
   XCloseDisplay(FDisplay);
 }
@@ -233,6 +350,7 @@ TSize TX11Platform::ScreenSize() const {
 }
 
 TShiftState TX11Platform::KeyboardState() const {
+  if (FEventShift) return TShiftState(FEventShift->Bits() & (ssShift | ssCtrl | ssMeta));
   char keys[32];
   XQueryKeymap(FDisplay, keys);
   auto down = [&](KeySym sym) {
@@ -247,8 +365,9 @@ TShiftState TX11Platform::KeyboardState() const {
 }
 
 void TX11Platform::Sync() {
-  if (FLost) return;
+  if (Lost()) return;
   XSync(FDisplay, False);
+  FCheckedTo = NextRequest(FDisplay);
   // Every put is done; the completion events still queued change nothing.
   for (auto& [id, w] : FWindows)
     w->FRing.CompletedAll();
@@ -259,6 +378,7 @@ XIM TX11Platform::InputMethod() {
   if (!FTriedInputMethod) {
     FTriedInputMethod = true;
     XSetLocaleModifiers("");
+    TXlibReads reads(*this);
     FInputMethod = XOpenIM(FDisplay, nullptr, nullptr, nullptr);
   }
   return FInputMethod;
@@ -266,18 +386,130 @@ XIM TX11Platform::InputMethod() {
 
 bool TX11Platform::ProcessEvents(bool wait) {
   for (;;) {
+    CheckConnection();
     int delivered = 0;
-    while (!FLost && XPending(FDisplay) > 0) {
+    bool drained = false;
+    for (int n = 0; n < KBatch && !drained; ++n) {
       XEvent ev;
-      XNextEvent(FDisplay, &ev);
-      if (Dispatch(ev)) ++delivered;
+      drained = !NextEvent(ev);
+      if (!drained) {
+        ++FSinceTrim;
+        if (Dispatch(ev)) ++delivered;
+      }
     }
-    if (FLost) return false;
+    CheckConnection();
+    const uint64_t unchecked = NextRequest(FDisplay) - FCheckedTo;
+    if ((drained && unchecked > KMostUnchecked) || unchecked > KMostUncheckedInFlood) {
+      // The notes Xlib keeps of its requests go with the reply.
+      XSync(FDisplay, False);
+      FCheckedTo = NextRequest(FDisplay);
+      for (auto& [id, w] : FWindows)
+        w->FRing.CompletedAll();
+    }
+    if (drained && FSinceTrim >= KTrimAfter) {
+      // A burst is over: what it took goes back to the system.
+      malloc_trim(0);
+      FSinceTrim = 0;
+    }
     if (!wait || delivered > 0) return true;
-    // XPending has flushed and read all there was, so the queue is empty here.
+    if (!drained) continue;
+    XFlush(FDisplay);
+    CheckConnection();
     pollfd fd{ConnectionNumber(FDisplay), POLLIN, 0};
-    if (poll(&fd, 1, -1) < 0 && errno != EINTR) return false;
+    if (poll(&fd, 1, -1) < 0 && errno != EINTR)
+      Fail(std::string("cannot wait for the X display: ") + std::strerror(errno));
   }
+}
+
+bool TX11Platform::NextEvent(XEvent& ev) {
+  if (FReadAhead.empty()) return ReadEvent(ev);
+  ev = FReadAhead.front();
+  FReadAhead.pop_front();
+  return true;
+}
+
+bool TX11Platform::ReadEvent(XEvent& ev) {
+  for (;;) {
+    xcb_generic_event_t* e = xcb_poll_for_event(FConnection);
+    if (!e) return false;
+    const bool event = Translate(e, ev);
+    std::free(e);
+    if (event) return true;
+  }
+}
+
+bool TX11Platform::Translate(const xcb_generic_event_t* e, XEvent& ev) {
+  const int type = e->response_type & 0x7f;
+  if (type == 0) {
+    // An error of a request made through XCB: Xlib's own are checked and reported by Xlib.
+    const auto* x = reinterpret_cast<const xcb_generic_error_t*>(e);
+    XErrorEvent error{};
+    error.display = FDisplay;
+    error.resourceid = x->resource_id;
+    error.serial = Widen(x->full_sequence);
+    error.error_code = x->error_code;
+    error.request_code = x->major_code;
+    error.minor_code = x->minor_code;
+    OnXError(FDisplay, &error);
+    return false;
+  }
+  if (type == FShmCompletion) {
+    // The drawable follows the type, a pad byte and the sequence number.
+    uint32_t drawable = 0;
+    std::memcpy(&drawable, reinterpret_cast<const char*>(e) + 4, sizeof drawable);
+    if (const auto it = FWindows.find(drawable); it != FWindows.end())
+      it->second->FRing.Completed(Widen(e->full_sequence));
+    return false;
+  }
+  if (type == XCB_GE_GENERIC) return false;  // none asked for, and longer than 32 bytes
+  return WireToEvent(FDisplay, e, Widen(e->full_sequence), ev);
+}
+
+bool TX11Platform::TakeCompletion(const XEvent& ev) {
+  if (ev.type != FShmCompletion) return false;
+  if (const auto it = FWindows.find(ev.xany.window); it != FWindows.end())
+    it->second->FRing.Completed(ev.xany.serial);
+  return true;
+}
+
+void TX11Platform::ReadAhead(const XEvent& ev) {
+  if (ev.type == MotionNotify && !FReadAhead.empty()) {
+    XEvent& last = FReadAhead.back();
+    if (last.type == MotionNotify && last.xmotion.window == ev.xmotion.window &&
+        last.xmotion.state == ev.xmotion.state) {
+      last = ev;
+      return;
+    }
+  }
+  FReadAhead.push_back(ev);
+}
+
+uint64_t TX11Platform::Widen(uint32_t sequence) const {
+  const uint64_t last = NextRequest(FDisplay) - 1;
+  uint64_t s = (last & ~uint64_t{0xFFFFFFFF}) | sequence;
+  // Past the last request only by as much as Xlib has not yet counted of XCB's own requests.
+  if (s > last && s - last > (uint64_t{1} << 31)) s -= uint64_t{1} << 32;
+  return s;
+}
+
+void TX11Platform::CheckConnection() {
+  if (!Lost()) return;
+  const int code = xcb_connection_has_error(FConnection);
+  std::string why;
+  if (code == XCB_CONN_CLOSED_MEM_INSUFFICIENT || FLoss.Errno == ENOMEM)
+    why = "out of memory";
+  else if (code == XCB_CONN_CLOSED_REQ_LEN_EXCEED)
+    why = "a request longer than the server takes";
+  else if (code == XCB_CONN_CLOSED_PARSE_ERR)
+    why = "the server sent what cannot be read";
+  else
+    why = "the server closed it (it has ended, or another client has cut this one off)";
+  Fail("lost the connection to the X display \"" + FDisplayName + "\": " + why);
+}
+
+void TX11Platform::Fail(const std::string& what) {
+  gQuiet = true;
+  throw EPlatformError(what);
 }
 
 // Returns whether an event reached a window.
@@ -286,25 +518,26 @@ bool TX11Platform::Dispatch(XEvent& ev) {
     XRefreshKeyboardMapping(&ev.xmapping);
     return false;
   }
-  if (FInputMethod && XFilterEvent(&ev, None)) return false;
+  if (TakeCompletion(ev)) return false;
+  if (FInputMethod) {
+    TXlibReads reads(*this);
+    if (XFilterEvent(&ev, None)) return false;
+  }
   const auto it = FWindows.find(ev.xany.window);
   if (it == FWindows.end()) return false;
   TX11Window& w = *it->second;
-  if (ev.type == FShmCompletion) {
-    w.FRing.Completed(ev.xany.serial);
-    return false;
-  }
   // The handlers below may destroy w: nothing touches it after calling one.
   switch (ev.type) {
     case MotionNotify: {
+      // Coalesced as they are read: only where the pointer is now matters.
       XMotionEvent m = ev.xmotion;
       XEvent next;
-      while (XEventsQueued(FDisplay, QueuedAlready) > 0) {
-        XPeekEvent(FDisplay, &next);
+      for (int n = 0; n < KBatch && NextEvent(next); ++n) {
         if (next.type != MotionNotify || next.xmotion.window != m.window ||
-            next.xmotion.state != m.state)
+            next.xmotion.state != m.state) {
+          Unread(next);
           break;
-        XNextEvent(FDisplay, &next);
+        }
         m = next.xmotion;
       }
       w.FEvents.PointerEvent({TPointerEventKind::Move, m.x, m.y, mbLeft,
@@ -358,13 +591,21 @@ bool TX11Platform::Dispatch(XEvent& ev) {
     case KeyPress:
     case KeyRelease: {
       // X repeats a held key as release + press at the same time; report only the presses.
-      if (ev.type == KeyRelease && XEventsQueued(FDisplay, QueuedAfterReading) > 0) {
-        XEvent next;
-        XPeekEvent(FDisplay, &next);
+      XEvent next;
+      if (ev.type == KeyRelease && NextEvent(next)) {
+        Unread(next);
         if (next.type == KeyPress && next.xkey.window == ev.xkey.window &&
             next.xkey.keycode == ev.xkey.keycode && next.xkey.time == ev.xkey.time)
           return false;
       }
+      // The handlers ask what the keyboard held: as this key went down or up, from the event
+      // itself without a round trip, unless the key is a modifier, whose own change the event
+      // does not show.
+      struct TKeyState {
+        std::optional<TShiftState>& Shift;
+        ~TKeyState() { Shift.reset(); }
+      } keyState{FEventShift};
+      if (!IsModifierKey(XLookupKeysym(&ev.xkey, 0))) FEventShift = StateToShift(ev.xkey.state);
       w.KeyEvent(ev.xkey);
       return true;
     }
@@ -383,7 +624,10 @@ bool TX11Platform::Dispatch(XEvent& ev) {
       const bool gained = ev.type == FocusIn;
       if (gained == w.FFocused) return false;
       w.FFocused = gained;
-      if (w.FInputContext) (gained ? XSetICFocus : XUnsetICFocus)(w.FInputContext);
+      if (w.FInputContext) {
+        TXlibReads reads(*this);
+        (gained ? XSetICFocus : XUnsetICFocus)(w.FInputContext);
+      }
       w.FEvents.FocusEvent(gained);
       return true;
     }
@@ -394,6 +638,12 @@ bool TX11Platform::Dispatch(XEvent& ev) {
         return false;
       w.FEvents.CloseRequest();
       return true;
+    }
+    case DestroyNotify: {
+      if (ev.xdestroywindow.window != w.FWindow) return false;
+      // Nothing is left to show the form in: the program cannot go on as if it were.
+      w.FDestroyed = true;
+      Fail("the window \"" + w.FTitle + "\" was destroyed by another X client");
     }
     default:
       return false;
@@ -414,7 +664,7 @@ TX11Window::TX11Window(TX11Platform& platform, IWindowEvents& events, const TRec
   a.bit_gravity = NorthWestGravity;
   a.event_mask = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask |
                  ButtonReleaseMask | PointerMotionMask | EnterWindowMask | LeaveWindowMask |
-                 FocusChangeMask;
+                 FocusChangeMask | StructureNotifyMask;
   FWindow = XCreateWindow(
       FDisplay, RootWindow(FDisplay, platform.FScreen), client.Left, client.Top,
       std::max(1, client.Width()), std::max(1, client.Height()), 0, 24, InputOutput,
@@ -450,10 +700,19 @@ TX11Window::TX11Window(TX11Platform& platform, IWindowEvents& events, const TRec
 
 TX11Window::~TX11Window() {
   FPlatform.FWindows.erase(FWindow);
-  if (FInputContext) XDestroyIC(FInputContext);
+  const bool lost = FPlatform.Lost();  // no request may go any more
+  if (FInputContext && !lost) {
+    TXlibReads reads(FPlatform);
+    XDestroyIC(FInputContext);
+  }
   FreeSurface();
+  if (lost) {
+    KeepLost(FInputContext);
+    KeepLost(FGC);
+    return;
+  }
   XFreeGC(FDisplay, FGC);
-  XDestroyWindow(FDisplay, FWindow);
+  if (!FDestroyed) XDestroyWindow(FDisplay, FWindow);
   XFlush(FDisplay);
 }
 
@@ -504,7 +763,7 @@ bool TX11Window::AttachShm(int width, int height) {
     gProbeError = 0;
     if (XShmAttach(FDisplay, &FShmInfo)) {
       XSync(FDisplay, False);  // the server refuses, if at all, by an error
-      ok = gProbeError == 0 && !FPlatform.FLost;
+      ok = gProbeError == 0 && !FPlatform.Lost();
     }
     gProbing = false;
   }
@@ -526,9 +785,9 @@ bool TX11Window::AttachShm(int width, int height) {
 void TX11Window::FreeSurface() {
   if (FShmAttached) {
     // The server may still be reading the ring: it is let go only once every put is done.
-    if (!FRing.Idle() && !FPlatform.FLost) XSync(FDisplay, False);
+    if (!FRing.Idle() && !FPlatform.Lost()) XSync(FDisplay, False);
     FRing.CompletedAll();
-    XShmDetach(FDisplay, &FShmInfo);
+    if (!FPlatform.Lost()) XShmDetach(FDisplay, &FShmInfo);
     shmdt(FShmInfo.shmaddr);
     FRingImage->data = nullptr;
     XDestroyImage(FRingImage);
@@ -553,7 +812,8 @@ void TX11Window::SetBounds(const TRect& requested) {
 }
 
 void TX11Window::SetTitle(std::string_view utf8) {
-  const std::string title(utf8);
+  FTitle = utf8;
+  const std::string& title = FTitle;
   XChangeProperty(FDisplay, FWindow, FPlatform.FAtoms[aNetWmName], FPlatform.FAtoms[aUtf8String], 8,
                   PropModeReplace, reinterpret_cast<const unsigned char*>(title.data()),
                   static_cast<int>(title.size()));
@@ -588,31 +848,36 @@ void TX11Window::SetIcon(std::span<const TIconImage> images) {
 }
 
 void TX11Window::SetIconFrom(const TIconProducer& produce) {
-  // Format-32 property data is an array of long, whatever the size of long. The images go in
-  // pieces appended one after another, so no copy of them all is ever held.
-  constexpr size_t KPiece = 4096;
-  std::vector<long> data;
-  data.reserve(KPiece);
-  int mode = PropModeReplace;
-  auto send = [&] {
-    if (data.empty()) return;
-    XChangeProperty(FDisplay, FWindow, FPlatform.FAtoms[aNetWmIcon], XA_CARDINAL, 32, mode,
-                    reinterpret_cast<unsigned char*>(data.data()), static_cast<int>(data.size()));
-    mode = PropModeAppend;
-    data.clear();
-  };
+  // The whole property goes in one request, so that no other client (a manager, a pager) ever
+  // reads it half made: a manager that finds no whole image in it gives the window an icon of its
+  // own. Format-32 data is 32 bits a unit on the wire, which XCB takes as it is.
+  std::vector<uint32_t> data;
+  std::vector<size_t> starts;  // where each image begins
   produce([&](const TIconImage& image) {
     const size_t count = static_cast<size_t>(image.Width) * image.Height;
     if (image.Width <= 0 || image.Height <= 0 || image.Pixels.size() < count) return;
-    data.push_back(image.Width);
-    data.push_back(image.Height);
-    for (size_t i = 0; i < count; ++i) {
-      data.push_back(image.Pixels[i]);
-      if (data.size() == KPiece) send();
-    }
+    starts.push_back(data.size());
+    data.push_back(static_cast<uint32_t>(image.Width));
+    data.push_back(static_cast<uint32_t>(image.Height));
+    data.insert(data.end(), image.Pixels.begin(), image.Pixels.begin() + count);
   });
-  send();
-  if (mode == PropModeReplace) XDeleteProperty(FDisplay, FWindow, FPlatform.FAtoms[aNetWmIcon]);
+  xcb_connection_t* const c = FPlatform.FConnection;
+  const auto atom = static_cast<xcb_atom_t>(FPlatform.FAtoms[aNetWmIcon]);
+  XFlush(FDisplay);  // what Xlib holds goes first
+  if (data.empty()) {
+    xcb_delete_property(c, FWindow, atom);
+  } else {
+    // A server that takes no request that long (no BIG-REQUESTS) gets it in pieces. The
+    // request's own fields take 7 units (of 4 bytes) when it is long.
+    const size_t most = std::max<size_t>(xcb_get_maximum_request_length(c), 8) - 7;
+    uint8_t mode = XCB_PROP_MODE_REPLACE;
+    for (const TIconPiece& piece : IconPieces(starts, data.size(), most)) {
+      xcb_change_property(c, mode, FWindow, atom, XCB_ATOM_CARDINAL, 32,
+                          static_cast<uint32_t>(piece.To - piece.From), data.data() + piece.From);
+      mode = XCB_PROP_MODE_APPEND;
+    }
+  }
+  xcb_flush(c);
 }
 
 void TX11Window::Show() {
@@ -646,8 +911,14 @@ void TX11Window::PutBand(const TRect& band) {
   const auto w = static_cast<size_t>(band.Width());
   const size_t n = w * static_cast<size_t>(band.Height());
   std::optional<size_t> at;
-  while (!(at = FRing.Reserve(n)) && !FPlatform.FLost)
-    AwaitRead();
+  while (!(at = FRing.Reserve(n)) && !FPlatform.Lost())
+    if (!AwaitRead()) {
+      // The server's word lies behind more events than may be held: the request carries the
+      // pixels, and the ring's space comes back as those events are handled.
+      XPutImage(FDisplay, FWindow, FGC, FImage, band.Left, band.Top, band.Left, band.Top,
+                band.Width(), band.Height());
+      return;
+    }
   if (!at) return;
   auto* const ring = reinterpret_cast<uint32_t*>(FRingImage->data) + *at;
   // Row by row in a loop of its own: a call per row of a control costs more than the copy.
@@ -669,35 +940,32 @@ void TX11Window::PutBand(const TRect& band) {
   FRing.Submit(*at, n, serial);
 }
 
-void TX11Window::AwaitRead() {
-  struct TMatch {
-    int Type;
-    Window Id;
-  } match{FPlatform.FShmCompletion, FWindow};
-  auto isDone = [](Display*, XEvent* e, XPointer arg) -> Bool {
-    const auto* m = reinterpret_cast<const TMatch*>(arg);
-    return e->type == m->Type && e->xany.window == m->Id;
-  };
+bool TX11Window::AwaitRead() {
+  const size_t held = FRing.InFlight();
   for (;;) {
-    XEvent ev;
-    if (XCheckIfEvent(FDisplay, &ev, isDone, reinterpret_cast<XPointer>(&match))) {
-      FRing.Completed(ev.xany.serial);
-      return;
-    }
-    if (FPlatform.FLost) {
+    if (FPlatform.Lost()) {
       FRing.CompletedAll();  // nobody reads any more
-      return;
+      return true;
     }
+    if (FRing.InFlight() < held) return true;
+    if (FPlatform.FReadAhead.size() >= KMostReadAhead) return false;
+    XEvent ev;
+    if (FPlatform.ReadEvent(ev)) {
+      FPlatform.ReadAhead(ev);
+      continue;
+    }
+    // Reading may have come upon the word and nothing after it.
+    if (FRing.InFlight() < held) return true;
     XFlush(FDisplay);
     pollfd fd{ConnectionNumber(FDisplay), POLLIN, 0};
     if (poll(&fd, 1, 100) == 0) {
       // No word for long (a put the server refused sends an error, not its completion): a round
       // trip says for certain that every put is done.
       XSync(FDisplay, False);
+      FPlatform.FCheckedTo = NextRequest(FDisplay);
       FRing.CompletedAll();
-      return;
+      return true;
     }
-    XEventsQueued(FDisplay, QueuedAfterReading);
   }
 }
 
@@ -714,27 +982,30 @@ void TX11Window::KeyEvent(XKeyEvent& key) {
   }
 
   std::u32string chars;
-  if (!FInputContext && FPlatform.InputMethod()) {
-    FInputContext =
-        XCreateIC(FPlatform.FInputMethod, XNInputStyle, XIMPreeditNothing | XIMStatusNothing,
-                  XNClientWindow, FWindow, XNFocusWindow, FWindow, nullptr);
-    if (FInputContext && FFocused) XSetICFocus(FInputContext);
-  }
-  if (FInputContext) {
-    std::string text(sizeof buf, '\0');
-    Status status = 0;
-    int len = Xutf8LookupString(FInputContext, &key, text.data(), static_cast<int>(text.size()),
-                                nullptr, &status);
-    if (status == XBufferOverflow) {
-      text.resize(len);
-      len = Xutf8LookupString(FInputContext, &key, text.data(), len, nullptr, &status);
+  {
+    TXlibReads reads(FPlatform);
+    if (!FInputContext && FPlatform.InputMethod()) {
+      FInputContext =
+          XCreateIC(FPlatform.FInputMethod, XNInputStyle, XIMPreeditNothing | XIMStatusNothing,
+                    XNClientWindow, FWindow, XNFocusWindow, FWindow, nullptr);
+      if (FInputContext && FFocused) XSetICFocus(FInputContext);
     }
-    if (status == XLookupChars || status == XLookupBoth)
-      chars = DecodeUtf8(std::string_view(text.data(), static_cast<size_t>(len)));
-  } else if (n == 1 && static_cast<unsigned char>(buf[0]) < 0x80) {
-    chars.push_back(static_cast<char32_t>(buf[0]));  // includes the control characters
-  } else if (const char32_t c = KeySymChar(sym)) {
-    chars.push_back(c);
+    if (FInputContext) {
+      std::string text(sizeof buf, '\0');
+      Status status = 0;
+      int len = Xutf8LookupString(FInputContext, &key, text.data(), static_cast<int>(text.size()),
+                                  nullptr, &status);
+      if (status == XBufferOverflow) {
+        text.resize(len);
+        len = Xutf8LookupString(FInputContext, &key, text.data(), len, nullptr, &status);
+      }
+      if (status == XLookupChars || status == XLookupBoth)
+        chars = DecodeUtf8(std::string_view(text.data(), static_cast<size_t>(len)));
+    } else if (n == 1 && static_cast<unsigned char>(buf[0]) < 0x80) {
+      chars.push_back(static_cast<char32_t>(buf[0]));  // includes the control characters
+    } else if (const char32_t c = KeySymChar(sym)) {
+      chars.push_back(c);
+    }
   }
 
   // An input method may commit several characters with one key; the rest follow key-less, as
