@@ -99,8 +99,7 @@ class TComponentWriter {
           TPersistent* sub = p->GetObject(obj, *p);
           if (!sub) break;
           if (depth + 1 >= kMaxSubObjectDepth) Fail(where + ": sub-objects nested too deep");
-          WriteProperties(c, *sub, name + ".", depth + 1, placed,
-                          whole || (placed && p->Whole));
+          WriteProperties(c, *sub, name + ".", depth + 1, placed, whole || (placed && p->Whole));
           break;
         }
       }

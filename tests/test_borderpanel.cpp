@@ -571,6 +571,22 @@ TEST_P(BorderPanelDroppedTest, ValueTheSetterDropsIsNotWritten) {
 INSTANTIATE_TEST_SUITE_P(BorderPanel, BorderPanelDroppedTest, ::testing::ValuesIn(KDroppedCases),
                          CaseName<TDroppedCase>);
 
+// A string equal to its stored default is left out; one that is not, an empty one included, is
+// written: a form's empty face name reads back empty, not as the default face's name.
+TEST(StoredDefaults, StringsAreComparedWithTheirOwn) {
+  for (const char* face : {"default", "", "DejaVu Serif"}) {
+    TOwned<TForm> form(new TForm(nullptr));
+    form->SetName("Root");
+    form->Font().SetName(face);
+    const std::string bytes = WriteRootComponent(*form);
+    const bool written = ObjectBinaryToText(bytes).find("Font.Name") != std::string::npos;
+    EXPECT_EQ(written, face != std::string_view("default")) << face;
+    TOwned<TForm> again(new TForm(nullptr));
+    ReadRootComponent(*again, bytes);
+    EXPECT_EQ(again->Font().Name(), face);
+  }
+}
+
 // Every class a reader may create is made with the stored defaults of its published ordinals, so
 // a value left out as a default reads back as it was.
 TEST(StoredDefaults, EveryCreatableClassIsMadeWithThem) {
