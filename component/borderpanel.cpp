@@ -63,16 +63,21 @@ const TClassInfo& TBorderPanel::StaticClassInfo() {
     TClassInfo c{.Name = "TBorderPanel", .Parent = &TPanel::StaticClassInfo()};
     c.Create = [](TComponent* owner) -> TComponent* { return new TBorderPanel(owner); };
     // Every stored default equals what a new panel holds, so every value survives a write and a
-    // read. The colours and ShowFocusFrame have no default and are always written. What the
-    // setters do to other properties puts LEDstatus after the mode and the lamp colours and
-    // before Color, BorderWidthNew after the size and before BorderWidth, BorderDirection after
-    // the mode in a description.
+    // read; the panel is made without the outer bevel a TPanel has. The colours and
+    // ShowFocusFrame have no default and are always written. What the setters do to other
+    // properties puts LEDstatus after the mode and the lamp colours and before Color,
+    // BorderWidthNew after the size and before BorderWidth, BorderDirection after the mode in a
+    // description. A value the setter would drop is not written: LEDstatus outside lamp mode,
+    // BorderDirection in button mode (where the pointer handling alone sinks and raises it).
+    c.Defaults = {{"BevelOuter", bvNone}};
     c.Properties = {
         props::Ord<&P::FMode, &P::SetMode>("Mode", ComponentModeType(), MPanel)
             .AlsoWrites({"BorderDirection"}),
         props::Color<&P::FLEDOnColor, &P::SetLEDOnColor>("LEDOnColor", ColorType()),
         props::Color<&P::FLEDOffColor, &P::SetLEDOffColor>("LEDOffColor", ColorType()),
-        props::Ord<&P::FLEDstatus, &P::SetLEDstatus>("LEDstatus", BooleanType(), 1)
+        props::Ord<&P::FLEDstatus, &P::SetLEDstatus>(
+            "LEDstatus", BooleanType(), 1,
+            [](const TPersistent& o) { return static_cast<const P&>(o).Mode() == MLed; })
             .AfterReading({"Mode", "LEDOnColor", "LEDOffColor"})
             .AlsoWrites({"Color", "ParentColor"}),
         props::Color<&P::FColFontHighlight, &P::FColFontHighlight>("ColFontHighlight", ColorType()),
@@ -88,8 +93,9 @@ const TClassInfo& TBorderPanel::StaticClassInfo() {
         props::Ord<&P::FShowFocusFrame, &P::FShowFocusFrame>("ShowFocusFrame", BooleanType()),
         props::Ord<&P::FBorderLight, &P::SetBorderLight>("BorderLight", IntegerType(), 9),
         props::Ord<&P::FBorderDark, &P::SetBorderDark>("BorderDark", IntegerType(), 9),
-        props::Ord<&P::FBorderDirection, &P::SetBorderDirection>("BorderDirection",
-                                                                 BorderDirectionType(), bdUp)
+        props::Ord<&P::FBorderDirection, &P::SetBorderDirection>(
+            "BorderDirection", BorderDirectionType(), bdUp,
+            [](const TPersistent& o) { return static_cast<const P&>(o).Mode() != MButton; })
             .AfterReading({"Mode"}),
         props::Event<&P::FOnMouseEnter>("OnMouseEnter"),
         props::Event<&P::FOnMouseLeave>("OnMouseLeave"),

@@ -74,11 +74,13 @@ TPropInfo Color(TStoredFunc stored, std::optional<int64_t> def) {
 }
 TPropInfo Font() {
   using FontGetter = const TFont& (TControl::*)() const;
-  // As for the colour: a font of its own ends the following of the parent's.
+  // As for the colour: a font of its own ends the following of the parent's. A control placed
+  // in its parent takes the parent's font, so a font of its own is written whole.
   return props::Object<static_cast<FontGetter>(&TControl::Font)>(
              "Font", ObjectType<TFont>(),
              [](const TPersistent& o) { return !static_cast<const TControl&>(o).ParentFont(); })
-      .AlsoWrites({"ParentFont"});
+      .AlsoWrites({"ParentFont"})
+      .WrittenWhole();
 }
 TPropInfo ParentColor() {
   return props::Ord<&TControl::ParentColor, &TControl::SetParentColor>("ParentColor", BooleanType(),

@@ -150,9 +150,7 @@ const TClassInfo& TFont::StaticClassInfo() {
     c.Properties = {
         props::Color<&TFont::Color, &TFont::SetColor>("Color", ColorType(), AsSigned(clWindowText)),
         props::Ord<&TFont::Height, &TFont::SetHeight>("Height", IntegerType(), 0),
-        props::Str<&TFont::Name, &TFont::SetName>(
-            "Name",
-            [](const TPersistent& o) { return static_cast<const TFont&>(o).Name() != "default"; }),
+        props::Str<&TFont::Name, &TFont::SetName>("Name").DefaultsTo("default"),
         // Height carries the size; writing both would let a reader apply them twice.
         props::Ord<&TFont::Size, &TFont::SetSize>("Size", IntegerType(), 0,
                                                   [](const TPersistent&) { return false; }),

@@ -123,6 +123,7 @@ TWriteOrder MakeWriteOrder(const TClassInfo& cls) {
     for (size_t w : writtenBy[i])
       by.push_back(placed[w]);
     out.WrittenBy.push_back(std::move(by));
+    out.Defaults.push_back(cls.StoredDefault(*all[i]));
   }
   return out;
 }
@@ -142,6 +143,16 @@ const TPropInfo* TClassInfo::FindProperty(std::string_view name) const {
     for (const TPropInfo& p : c->Properties)
       if (SameText(p.Name, name)) return &p;
   return nullptr;
+}
+
+std::optional<int64_t> TClassInfo::StoredDefault(const TPropInfo& property) const {
+  for (const TClassInfo* c = this; c; c = c->Parent) {
+    for (const TDefaultOverride& d : c->Defaults)
+      if (SameText(d.Name, property.Name)) return d.Default;
+    for (const TPropInfo& p : c->Properties)
+      if (&p == &property) return p.Default;
+  }
+  return property.Default;
 }
 
 const TFieldInfo* TClassInfo::FindField(std::string_view name) const {

@@ -89,6 +89,13 @@ struct TPropInfo {
   TMethodSetter SetMethod = nullptr;
   TObjectGetter GetObject = nullptr;  // tkClass
   TStoredFunc Stored = nullptr;       // when set and false, the property is not written
+  // The stored default of a string: one equal to it is left out of a description.
+  std::string_view DefaultText;
+  // A sub-object (tkClass) that a component placed in a parent writes whole, every property
+  // its Stored condition allows, stored defaults and empty strings included: placing the
+  // component changes the sub-object before its properties are read (a control takes its
+  // parent's font), so the reader's sub-object does not hold the defaults.
+  bool Whole = false;
 
   // What the setter does besides storing its value, for the order a description lists the
   // properties in (TClassInfo::WriteOrder): the other properties it may change (Writes) and
@@ -105,6 +112,21 @@ struct TPropInfo {
     Reads.insert(Reads.end(), names);
     return *this;
   }
+  TPropInfo& DefaultsTo(std::string_view text) {
+    DefaultText = text;
+    return *this;
+  }
+  TPropInfo& WrittenWhole() {
+    Whole = true;
+    return *this;
+  }
+};
+
+// A stored default that a class gives a property one of its bases publishes, because its
+// constructor sets another value than the base's.
+struct TDefaultOverride {
+  std::string_view Name;
+  int64_t Default;
 };
 
 // The properties of a class in the order a description lists them, so that reading them back
@@ -118,6 +140,8 @@ struct TWriteOrder {
   std::vector<const TPropInfo*> Properties;
   // For each of Properties, the indexes in Properties of those whose setters write it.
   std::vector<std::vector<size_t>> WrittenBy;
+  // For each of Properties, its stored default in this class (TClassInfo::StoredDefault).
+  std::vector<std::optional<int64_t>> Defaults;
 };
 
 struct TFieldInfo {
@@ -139,6 +163,7 @@ struct TClassInfo {
   std::vector<TMessageEntry> Messages;                 // handlers bound by this class
   std::vector<TFieldInfo> Fields;                      // published fields (forms)
   std::vector<TMethodInfo> Methods;                    // published methods (forms)
+  std::vector<TDefaultOverride> Defaults;              // stored defaults of inherited properties
   TComponent* (*Create)(TComponent* owner) = nullptr;  // set for classes a reader may create
 
   bool InheritsFrom(const TClassInfo& other) const;
@@ -147,6 +172,10 @@ struct TClassInfo {
   // Worked out once per class; a cycle in the declarations is a fault of the tables.
   const TWriteOrder& WriteOrder() const;
   const TPropInfo* FindProperty(std::string_view name) const;  // letter case ignored
+  // The stored default of one of the class's properties: the one the nearest class from this
+  // one up gives it (its Defaults), else the property's own. A class's stored defaults are what
+  // its constructor leaves, so a value equal to one reads back as it was without being written.
+  std::optional<int64_t> StoredDefault(const TPropInfo& property) const;
   const TFieldInfo* FindField(std::string_view name) const;
   const TMethodInfo* FindMethod(std::string_view name) const;
   const TMethodInfo* FindMethod(TCodePointer code) const;

@@ -24,7 +24,7 @@ class TComponentWriter {
     CheckNesting(depth, " at " + DisplayName(c));
     FOut.ClassName(c.ClassName(), "the class name of " + DisplayName(c));
     FOut.ShortString(c.Name(), "the name of " + DisplayName(c));
-    WriteProperties(c, c, "", 0);
+    WriteProperties(c, c, "", 0, depth > 0, false);
     FOut.Byte(vaNull);
     c.GetChildren(
         [&](TComponent* child) {
@@ -35,8 +35,10 @@ class TComponentWriter {
   }
 
   // In the class's write order: read back in this order, each property keeps its own value
-  // whatever its neighbours' setters do.
-  void WriteProperties(TComponent& c, TPersistent& obj, const std::string& prefix, int depth) {
+  // whatever its neighbours' setters do. A component below the top of the description is placed
+  // in its parent before its properties are read; a whole object leaves out no default.
+  void WriteProperties(TComponent& c, TPersistent& obj, const std::string& prefix, int depth,
+                       bool placed, bool whole) {
     const TWriteOrder& order = obj.ClassInfo().WriteOrder();
     std::vector<bool> written(order.Properties.size(), false);
     for (size_t i = 0; i < order.Properties.size(); ++i) {
@@ -61,7 +63,8 @@ class TComponentWriter {
           // reader's object holds.
           const bool disturbed = std::any_of(order.WrittenBy[i].begin(), order.WrittenBy[i].end(),
                                              [&](size_t w) { return written[w]; });
-          if (p->Default && IdentValue(t, *p->Default) == v && !disturbed) break;
+          const std::optional<int64_t>& def = order.Defaults[i];
+          if (!whole && def && IdentValue(t, *def) == v && !disturbed) break;
           FOut.ShortString(name, where);
           WriteOrd(t, v, where);
           break;
@@ -71,7 +74,7 @@ class TComponentWriter {
           // A component reference is the referenced component's name, written as an identifier.
           if (!p->GetStr) break;
           const std::string s = p->GetStr(obj, *p);
-          if (s.empty()) break;
+          if (s == p->DefaultText && !(whole && t.Kind == TTypeKind::tkString)) break;
           FOut.ShortString(name, where);
           if (t.Kind == TTypeKind::tkString)
             FOut.String(s, where);
@@ -96,7 +99,7 @@ class TComponentWriter {
           TPersistent* sub = p->GetObject(obj, *p);
           if (!sub) break;
           if (depth + 1 >= kMaxSubObjectDepth) Fail(where + ": sub-objects nested too deep");
-          WriteProperties(c, *sub, name + ".", depth + 1);
+          WriteProperties(c, *sub, name + ".", depth + 1, placed, whole || (placed && p->Whole));
           break;
         }
       }

@@ -32,18 +32,7 @@ namespace {
 // Painting costs in proportion to the pixels it can touch: the harness bounds the pixels.
 constexpr int kMaxSide = 400;
 
-// Whether painting the form would walk into a fault not mended yet: positions whose sums
-// overflow, a font height that does, a border panel's inner frame past int.
-bool PaintStepsAround(const TForm1& form) {
-  std::vector<const TControl*> controls;
-  for (const TComponent* c : form.Components())
-    if (const auto* k = dynamic_cast<const TControl*>(c)) controls.push_back(k);
-  return known_faults::OriginOverflows(controls) || known_faults::FontOverflows(form) ||
-         known_faults::InnerFrameOverflows(form);
-}
-
 void Paint(TForm1& form) {
-  if (PaintStepsAround(form)) return;
   form.SetBounds(form.Left(), form.Top(), std::min(form.Width(), kMaxSide),
                  std::min(form.Height(), kMaxSide));
   form.HandleNeeded();
@@ -107,8 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       Fault("the description written from a form does not read back");
     }
     const std::string rewritten = WriteRootComponent(*again);
-    if (rewritten != written && !known_faults::LampOff(*form) && !known_faults::NoTabOrder(*form) &&
-        !known_faults::BorderWidthChanges(*form) && !known_faults::OpenFaults(*form)) {
+    if (rewritten != written && !known_faults::ReadsBackOtherwise(*form)) {
       ShowDifference(written, rewritten);
       Fault("the description written from a form reads back to another one");
     }

@@ -124,10 +124,6 @@ std::vector<TControl*> Controls(TForm1& form) {
   return all;
 }
 
-std::vector<const TControl*> Const(const std::vector<TControl*>& v) {
-  return {v.begin(), v.end()};
-}
-
 TControl* Pick(TProgram& in, const std::vector<TControl*>& all) {
   return all[in.Byte() % all.size()];
 }
@@ -164,28 +160,10 @@ std::vector<TTarget> Targets(TControl& c) {
   return out;
 }
 
-// The bound a size of the control is given: the form's window is bounded, and buttons and border
-// panels wait for mended painters (known_faults::ControlSide).
+// The bound a size of the control is given: the form's window is bounded (painting costs in
+// proportion to the pixels it can touch); what is placed in it is not.
 int64_t Side(const TControl& c, int64_t v, const TForm1& form) {
-  if (&c == &form) return std::min<int64_t>(v, kMaxFormSide);
-  return known_faults::ControlSide(c, v);
-}
-
-// Whether a write of v to a geometry property of the control would walk into a known fault.
-bool StepAround(TForm1& form, TControl& c, const TTarget& t, int64_t v) {
-  if (t.Object != &c) {
-    if (t.Name == "Font.Height") return known_faults::FontHeightOverflows(v);
-    if (t.Name == "Font.Size") return known_faults::FontSizeOverflows(v);
-    return false;
-  }
-  known_faults::TMove m{&c, c.Left(), c.Top(), c.Parent()};
-  if (t.Name == "Left")
-    m.Left = v;
-  else if (t.Name == "Top")
-    m.Top = v;
-  else
-    return false;
-  return known_faults::OriginOverflows(Const(Controls(form)), m);
+  return &c == &form ? std::min<int64_t>(v, kMaxFormSide) : v;
 }
 
 void SetProperty(TProgram& in, TForm1& form, TControl& c) {
@@ -215,7 +193,6 @@ void SetProperty(TProgram& in, TForm1& form, TControl& c) {
       if (t.Object == &c && (t.Name == "Width" || t.Name == "Height" || t.Name == "ClientWidth" ||
                              t.Name == "ClientHeight"))
         v = Side(c, v, form);
-      if (StepAround(form, c, t, v)) return;
       Trace("  %s.%s = %lld\n", Describe(&c).c_str(), t.Name.c_str(), static_cast<long long>(v));
       p.SetOrd(*t.Object, p, v);
       return;
@@ -268,14 +245,13 @@ TShiftState Shift(TProgram& in) {
 }
 
 // Pointer and key events are delivered as they come; their paints wait for the loop.
-void Pointer(TProgram& in, TForm1& form, THeadlessWindow& w) {
+void Pointer(TProgram& in, THeadlessWindow& w) {
   const uint8_t kind = in.Byte() % 4;
   const int x = static_cast<int>(in.Int(-kPointerMargin, kMaxFormSide + kPointerMargin));
   const int y = static_cast<int>(in.Int(-kPointerMargin, kMaxFormSide + kPointerMargin));
   const TMouseButton button = static_cast<TMouseButton>(in.Byte() % 3);
   const TShiftState shift = Shift(in);
   const uint32_t elapse = in.Byte() * 4u;
-  if (kind != 3 && known_faults::PointerOverflows(form.CaptureControl(), x, y)) return;
   gPlatform->Elapse(elapse);
   static const char* const kKinds[] = {"move", "press", "release", "leave"};
   Trace("  pointer %s %d,%d button %d after %u ms\n", kKinds[kind], x, y, button, elapse);
@@ -314,7 +290,6 @@ void Bounds(TProgram& in, TForm1& form, TControl& c) {
   const int64_t left = in.Int(kMin, kMax), top = in.Int(kMin, kMax);
   const int64_t width = Side(c, in.Int(kMin, kMax), form);
   const int64_t height = Side(c, in.Int(kMin, kMax), form);
-  if (known_faults::OriginOverflows(Const(Controls(form)), {&c, left, top, c.Parent()})) return;
   Trace("  %s SetBounds(%lld, %lld, %lld, %lld)\n", Describe(&c).c_str(),
         static_cast<long long>(left), static_cast<long long>(top), static_cast<long long>(width),
         static_cast<long long>(height));
@@ -347,10 +322,6 @@ void SetParent(TProgram& in, TForm1& form, TControl& c) {
   for (TControl* k : Controls(form))
     if (TWinControl* w = k->AsWinControl()) parents.push_back(w);
   TWinControl* parent = parents[in.Byte() % parents.size()];
-  if (known_faults::MakesCycle(c, parent)) return;
-  if (parent &&
-      known_faults::OriginOverflows(Const(Controls(form)), {&c, c.Left(), c.Top(), parent}))
-    return;
   Trace("  %s SetParent(%s)\n", Describe(&c).c_str(), Describe(parent).c_str());
   TWinControl* before = c.Parent();
   try {
@@ -410,7 +381,7 @@ void Run(TProgram& in, TForm1& form, THeadlessWindow& w) {
           SetProperty(in, form, *Pick(in, all));
           break;
         case opPointer:
-          Pointer(in, form, w);
+          Pointer(in, w);
           break;
         case opKey:
           Key(in, w);
@@ -437,14 +408,12 @@ void Run(TProgram& in, TForm1& form, THeadlessWindow& w) {
       Trace("    raised: %s\n", e.what());
     }
   }
-  // The user lets go and moves away before the form is written: a button-mode panel held down
-  // shows a sunken direction that belongs to the pointer, and a description does not keep it.
+  // The user lets go and moves away before the form is written, as before a save.
   const TPoint at = form.PointerPos();
-  for (TMouseButton b : {mbLeft, mbRight, mbMiddle})
-    if (!known_faults::PointerOverflows(form.CaptureControl(), at.X, at.Y)) {
-      gPlatform->Release(w, at.X, at.Y, b);
-      gPlatform->ProcessEvents(false);
-    }
+  for (TMouseButton b : {mbLeft, mbRight, mbMiddle}) {
+    gPlatform->Release(w, at.X, at.Y, b);
+    gPlatform->ProcessEvents(false);
+  }
   gPlatform->LeaveWindow(w);
   Trace("  let go\n");
   Loop();
@@ -497,8 +466,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Fault("the description written from the form does not read back");
   }
   const std::string rewritten = WriteRootComponent(*again);
-  if (rewritten != written && !known_faults::LampOff(*form) && !known_faults::NoTabOrder(*form) &&
-      !known_faults::BorderWidthChanges(*form) && !known_faults::OpenFaults(*form)) {
+  if (rewritten != written && !known_faults::ReadsBackOtherwise(*form)) {
     ShowDifference(written, rewritten);
     if (gTrace) {
       std::fprintf(stderr, "--- written\n%s", ObjectBinaryToText(written).c_str());

@@ -88,8 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string rewritten =
       Written(*again, "a root read from a written description does not write");
   const bool same = rewritten == written;
-  if (!same && !known_faults::LampOff(*live) && !known_faults::NoTabOrder(*live) &&
-      !known_faults::BorderWidthChanges(*live) && !known_faults::OpenFaults(*live)) {
+  if (!same && !known_faults::ReadsBackOtherwise(*live)) {
     ShowDifference(written, rewritten);
     Fault("write, read, write gives other bytes");
   }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "component/borderpanel.h"
+#include "framework/buttons.h"
 #include "framework/forms.h"
 #include "framework/streaming.h"
 #include "platform/headless/headless.h"
@@ -426,6 +427,9 @@ const TNeighbourCase KNeighbourCases[] = {
        p.Font().SetHeight(-20);
        p.Font().SetStyle(fsBold);
      }},
+    // TPanel's stored default is a raised outer bevel; a border panel is made without one.
+    {"RaisedBevel", [](TBorderPanel& p) { p.SetBevelOuter(bvRaised); }},
+    {"LoweredBevel", [](TBorderPanel& p) { p.SetBevelOuter(bvLowered); }},
 };
 
 class BorderPanelNeighbourTest : public ::testing::TestWithParam<TNeighbourCase> {};
@@ -452,6 +456,158 @@ TEST_P(BorderPanelNeighbourTest, EveryValueSurvivesItsNeighboursSetters) {
 
 INSTANTIATE_TEST_SUITE_P(BorderPanel, BorderPanelNeighbourTest,
                          ::testing::ValuesIn(KNeighbourCases), CaseName<TNeighbourCase>);
+
+// A font of its own whose values are the font's stored defaults, inside a parent whose font has
+// others: placed in its parent, the control read back takes the parent's font before its own
+// is read, so the description carries the whole font.
+struct TOwnFontCase {
+  const char* Name;
+  std::function<void(TFont&)> Parent;
+  std::function<void(TFont&)> Own;
+};
+
+const TOwnFontCase KOwnFontCases[] = {
+    {"Color", [](TFont& f) { f.SetColor(clNavy); }, [](TFont& f) { f.SetColor(clWindowText); }},
+    {"Height", [](TFont& f) { f.SetHeight(-20); }, [](TFont& f) { f.SetHeight(0); }},
+    {"Name", [](TFont& f) { f.SetName("DejaVu Serif"); }, [](TFont& f) { f.SetName("default"); }},
+    {"EmptyName", [](TFont& f) { f.SetName("DejaVu Serif"); }, [](TFont& f) { f.SetName(""); }},
+    {"Style", [](TFont& f) { f.SetStyle(fsBold); }, [](TFont& f) { f.SetStyle({}); }},
+};
+
+class BorderPanelOwnFontTest : public ::testing::TestWithParam<TOwnFontCase> {};
+
+TEST_P(BorderPanelOwnFontTest, FontOfItsOwnAtItsDefaultsSurvivesAWriteAndARead) {
+  TOwned<TForm> form(new TForm(nullptr));
+  form->SetName("Root");
+  GetParam().Parent(form->Font());
+  auto* p = new TBorderPanel(form.get());
+  p->SetName("P");
+  p->SetParent(form.get());
+  p->SetParentFont(false);
+  GetParam().Own(p->Font());
+  ASSERT_FALSE(p->ParentFont());
+  const std::string bytes = WriteRootComponent(*form);
+
+  TOwned<TForm> again(new TForm(nullptr));
+  ReadRootComponent(*again, bytes);
+  auto* q = dynamic_cast<TBorderPanel*>(again->FindComponent("P"));
+  ASSERT_NE(q, nullptr);
+  EXPECT_EQ(PublishedValues(*q), PublishedValues(*p)) << ObjectBinaryToText(bytes);
+  EXPECT_EQ(WriteRootComponent(*again), bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(BorderPanel, BorderPanelOwnFontTest, ::testing::ValuesIn(KOwnFontCases),
+                         CaseName<TOwnFontCase>);
+
+// A value the setter drops is not written: the description reads back as it was written, with
+// the value the reader's panel keeps, and writes the same bytes again. Descriptions that hold
+// such a value still read as before: the setter drops it.
+struct TDroppedCase {
+  const char* Name;
+  std::function<void(TBorderPanel&)> Writes;
+  const char* Property;
+  std::function<bool(const TBorderPanel&)> ReadBack;
+};
+
+const TDroppedCase KDroppedCases[] = {
+    {"LampOffThenPanelMode",
+     [](TBorderPanel& p) {
+       p.SetMode(MLed);
+       p.SetLEDstatus(false);
+       p.SetMode(MPanel);
+     },
+     "LEDstatus", [](const TBorderPanel& q) { return q.LEDstatus() && q.Color() == clBlack; }},
+    {"LampOffThenButtonMode",
+     [](TBorderPanel& p) {
+       p.SetMode(MLed);
+       p.SetLEDstatus(false);
+       p.SetMode(MButton);
+     },
+     "LEDstatus", [](const TBorderPanel& q) { return q.LEDstatus() && q.Mode() == MButton; }},
+    // Held down and never released (hidden while held): the pointer handling sank it.
+    {"ButtonHeldDown",
+     [](TBorderPanel& p) {
+       p.SetMode(MButton);
+       p.Perform(LM_LBUTTONDOWN, 0, 0);
+       p.SetVisible(false);
+       ASSERT_EQ(p.BorderDirection(), bdDown);
+     },
+     "BorderDirection", [](const TBorderPanel& q) { return q.BorderDirection() == bdUp; }},
+};
+
+class BorderPanelDroppedTest : public ::testing::TestWithParam<TDroppedCase> {};
+
+TEST_P(BorderPanelDroppedTest, ValueTheSetterDropsIsNotWritten) {
+  TOwned<TForm> form(new TForm(nullptr));
+  form->SetName("Root");
+  auto* p = new TBorderPanel(form.get());
+  p->SetName("P");
+  p->SetParent(form.get());
+  GetParam().Writes(*p);
+  const std::string bytes = WriteRootComponent(*form);
+  const std::string text = ObjectBinaryToText(bytes);
+  EXPECT_EQ(text.find(std::string(GetParam().Property) + " ="), std::string::npos) << text;
+
+  TOwned<TForm> again(new TForm(nullptr));
+  ReadRootComponent(*again, bytes);
+  auto* q = dynamic_cast<TBorderPanel*>(again->FindComponent("P"));
+  ASSERT_NE(q, nullptr);
+  EXPECT_TRUE(GetParam().ReadBack(*q)) << text;
+  EXPECT_EQ(WriteRootComponent(*again), bytes);
+
+  // The value as an older description holds it, after the mode.
+  const size_t end = text.find("  end");
+  ASSERT_NE(end, std::string::npos) << text;
+  const std::string old = text.substr(0, end) + "    " + GetParam().Property + " = " +
+                          (GetParam().Property == std::string("LEDstatus") ? "False" : "bdDown") +
+                          "\n" + text.substr(end);
+  TOwned<TForm> older(new TForm(nullptr));
+  ReadRootComponent(*older, ObjectTextToBinary(old));
+  auto* r = dynamic_cast<TBorderPanel*>(older->FindComponent("P"));
+  ASSERT_NE(r, nullptr);
+  EXPECT_TRUE(GetParam().ReadBack(*r)) << old;
+}
+
+INSTANTIATE_TEST_SUITE_P(BorderPanel, BorderPanelDroppedTest, ::testing::ValuesIn(KDroppedCases),
+                         CaseName<TDroppedCase>);
+
+// A string equal to its stored default is left out; one that is not, an empty one included, is
+// written: a form's empty face name reads back empty, not as the default face's name.
+TEST(StoredDefaults, StringsAreComparedWithTheirOwn) {
+  for (const char* face : {"default", "", "DejaVu Serif"}) {
+    TOwned<TForm> form(new TForm(nullptr));
+    form->SetName("Root");
+    form->Font().SetName(face);
+    const std::string bytes = WriteRootComponent(*form);
+    const bool written = ObjectBinaryToText(bytes).find("Font.Name") != std::string::npos;
+    EXPECT_EQ(written, face != std::string_view("default")) << face;
+    TOwned<TForm> again(new TForm(nullptr));
+    ReadRootComponent(*again, bytes);
+    EXPECT_EQ(again->Font().Name(), face);
+  }
+}
+
+// Every class a reader may create is made with the stored defaults of its published ordinals, so
+// a value left out as a default reads back as it was.
+TEST(StoredDefaults, EveryCreatableClassIsMadeWithThem) {
+  for (const TClassInfo* cls : {&TPanel::StaticClassInfo(), &TBorderPanel::StaticClassInfo(),
+                                &TButton::StaticClassInfo(), &TForm::StaticClassInfo()}) {
+    const std::string_view name = cls->Name;
+    ASSERT_NE(cls->Create, nullptr) << name;
+    TOwned<TComponent> fresh(cls->Create(nullptr));
+    for (const TPropInfo* p : cls->AllProperties()) {
+      const std::optional<int64_t> def = cls->StoredDefault(*p);
+      if (!def || !p->GetOrd) continue;
+      EXPECT_EQ(p->GetOrd(*fresh, *p), *def) << name << "." << p->Name;
+    }
+  }
+  EXPECT_EQ(TBorderPanel::StaticClassInfo().StoredDefault(
+                *TBorderPanel::StaticClassInfo().FindProperty("BevelOuter")),
+            bvNone);
+  EXPECT_EQ(TPanel::StaticClassInfo().StoredDefault(
+                *TPanel::StaticClassInfo().FindProperty("BevelOuter")),
+            bvRaised);
+}
 
 // What the order comes to for the panel: the three declared setters each before what they write
 // and after what they read.

@@ -327,11 +327,11 @@ TEST(Font, ClassInfoPublishesItsProperties) {
   EXPECT_EQ(font.Height(), -16);
 
   const TPropInfo& name = info.Properties[2];
-  ASSERT_NE(name.Stored, nullptr);
-  EXPECT_FALSE(name.Stored(font));
+  EXPECT_EQ(name.Stored, nullptr);
+  EXPECT_EQ(name.DefaultText, "default");
+  EXPECT_EQ(name.GetStr(font, name), "default");
   name.SetStr(font, name, "DejaVu Serif");
   EXPECT_EQ(name.GetStr(font, name), "DejaVu Serif");
-  EXPECT_TRUE(name.Stored(font));
 
   const TPropInfo& size = info.Properties[3];
   ASSERT_NE(size.Stored, nullptr);
