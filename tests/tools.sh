@@ -188,6 +188,12 @@ check 'check: a form a pixel past the limit' 1 "$fc past-limit.lfm: form descrip
 check 'check: a file named -x.lfm after --' 1 "$fc cannot read '-x.lfm': No such file or directory" - -- \
   "$formconv" --check -- -x.lfm
 check 'list the properties of a class' 0 '' - -- "$formconv" --list-properties TBorderPanel
+# A class lists the default it is made with, also for a property it inherits.
+for row in 'TBorderPanel bvNone' 'TPanel bvRaised'; do
+  set -- $row
+  got=$("$formconv" --list-properties "$1" | awk '$1 == "BevelOuter" { print $(NF - 1) }')
+  [[ $got == "$2" ]] || { echo "FAIL: list: $1 gives BevelOuter the default '$got', not $2"; failures=$((failures + 1)); }
+done
 check 'list: a class that is not registered' 1 "$fc class 'TNoSuch' is not registered" - -- \
   "$formconv" --list-properties TNoSuch
 check 'list: no class' 2 "$fc --list-properties takes one class name, got 0 (formconv --help for usage)" - -- \

@@ -351,10 +351,12 @@ std::string TypeText(const TTypeInfo& t, bool markdown) {
   }
 }
 
-std::string DefaultText(const TPropInfo& p, bool markdown) {
-  if (!p.Default) return "none";
+// The default as the class lists it: a class may give an inherited property a default of its own.
+std::string DefaultText(const TClassInfo& cls, const TPropInfo& p, bool markdown) {
+  const std::optional<int64_t> stored = cls.StoredDefault(p);
+  if (!stored) return "none";
   const TTypeInfo& t = *p.Type;
-  const int64_t v = Signed32(t, *p.Default);
+  const int64_t v = Signed32(t, *stored);
   std::string s;
   switch (t.Kind) {
     case TTypeKind::tkEnumeration:
@@ -460,7 +462,7 @@ std::string ListProperties(std::string_view className, bool ownOnly, bool markdo
       TRow row;
       row.Name = AsCode(p.Name, markdown);
       row.Type = TypeText(*p.Type, markdown);
-      row.Default = DefaultText(p, markdown);
+      row.Default = DefaultText(*cls, p, markdown);
       if (p.Stored) row.Default += " (stored when the control says so)";
       row.Class = AsCode((*it)->Name, markdown);
       rows.push_back(std::move(row));
