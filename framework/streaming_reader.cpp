@@ -30,6 +30,7 @@ class TComponentReader {
   TBinaryInput FIn;
   TComponent* FRoot;                // binds events, publishes the fields, owns the children
   TComponent* FReadRoot = nullptr;  // the root when the caller supplied it
+  size_t FRootOwned = 0;            // how many components the supplied root owned before
 
   TComponent* Create(const TClassInfo& cls, TComponent* owner, size_t pos) {
     if (!cls.Create) Fail("class " + Quote(cls.Name) + " cannot be created" + At(pos));
@@ -217,6 +218,13 @@ class TComponentReader {
     // Children were created after their parents: reverse order frees children first.
     for (auto it = FCreated.rbegin(); it != FCreated.rend(); ++it)
       (*it)->Free();
+    // What the root's event handlers made while it was read (an OnResize bound to a method
+    // that builds controls) goes too, newest first: a failed read leaves the root as it was.
+    if (FReadRoot) {
+      const std::vector<TComponent*>& now = FReadRoot->Components();
+      while (now.size() > FRootOwned)
+        now.back()->Free();
+    }
     if (FReadRoot) FReadRoot->SetLoading(false);
     FFields.clear();
     FCreated.clear();
@@ -235,6 +243,7 @@ class TComponentReader {
 void ReadRootComponent(TComponent& root, std::string_view bytes) {
   TComponentReader r(bytes, &root);
   r.FReadRoot = &root;
+  r.FRootOwned = root.Components().size();
   r.Run([&] {
     const THeader h = ReadHeader(r.FIn);
     if (!SameText(h.ClassName, root.ClassName()))

@@ -284,6 +284,26 @@ TEST(DemoFormDescription, ReadingItGivesTheFormAndButtonItDescribes) {
   EXPECT_EQ(WriteRootComponent(*form), GlobalResources().Find("TForm1")->Value);
 }
 
+// A description whose OnResize builds the panels (FormCreate) and which then breaks off: the
+// failed read takes away what the handler made as well as what the reader made, and the fields
+// that pointed at it.
+TEST(DemoFormDescription, AFailedReadTakesAwayWhatItsHandlersMade) {
+  std::string text = ReadFile(BP_SOURCE_DIR "/resources/form1.lfm");
+  text.replace(text.find("  Left"), 0, "  OnResize = FormCreate\n");
+  const std::string whole = ObjectTextToBinary(text);
+  const std::string cut = whole.substr(0, whole.find("Button1Click"));
+  TOwned<TForm1> form(new TForm1(nullptr));
+  EXPECT_THROW(ReadRootComponent(*form, cut), EFormError);
+  EXPECT_EQ(form->ComponentCount(), 0);
+  EXPECT_EQ(form->ControlCount(), 0);
+  EXPECT_EQ(form->Button1, nullptr);
+  EXPECT_FALSE(form->IsLoading());
+  // Read whole, the same description keeps what the handler made.
+  TOwned<TForm1> read(new TForm1(nullptr));
+  ReadRootComponent(*read, whole);
+  EXPECT_GT(read->ComponentCount(), 1);
+}
+
 // Descriptions that the checker accepts, with geometry and font sizes at the ends of int: shown
 // the way the program shows its form, the button focused, each is painted (UBSan watches the
 // arithmetic) at a cost in proportion to the window's pixels, and the pointer goes over it.
