@@ -67,15 +67,6 @@ done
 
 tmp=$(mktemp -d)
 xvfb_pid='' server_pid='' program_pid=''
-stop() {
-  kill "$1" 2>/dev/null || return 0
-  for ((j = 0; j < 20; j++)); do
-    kill -0 "$1" 2>/dev/null || break
-    sleep 0.1
-  done
-  kill -KILL "$1" 2>/dev/null
-  wait "$1" 2>/dev/null
-}
 # wineserver -k ends the processes of this prefix (the program, services.exe, explorer.exe and
 # the rest Wine starts) and then the server itself.
 stop_wineserver() {

@@ -36,15 +36,6 @@ done
 
 tmp=$(mktemp -d)
 xvfb_pid='' demo_pid=''
-stop() {
-  kill "$1" 2>/dev/null || return 0
-  for ((j = 0; j < 20; j++)); do
-    kill -0 "$1" 2>/dev/null || break
-    sleep 0.1
-  done
-  kill -KILL "$1" 2>/dev/null
-  wait "$1" 2>/dev/null
-}
 cleanup() {
   [[ -n $demo_pid ]] && stop "$demo_pid"
   [[ -n $xvfb_pid ]] && stop "$xvfb_pid"

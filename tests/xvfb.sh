@@ -5,6 +5,17 @@
 # side cannot take each other's server. It does not reset when its last client goes (-noreset):
 # a server resetting refuses connections for a while, longer on a busy machine, and the check
 # below is a client that goes. Calls fail when the server does not come up.
+# stop PID: asks a process of ours to end, and kills it when it has not within two seconds.
+stop() {
+  kill "$1" 2>/dev/null || return 0
+  for ((j = 0; j < 20; j++)); do
+    kill -0 "$1" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -KILL "$1" 2>/dev/null
+  wait "$1" 2>/dev/null
+}
+
 start_xvfb() {
   local dir=$1 i
   rm -f "$dir/display" # a server started before in DIR wrote there
