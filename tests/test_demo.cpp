@@ -358,6 +358,43 @@ TEST(DemoFormDescription, ReadingItGivesTheFormAndButtonItDescribes) {
   EXPECT_EQ(WriteRootComponent(*form), GlobalResources().Find("TForm1")->Value);
 }
 
+// What the live form takes from code but no reader would take back (a caption that is not UTF-8,
+// a menu reference that is no name) is refused when the form is written, naming the property and
+// the control.
+TEST(DemoFormDescription, AValueNoReaderTakesBackIsRefusedWhenTheFormIsWritten) {
+  struct TCase {
+    const char* Label;
+    void (*Set)(TForm1& form);
+    const char* Where;
+  };
+  const TCase cases[] = {
+      {"caption not UTF-8", [](TForm1& f) { f.BorderPanel1->SetCaption("\xff"); },
+       "property 'Caption' of BorderPanel1: not valid UTF-8"},
+      {"button caption with a lone surrogate",
+       [](TForm1& f) { f.Button1->SetCaption("\xed\xa0\x80"); },
+       "property 'Caption' of Button1: not valid UTF-8"},
+      {"menu reference that is no name",
+       [](TForm1& f) {
+         const TPropInfo* p = f.Button1->ClassInfo().FindProperty("PopupMenu");
+         p->SetStr(*f.Button1, *p, "1x");
+       },
+       "property 'PopupMenu' of Button1: '1x' is not a component name"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Label);
+    TOwned<TForm1> form(CreateFormInstance<TForm1>(nullptr));
+    form->BorderPanel1->SetName("BorderPanel1");
+    c.Set(*form);
+    try {
+      WriteRootComponent(*form);
+      ADD_FAILURE() << "written";
+    } catch (const EFormError& e) {
+      EXPECT_EQ(std::string(e.what()).rfind(std::string("form description: ") + c.Where, 0), 0u)
+          << e.what();
+    }
+  }
+}
+
 // Descriptions that the checker accepts, with geometry and font sizes at the ends of int: shown
 // the way the program shows its form, the button focused, each is painted (UBSan watches the
 // arithmetic) at a cost in proportion to the window's pixels, and the pointer goes over it.
