@@ -1,5 +1,6 @@
 #include "demo/testunit.h"
 
+#include <initializer_list>
 #include <span>
 #include <string_view>
 
@@ -69,6 +70,13 @@ void TForm1::CreateBorderPanels() {
   BorderPanel3->SetTop(20);
   BorderPanel3->SetWidth(100);
   BorderPanel3->SetHeight(60);
+}
+
+void TForm1::Notification(TComponent* component, TOperation operation) {
+  TForm::Notification(component, operation);
+  if (operation != opRemove) return;
+  for (TBorderPanel** panel : {&BorderPanel1, &BorderPanel2, &BorderPanel3})
+    if (*panel == component) *panel = nullptr;
 }
 
 void TForm1::Button1Click(TObject*) {

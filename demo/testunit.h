@@ -19,6 +19,10 @@ class TForm1 : public TForm {
   void FormCreate(TObject* Sender);
   void Button1Click(TObject* Sender);
   void CreateBorderPanels();
+
+ protected:
+  // A panel freed while the form lives on leaves nullptr in its field.
+  void Notification(TComponent* component, TOperation operation) override;
 };
 
 extern TForm1* Form1;

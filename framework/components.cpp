@@ -123,12 +123,14 @@ void TComponent::InsertComponent(TComponent* c) {
   FComponents.push_back(c);
   c->FOwner = this;
   IndexName(c);
+  Notification(c, opInsert);
 }
 
 void TComponent::RemoveComponent(TComponent* c) {
   // Owned components are freed last first: the search starts at the end.
   auto it = std::find(FComponents.rbegin(), FComponents.rend(), c);
   if (it != FComponents.rend()) {
+    Notification(c, opRemove);
     // A component being destroyed is not searched by name any more: the index goes at once
     // rather than name by name.
     if (IsDestroying())
@@ -138,6 +140,15 @@ void TComponent::RemoveComponent(TComponent* c) {
     FComponents.erase(std::next(it).base());
   }
   c->FOwner = nullptr;
+}
+
+void TComponent::Notification(TComponent* component, TOperation operation) {
+  // A component being destroyed has run its OnDestroy; nothing of its own reads its fields any
+  // more, and at the program's end its class tables may be gone before it.
+  if (operation != opRemove || IsDestroying()) return;
+  for (const TClassInfo* cls = &ClassInfo(); cls; cls = cls->Parent)
+    for (const TFieldInfo& f : cls->Fields)
+      if (f.Get && f.Get(*this) == component) f.Set(*this, nullptr);
 }
 
 // Open addressing with linear probing: a slot holds a name's hash and its component, so that a

@@ -74,6 +74,9 @@ enum TComponentStateEnum : uint32_t {
   csDestroying = 1u << 3,
 };
 
+// What Notification reports: a component joined, or is leaving, what the notified one owns.
+enum TOperation : uint8_t { opInsert, opRemove };
+
 class TComponent : public TPersistent {
   DECLARE_CLASS_INFO()
  public:
@@ -117,6 +120,13 @@ class TComponent : public TPersistent {
  protected:
   // Runs before the destructor when a component is freed through Free or its owner.
   virtual void BeforeDestruction();
+  // Told when a component joins (opInsert) or leaves (opRemove) what this one owns; a component
+  // being destroyed leaves last of all, from its destructor, so a handler compares the pointer
+  // and uses nothing else of it. The default clears every published field of this component
+  // that points at a leaving one (unless this one is being destroyed too): a form's code then
+  // finds nullptr where a freed control was.
+  // An override that keeps references of its own clears them too and calls this one.
+  virtual void Notification(TComponent* component, TOperation operation);
   void DestroyComponents();
 
  private:

@@ -148,6 +148,7 @@ struct TFieldInfo {
   std::string_view Name;
   const TClassInfo& (*Class)();
   void (*Set)(TComponent& root, TComponent* value);
+  TComponent* (*Get)(TComponent& root) = nullptr;
 };
 
 struct TMethodInfo {
@@ -361,6 +362,7 @@ TFieldInfo Field(std::string_view name) {
   f.Set = [](TComponent& root, TComponent* value) {
     static_cast<C&>(root).*F = static_cast<P*>(value);
   };
+  f.Get = [](TComponent& root) -> TComponent* { return static_cast<C&>(root).*F; };
   return f;
 }
 

@@ -77,6 +77,16 @@ void CheckUtf8(std::string_view s, size_t start) {
     Fail("invalid UTF-8 in a string" + At(start + bad));
 }
 
+void CheckWritable(TTypeKind kind, std::string_view s, const std::string& where) {
+  // Identifiers are read as bytes: a name is held to the characters the text form takes.
+  if (kind == TTypeKind::tkString)
+    if (const size_t bad = FindInvalidUtf8(s); bad != std::string_view::npos)
+      Fail(where + ": not valid UTF-8 (byte " + std::to_string(bad + 1) + " of " + Quote(s) +
+           "), cannot be written");
+  if (kind == TTypeKind::tkComponent && (!IsTextIdent(s) || IsKeyword(s)))
+    Fail(where + ": " + Quote(s) + " is not a component name, cannot be written");
+}
+
 std::string Utf16ToUtf8(std::string_view bytes) {
   std::string out;
   const size_t n = bytes.size() / 2;

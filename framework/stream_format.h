@@ -45,6 +45,11 @@ int DigitValue(unsigned char c, bool hex);
 // string's bytes start at start).
 void CheckUtf8(std::string_view s, size_t start);
 
+// A string or component-name value the writer is about to write, refused (where leads the
+// message) when a reader would refuse it: a string that is not UTF-8, a name that is no
+// identifier of the text form or is one of its keywords.
+void CheckWritable(TTypeKind kind, std::string_view s, const std::string& where);
+
 // Little-endian UTF-16 to UTF-8; unpaired surrogates become U+FFFD rather than an error.
 std::string Utf16ToUtf8(std::string_view bytes);
 

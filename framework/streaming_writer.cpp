@@ -75,6 +75,7 @@ class TComponentWriter {
           if (!p->GetStr) break;
           const std::string s = p->GetStr(obj, *p);
           if (s == p->DefaultText && !(whole && t.Kind == TTypeKind::tkString)) break;
+          CheckWritable(t.Kind, s, where);
           FOut.ShortString(name, where);
           if (t.Kind == TTypeKind::tkString)
             FOut.String(s, where);

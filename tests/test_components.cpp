@@ -149,3 +149,84 @@ TEST(ComponentNames, FindAgreesWithAWalkOfTheList) {
 }
 
 }  // namespace
+
+// ---- Notification -----------------------------------------------------------------------------
+
+// A root with two published fields, logging what it is told.
+class TFieldRoot : public TComponent {
+  DECLARE_CLASS_INFO()
+ public:
+  TFieldRoot() : TComponent(nullptr) {}
+  TComponent* First = nullptr;
+  TComponent* Second = nullptr;
+  std::vector<std::pair<TComponent*, TOperation>> Told;
+
+ protected:
+  void Notification(TComponent* c, TOperation op) override {
+    Told.emplace_back(c, op);
+    TComponent::Notification(c, op);
+  }
+};
+
+const TClassInfo& TFieldRoot::StaticClassInfo() {
+  static const TClassInfo info{.Name = "TFieldRoot",
+                               .Parent = &TComponent::StaticClassInfo(),
+                               .Fields = {published::Field<&TFieldRoot::First>("First"),
+                                          published::Field<&TFieldRoot::Second>("Second")}};
+  return info;
+}
+
+TEST(ComponentNotification, TheOwnerIsToldAndClearsTheFieldsOfWhatLeavesIt) {
+  // How a component leaves the root: freed, deleted, or taken by another owner.
+  struct TCase {
+    const char* Label;
+    void (*Leave)(TComponent& c, TComponent& elsewhere);
+  };
+  const TCase cases[] = {
+      {"freed", [](TComponent& c, TComponent&) { c.Free(); }},
+      {"deleted", [](TComponent& c, TComponent&) { delete &c; }},
+      {"moved to another owner", [](TComponent& c, TComponent& o) { o.InsertComponent(&c); }},
+  };
+  for (const TCase& tc : cases) {
+    SCOPED_TRACE(tc.Label);
+    TOwned<TComponent> elsewhere(new TComponent(nullptr));
+    TOwned<TFieldRoot> root(new TFieldRoot);
+    auto* a = new TComponent(root.get());
+    auto* b = new TComponent(root.get());
+    root->First = a;
+    root->Second = b;
+    tc.Leave(*a, *elsewhere);
+    EXPECT_EQ(root->First, nullptr);
+    EXPECT_EQ(root->Second, b);
+    using TTold = std::vector<std::pair<TComponent*, TOperation>>;
+    EXPECT_EQ(root->Told, (TTold{{a, opInsert}, {b, opInsert}, {a, opRemove}}));
+    root->First = b;
+    tc.Leave(*b, *elsewhere);
+    EXPECT_EQ(root->First, nullptr);
+    EXPECT_EQ(root->Second, nullptr);
+  }
+}
+
+TEST(ComponentNotification, AFieldPointingElsewhereIsLeftAsItIs) {
+  TOwned<TComponent> other(new TComponent(nullptr));
+  TOwned<TFieldRoot> root(new TFieldRoot);
+  auto* owned = new TComponent(root.get());
+  root->First = other.get();  // not the root's to clear
+  owned->Free();
+  EXPECT_EQ(root->First, other.get());
+}
+
+TEST(ComponentNotification, ARootFreedWithItsFieldsSetFreesCleanly) {
+  // The root is told of each owned component as it goes, while its own class is whole (Free) or
+  // after it is gone (delete): neither reads or writes where nothing lives.
+  for (bool viaFree : {true, false}) {
+    SCOPED_TRACE(viaFree ? "Free" : "delete");
+    auto* root = new TFieldRoot;
+    root->First = new TComponent(root);
+    root->Second = new TComponent(root);
+    if (viaFree)
+      root->Free();
+    else
+      delete root;
+  }
+}

@@ -2,6 +2,7 @@
 // three panels, the lamp switch, the window, the form description and exception reporting.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -117,7 +118,8 @@ TEST(Demo, RunsFromStartUpToClose) {
   std::function<void()> runNext = [&] {
     if (next == steps.size()) return;
     steps[next++]();
-    hp.Call([&] { hp.Call(runNext); });
+    // Nothing is left queued after the last step: it would outlive this test.
+    if (next < steps.size()) hp.Call([&] { hp.Call(runNext); });
   };
   auto clickButton = [&] {
     hp.Elapse(1000);  // far enough apart not to make a double click
@@ -256,6 +258,78 @@ TEST(Demo, RunsFromStartUpToClose) {
   EXPECT_NE(reported.find("DemoClickThrows"), std::string::npos) << reported;
 }
 
+// Each of the form's controls freed through the public API while the form lives on, with the
+// pointer over it, pressed on it (the capture) and the focus in it: the form's field of it reads
+// nullptr, and the switch, the pointer, the keys and painting go on (ASan watches the rest).
+TEST(Demo, AFreedControlLeavesNoDanglingReference) {
+  THeadlessPlatform& hp = Headless();
+  using TField = TControl* (*)(const TForm1&);
+  const struct {
+    const char* Name;
+    TField Field;
+  } victims[] = {
+      {"Button1", [](const TForm1& f) -> TControl* { return f.Button1; }},
+      {"BorderPanel1", [](const TForm1& f) -> TControl* { return f.BorderPanel1; }},
+      {"BorderPanel2", [](const TForm1& f) -> TControl* { return f.BorderPanel2; }},
+      {"BorderPanel3", [](const TForm1& f) -> TControl* { return f.BorderPanel3; }},
+  };
+  for (const auto& v : victims) {
+    SCOPED_TRACE(v.Name);
+    TOwned<TForm1> form(CreateFormInstance<TForm1>(nullptr));
+    form->Show();
+    auto& window = *static_cast<THeadlessWindow*>(form->Window());
+    TControl* victim = v.Field(*form);
+    ASSERT_NE(victim, nullptr);
+    const TRect b = victim->BoundsRect();
+    const TPoint at{(b.Left + b.Right) / 2, (b.Top + b.Bottom) / 2};
+    hp.MoveTo(window, at.X, at.Y);
+    hp.Press(window, at.X, at.Y);
+    Application->ProcessMessages();
+    if (TWinControl* w = victim->AsWinControl(); w && w->CanFocus()) form->SetActiveControl(w);
+    const std::vector<TControl*> before{form->Button1, form->BorderPanel1, form->BorderPanel2,
+                                        form->BorderPanel3};
+
+    victim->Free();
+    EXPECT_EQ(v.Field(*form), nullptr);
+    for (const auto& other : victims)
+      if (&other != &v) {
+        EXPECT_NE(std::find(before.begin(), before.end(), other.Field(*form)), before.end());
+      }
+    EXPECT_NE(form->MouseControl(), victim);
+    EXPECT_NE(form->CaptureControl(), victim);
+    EXPECT_NE(form->ActiveControl(), victim);
+
+    // The switch runs (clicked where the button is, or called when it is gone), and the lamp
+    // follows it while it exists.
+    const bool lamp = form->BorderPanel3 && form->BorderPanel3->LEDstatus();
+    hp.Release(window, at.X, at.Y);
+    hp.Elapse(1000);
+    if (form->Button1)
+      hp.Click(window, 272 + 37, 88 + 12);
+    else
+      form->Button1Click(form.get());
+    Application->ProcessMessages();
+    if (form->BorderPanel3 && form->Button1) {
+      EXPECT_NE(form->BorderPanel3->LEDstatus(), lamp);
+    }
+    for (int x = 0; x < form->ClientWidth(); x += 23) {
+      hp.MoveTo(window, x, 50);
+      hp.Click(window, x, 50);
+      hp.Elapse(1000);
+    }
+    for (int i = 0; i < 6; ++i) {
+      hp.Key(window, VK_TAB, true);
+      hp.Key(window, VK_TAB, false);
+      hp.Key(window, VK_SPACE, true);
+      hp.Key(window, VK_SPACE, false);
+    }
+    hp.Expose(window, form->ClientRect());
+    Application->ProcessMessages();
+    form->PaintDamage();
+    EXPECT_NO_THROW(WriteRootComponent(*form));
+  }
+}
+
 TEST(DemoFormDescription, IsThe264ByteStreamOfTheTextDescription) {
   const TLResource* r = GlobalResources().Find("tform1");
   ASSERT_NE(r, nullptr);
@@ -297,11 +371,49 @@ TEST(DemoFormDescription, AFailedReadTakesAwayWhatItsHandlersMade) {
   EXPECT_EQ(form->ComponentCount(), 0);
   EXPECT_EQ(form->ControlCount(), 0);
   EXPECT_EQ(form->Button1, nullptr);
+  EXPECT_EQ(form->BorderPanel3, nullptr);
   EXPECT_FALSE(form->IsLoading());
   // Read whole, the same description keeps what the handler made.
   TOwned<TForm1> read(new TForm1(nullptr));
   ReadRootComponent(*read, whole);
   EXPECT_GT(read->ComponentCount(), 1);
+}
+
+// What the live form takes from code but no reader would take back (a caption that is not UTF-8,
+// a menu reference that is no name) is refused when the form is written, naming the property and
+// the control.
+TEST(DemoFormDescription, AValueNoReaderTakesBackIsRefusedWhenTheFormIsWritten) {
+  struct TCase {
+    const char* Label;
+    void (*Set)(TForm1& form);
+    const char* Where;
+  };
+  const TCase cases[] = {
+      {"caption not UTF-8", [](TForm1& f) { f.BorderPanel1->SetCaption("\xff"); },
+       "property 'Caption' of BorderPanel1: not valid UTF-8"},
+      {"button caption with a lone surrogate",
+       [](TForm1& f) { f.Button1->SetCaption("\xed\xa0\x80"); },
+       "property 'Caption' of Button1: not valid UTF-8"},
+      {"menu reference that is no name",
+       [](TForm1& f) {
+         const TPropInfo* p = f.Button1->ClassInfo().FindProperty("PopupMenu");
+         p->SetStr(*f.Button1, *p, "1x");
+       },
+       "property 'PopupMenu' of Button1: '1x' is not a component name"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Label);
+    TOwned<TForm1> form(CreateFormInstance<TForm1>(nullptr));
+    form->BorderPanel1->SetName("BorderPanel1");
+    c.Set(*form);
+    try {
+      WriteRootComponent(*form);
+      ADD_FAILURE() << "written";
+    } catch (const EFormError& e) {
+      EXPECT_EQ(std::string(e.what()).rfind(std::string("form description: ") + c.Where, 0), 0u)
+          << e.what();
+    }
+  }
 }
 
 // Descriptions that the checker accepts, with geometry and font sizes at the ends of int: shown

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/utf8.h"
 #include "tests/stream_fixture.h"
 
 namespace {
@@ -250,6 +251,99 @@ TEST_F(StreamingTest, StringsSurviveAndLongOnesTakeTheLongForm) {
     EXPECT_EQ(copy.Child1->Caption, c.Value);
     // And through the text form and back.
     EXPECT_EQ(ObjectTextToBinary(ObjectBinaryToText(bytes)), bytes);
+  }
+}
+
+// A value the setters take from code but no reader would take back is refused when written,
+// naming the property and its component; any other is written so that both readers take it back,
+// directly and through the text form.
+TEST_F(StreamingTest, AValueNoReaderTakesBackIsRefusedWhenWritten) {
+  struct TCase {
+    const char* Label;
+    const char* Property;
+    std::string Value;
+    bool Refused;
+  };
+  const TCase cases[] = {
+      {"stray byte", "Caption", "\xff", true},
+      {"stray byte inside", "Caption", "a\xfe"
+                                       "b",
+       true},
+      {"lone continuation byte", "Caption", "\x80", true},
+      {"truncated sequence", "Caption", "ab\xc3", true},
+      {"overlong slash, 2 bytes", "Caption", "\xc0\xaf", true},
+      {"overlong slash, 3 bytes", "Caption", "\xe0\x80\xaf", true},
+      {"overlong slash, 4 bytes", "Caption", "\xf0\x80\x80\xaf", true},
+      {"overlong NUL", "Caption", "\xc0\x80", true},
+      {"lone high surrogate", "Caption", "\xed\xa0\x80", true},
+      {"lone low surrogate", "Caption", "\xed\xbf\xbf", true},
+      {"surrogate pair in UTF-8", "Caption", "\xed\xa0\xbd\xed\xb8\x80", true},
+      {"above U+10FFFF", "Caption", "\xf4\x90\x80\x80", true},
+      {"five-byte form", "Caption", "\xf8\x88\x80\x80\x80", true},
+      {"bad byte in a long string", "Caption", std::string(300, 'x') + "\xff", true},
+      {"bad byte in a sub-object's string", "Font.Name", "Sans\xff", true},
+      {"U+FFFD itself", "Caption", "\xef\xbf\xbd", false},
+      {"U+D7FF and U+E000", "Caption", "\xed\x9f\xbf\xee\x80\x80", false},
+      {"U+10FFFF", "Caption", "\xf4\x8f\xbf\xbf", false},
+      {"byte-order mark", "Caption", "\xef\xbb\xbf", false},
+      {"reference starting with a digit", "Buddy", "1x", true},
+      {"reference with a space", "Buddy", "a b", true},
+      {"reference with a quote", "Buddy", "a'", true},
+      {"reference that is a keyword", "Buddy", "end", true},
+
+      {"reference to a sibling", "Buddy", "Child2", false},
+      {"reference to another form's component", "Buddy", "Form2.Button1", false},
+      {"reference with letters beyond ASCII", "Buddy", "B\xc3\xa4r", false},
+      // Identifiers are bytes to every reader.
+      {"reference with a stray byte", "Buddy", "B\xff", false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Label);
+    TTestRoot root;
+    root.SetName("Root");
+    root.Child1 = AddItem(root, &root, "Child1");
+    auto [obj, prop] = Resolve(*root.Child1, c.Property);
+    ASSERT_NE(prop, nullptr);
+    prop->SetStr(*obj, *prop, c.Value);
+    if (c.Refused) {
+      try {
+        WriteRootComponent(root);
+        ADD_FAILURE() << "written";
+      } catch (const EFormError& e) {
+        const std::string m = e.what();
+        EXPECT_EQ(m.rfind(std::string(kPrefix) + "property '" + c.Property + "' of Child1: ", 0),
+                  0u)
+            << m;
+        EXPECT_NE(m.find("cannot be written"), std::string::npos) << m;
+        EXPECT_EQ(FindInvalidUtf8(m), std::string::npos) << m;
+      }
+      // What was refused is what a reader refuses: the binary reader, or the text converter.
+      const bool isString = std::string_view(c.Property) != "Buddy";
+      const std::string raw = ItemWithValue(
+          c.Property, isString ? std::string(1, static_cast<char>(vaLString)) +
+                                     std::string{static_cast<char>(c.Value.size() & 0xFF),
+                                                 static_cast<char>(c.Value.size() >> 8), '\0',
+                                                 '\0'} +
+                                     c.Value
+                               : std::string(1, static_cast<char>(vaIdent)) + Short(c.Value));
+      bool readerRefuses = false;
+      try {
+        TTestRoot copy;
+        ReadRootComponent(copy, raw);
+        ObjectBinaryToText(raw);
+      } catch (const EFormError&) {
+        readerRefuses = true;
+      }
+      EXPECT_TRUE(readerRefuses);
+      continue;
+    }
+    const std::string bytes = WriteRootComponent(root);
+    TTestRoot copy;
+    ReadRootComponent(copy, bytes);
+    auto [copyObj, copyProp] = Resolve(*copy.Child1, c.Property);
+    EXPECT_EQ(copyProp->GetStr(*copyObj, *copyProp), c.Value);
+    const std::string text = ObjectBinaryToText(bytes);
+    EXPECT_EQ(ObjectTextToBinary(text), bytes) << text;
   }
 }
 
