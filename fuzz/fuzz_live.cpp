@@ -53,6 +53,9 @@ constexpr int kMaxFormSide = 400;
 constexpr int kPointerMargin = 40;
 
 bool gTrace = false;
+// Set once the program has given a property a value no reader would take back (text that is not
+// UTF-8, a reference that is no name): the form may then refuse to be written, and says why.
+bool gUnwritable = false;
 THeadlessPlatform* gPlatform = nullptr;
 
 __attribute__((format(printf, 1, 2))) void Trace(const char* format, ...) {
@@ -98,12 +101,18 @@ class TProgram {
     }
     return std::clamp(v, lo, hi);
   }
-  // Text, as a string property holds it: UTF-8 (what is not well formed becomes U+FFFD).
+  // Text, as a string property holds it: mostly UTF-8 (what is not well formed becomes U+FFFD),
+  // now and then the bytes as they come.
   std::string String() {
+    const bool raw = Byte() % 8 == 0;
     const size_t n = std::min<size_t>(Byte() % (kMaxString + 1), FSize - std::min(FPos, FSize));
     std::string s(reinterpret_cast<const char*>(FData + FPos), n);
     FPos += n;
     if (FindInvalidUtf8(s) == std::string::npos) return s;
+    if (raw) {
+      gUnwritable = true;
+      return s;
+    }
     std::string text;
     for (char32_t cp : DecodeUtf8(s))
       AppendUtf8(text, cp);
@@ -212,7 +221,7 @@ void SetProperty(TProgram& in, TForm1& form, TControl& c) {
             s = all[in.Byte() % all.size()]->Name();
             break;
           default:
-            if (!IsValidIdent(s)) s = "Elsewhere";
+            gUnwritable = gUnwritable || !IsValidIdent(s);
         }
       }
       Trace("  %s.%s = '%s'\n", Describe(&c).c_str(), t.Name.c_str(), s.c_str());
@@ -297,15 +306,14 @@ void Bounds(TProgram& in, TForm1& form, TControl& c) {
               static_cast<int>(height));
 }
 
-// The form refers to some of what it owns; freeing one clears the reference, as code that frees
-// a control the form refers to has to.
+// The form refers to some of what it owns; freeing one must clear the reference.
 void Free(TForm1& form, TControl& c) {
   Trace("  free %s\n", Describe(&c).c_str());
-  if (form.Button1 == &c) form.Button1 = nullptr;
-  if (form.BorderPanel1 == &c) form.BorderPanel1 = nullptr;
-  if (form.BorderPanel2 == &c) form.BorderPanel2 = nullptr;
-  if (form.BorderPanel3 == &c) form.BorderPanel3 = nullptr;
+  const void* gone = &c;
   c.Free();
+  if (form.Button1 == gone || form.BorderPanel1 == gone || form.BorderPanel2 == gone ||
+      form.BorderPanel3 == gone)
+    Fault("a field of the form still points at a freed control");
 }
 
 bool Cycle(const std::vector<TControl*>& all) {
@@ -446,6 +454,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TProgram in(data, size);
+  gUnwritable = false;
   TOwned<TForm1> form(CreateFormInstance<TForm1>(nullptr));
   form->Show();
   auto* w = static_cast<THeadlessWindow*>(form->Window());
@@ -455,6 +464,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     written = WriteRootComponent(*form);
   } catch (const EFormError& e) {
+    if (gUnwritable && std::string_view(e.what()).ends_with(", cannot be written")) return 0;
     std::fprintf(stderr, "%s\n", e.what());
     Fault("the form does not write");
   }
