@@ -266,8 +266,9 @@ TEST_F(StreamingTest, AValueNoReaderTakesBackIsRefusedWhenWritten) {
   };
   const TCase cases[] = {
       {"stray byte", "Caption", "\xff", true},
-      {"stray byte inside", "Caption", "a\xfe"
-                                       "b",
+      {"stray byte inside", "Caption",
+       "a\xfe"
+       "b",
        true},
       {"lone continuation byte", "Caption", "\x80", true},
       {"truncated sequence", "Caption", "ab\xc3", true},
@@ -320,12 +321,12 @@ TEST_F(StreamingTest, AValueNoReaderTakesBackIsRefusedWhenWritten) {
       // What was refused is what a reader refuses: the binary reader, or the text converter.
       const bool isString = std::string_view(c.Property) != "Buddy";
       const std::string raw = ItemWithValue(
-          c.Property, isString ? std::string(1, static_cast<char>(vaLString)) +
-                                     std::string{static_cast<char>(c.Value.size() & 0xFF),
-                                                 static_cast<char>(c.Value.size() >> 8), '\0',
-                                                 '\0'} +
-                                     c.Value
-                               : std::string(1, static_cast<char>(vaIdent)) + Short(c.Value));
+          c.Property, isString
+                          ? std::string(1, static_cast<char>(vaLString)) +
+                                std::string{static_cast<char>(c.Value.size() & 0xFF),
+                                            static_cast<char>(c.Value.size() >> 8), '\0', '\0'} +
+                                c.Value
+                          : std::string(1, static_cast<char>(vaIdent)) + Short(c.Value));
       bool readerRefuses = false;
       try {
         TTestRoot copy;
