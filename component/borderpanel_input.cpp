@@ -1,26 +1,9 @@
 // The border panel's reactions to the pointer and to dialog keys. In every mode the panel keeps
 // FMouseInside and fires its own OnMouseEnter and OnMouseLeave; a button-mode panel also shows
-// its highlight while hovered and a darkened, sunken face while the left button is held on it.
-//
-// Button-mode states follow from FMouseInside and FBorderDirection. c and f are the face and
-// caption colours from before the hover, H and FH the highlight colours, D(x) the press
-// darkening. Each pointer row with a change ends with one Repaint; "first" marks events of the
-// framework's handling, which runs before the panel's own steps.
-//
-//   from            | notification        | changes                          | to
-//   Idle            | enter               | save c, f; face H, caption FH    | Hovered
-//   Hovered         | leave               | face c, caption f                | Idle
-//   Hovered         | plain press         | save H; face D(H); sunken        | Pressed inside
-//                   |                     | (OnMouseDown first)              |
-//   Pressed inside  | release inside      | face H; raised (Click and        | Hovered
-//                   |                     | OnMouseUp first)                 |
-//   Pressed inside  | leave (held)        | none, no repaint                 | Pressed outside
-//   Pressed outside | enter (held)        | face H, caption FH; saves nothing| Pressed inside
-//   Pressed outside | release             | raised; face c, caption f        | Idle
-//   Idle, Hovered   | qualifying key      | face H, Repaint, Click, face back| unchanged
-//   Pressed         | qualifying key      | face H, Repaint, Click, face back| unchanged
-//   any             | release while up, plain press while down, key that does not qualify:
-//                   | nothing of the panel's own
+// its highlight while hovered and a darkened, sunken face while the left button is held on it,
+// and a qualifying dialog key clicks it with the highlight shown meanwhile. Its states follow
+// from FMouseInside and FBorderDirection; tests/panel_transitions.h holds the table of its
+// transitions, each ending with the one Repaint (two for a key) a change costs.
 //
 // Colours are saved for a hover only by an enter from Idle, and given back only when saved, so
 // that no sequence (a drag out and back, a child passing its enter up, a mode change while the

@@ -256,27 +256,57 @@ void TCustomForm::PaintDamage() {
   Present(r);
 }
 
+namespace {
+// The damage left once painted is painted: none when painted covers it, the part beyond painted
+// when that part is one rectangle, otherwise all of it (a single rectangle cannot hold less
+// without losing some of what still waits to be painted).
+TRect DamageBeyond(const TRect& damage, const TRect& painted) {
+  const TRect both = damage.Intersect(painted);
+  if (both.IsEmpty()) return damage;
+  if (both == damage) return {};
+  TRect left = damage;
+  if (both.Left == damage.Left && both.Right == damage.Right) {
+    // Painted across the damage's whole width: what is left lies above or below.
+    if (both.Top == damage.Top) {
+      left.Top = both.Bottom;
+    } else if (both.Bottom == damage.Bottom) {
+      left.Bottom = both.Top;
+    }
+  } else if (both.Top == damage.Top && both.Bottom == damage.Bottom) {
+    if (both.Left == damage.Left) {
+      left.Left = both.Right;
+    } else if (both.Right == damage.Right) {
+      left.Right = both.Left;
+    }
+  }
+  return left;
+}
+}  // namespace
+
 void TCustomForm::PaintNow(TControl& control) {
   BP_INVARIANT(GetParentForm(&control) == this,
                "a control's parent chain ends in the form that paints it");
   if (!FWindow) return;
-  if (&control == this) {
-    FDamage = {};
-    PaintTree(ClientRect());
-    Present(ClientRect());
-    return;
-  }
-  const TRect r = control.FormRect();
+  const TRect r = &control == this ? ClientRect() : control.FormRect();
   if (r.IsEmpty()) return;
-  control.PaintTree(r);
-  // Controls stacked above it are drawn again where they overlap. A paint handler may repaint
-  // too: each call keeps to its own part of the list, past what the calls under it hold.
-  for (const TControl* c = &control; c->Parent(); c = c->Parent()) {
-    const size_t first = FAbove.size();
-    c->Parent()->ControlsAbove(*c, r, FAbove);
-    for (size_t i = first; i < FAbove.size(); ++i)
-      FAbove[i]->PaintTree(r);
-    FAbove.resize(first);
+  // What is painted now no longer waits for the message loop. It is taken out before painting,
+  // so that damage recorded while painting stays, and given back if the painting fails.
+  const TRect damage = FDamage;
+  FDamage = DamageBeyond(FDamage, r);
+  try {
+    control.PaintTree(r);
+    // Controls stacked above it are drawn again where they overlap. A paint handler may repaint
+    // too: each call keeps to its own part of the list, past what the calls under it hold.
+    for (const TControl* c = &control; c->Parent(); c = c->Parent()) {
+      const size_t first = FAbove.size();
+      c->Parent()->ControlsAbove(*c, r, FAbove);
+      for (size_t i = first; i < FAbove.size(); ++i)
+        FAbove[i]->PaintTree(r);
+      FAbove.resize(first);
+    }
+  } catch (...) {
+    FDamage = FDamage.Union(damage.Intersect(r));
+    throw;
   }
   Present(r);
 }

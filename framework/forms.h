@@ -58,7 +58,8 @@ class TCustomForm : public TWinControl, public IControlHost, private IWindowEven
   void SelectNext(bool forward);
 
   // Painting: damage recorded by Invalidate, painted by PaintDamage; PaintNow is a control's
-  // Repaint (the control, the controls above it, then presented).
+  // Repaint (the control, the controls above it, then presented), and what it paints is no longer
+  // damage (the damage is one rectangle: it shrinks only while what is left is one).
   bool CanPaint() const override { return FWindow && !IsDestroying(); }
   TPixelBuffer& Surface() override { return FWindow->Surface(); }
   void InvalidateRect(const TRect& r) override;

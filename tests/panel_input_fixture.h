@@ -1,6 +1,6 @@
 // The fixture of the border panel's input tests: a shown form with a button-mode panel that
-// counts its repaints, a recorder of the events the panel fires, and steps of pointer and key
-// input injected through the headless backend.
+// counts its repaints and paints, a recorder of the events the panel fires, and steps of pointer
+// and key input injected through the headless backend.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -27,7 +27,7 @@ constexpr TGraphicsColor DH = 0x00B4BCCC;
 std::vector<std::string> gEvents;
 using V = std::vector<std::string>;
 
-// Counts its repaints.
+// Counts its repaints and its paints.
 class TRecordingPanel : public TBorderPanel {
  public:
   using TBorderPanel::TBorderPanel;
@@ -36,6 +36,13 @@ class TRecordingPanel : public TBorderPanel {
     TBorderPanel::Repaint();
   }
   int Repaints = 0;
+  int Paints = 0;
+
+ protected:
+  void Paint() override {
+    ++Paints;
+    TBorderPanel::Paint();
+  }
 };
 
 // Records the events it is bound to, and runs an extra step where a test sets one.
@@ -100,7 +107,11 @@ class PanelInputTest : public ::testing::Test {
   void Reset() {
     gEvents.clear();
     panel->Repaints = 0;
+    panel->Paints = 0;
+    presents = Win().PresentCount();
   }
+  // The presents of the window since the last Reset.
+  int Presents() { return Win().PresentCount() - presents; }
   // The face as painted, away from the caption and the border.
   uint32_t Face() { return Win().PixelColor(10 + 50, 10 + 12); }
 
@@ -153,6 +164,7 @@ class PanelInputTest : public ::testing::Test {
   TRecordingPanel* panel = nullptr;
   TRecorder recorder;
   int X = 300, Y = 200;
+  int presents = 0;
 };
 
 }  // namespace

@@ -16,19 +16,126 @@
 #include "tests/case_names.h"
 #include "tests/headless_support.h"
 #include "tests/panel_input_fixture.h"
+#include "tests/panel_transitions.h"
 
 namespace {
 
 // ---- The transition table --------------------------------------------------------------------
 
+// The model of the fixture's panel, as SetUp leaves it.
+TPanelModel FixtureModel() {
+  TPanelModel m;
+  m.Mode = MButton;
+  m.Color = c;
+  m.FontColor = f;
+  m.Highlight = H;
+  m.FontHighlight = FH;
+  return m;
+}
+
+class TableTest : public PanelInputTest {
+ protected:
+  // The panel against the model after a step, with the paints and presents the step cost.
+  void Check(int paints) {
+    EXPECT_EQ(model.Difference(*panel), "");
+    EXPECT_EQ(Face(), Rgb(model.Color));
+    EXPECT_EQ(panel->Paints, paints) << "Paint calls";
+    EXPECT_EQ(Presents(), paints) << "presents";
+  }
+
+  TPanelModel model = FixtureModel();
+};
+
+// Every row, from a state reached by the pointer. Each notification comes through the form where
+// the form sends it to the panel in that state; otherwise (an enter while inside, a leave while
+// outside, a press or release elsewhere) it comes as the message the form would pass on.
+struct TRowCase {
+  std::string Name;
+  TComponentMode Mode;
+  TRow Row;
+};
+
+std::vector<TRowCase> EveryRow() {
+  std::vector<TRowCase> cases;
+  for (const auto& [mode, name] : {std::pair{MButton, "Button"}, {MPanel, "Panel"}, {MLed, "Lamp"}})
+    for (const TRow& r : RowsOf(mode))
+      cases.push_back({std::string(name) + "_" + NameOf(r.From) + "_" + NameOf(r.Note), mode, r});
+  return cases;
+}
+
+class RowTest : public TableTest, public ::testing::WithParamInterface<TRowCase> {
+ protected:
+  void Deliver(TNote note) {
+    const bool inside = panel->MouseInside();
+    const bool captured = panel->MouseCapture();
+    auto passedUp = [&](uint32_t msg) {
+      auto* child = new TPanel(form.get());
+      child->SetParent(panel);
+      child->SetBounds(60, 30, 30, 20);
+      Flush();
+      Reset();
+      panel->Perform(msg, 0, reinterpret_cast<intptr_t>(child));
+    };
+    auto message = [&](uint32_t msg) {
+      TLMMouse m;
+      m.Msg = msg;
+      m.XPos = 40;
+      m.YPos = 30;
+      panel->WindowProc(&m);
+    };
+    switch (note) {
+      case TNote::Enter:
+        inside ? passedUp(CM_MOUSEENTER) : Do("in");
+        break;
+      case TNote::Leave:
+        inside ? Do("out") : passedUp(CM_MOUSELEAVE);
+        break;
+      case TNote::Press:
+        inside || captured ? Do("press") : message(LM_LBUTTONDOWN);
+        break;
+      case TNote::Release:
+        inside || captured ? Do("release") : message(LM_LBUTTONUP);
+        break;
+      case TNote::Key:
+        Do("escape");
+        break;
+    }
+    Flush();
+  }
+};
+
+TEST_P(RowTest, OneStepGoesWhereTheRowSaysWithItsPaints) {
+  using enum TNote;
+  const TRow& row = GetParam().Row;
+  static const std::vector<TNote> routes[] = {{}, {Enter}, {Enter, Press}, {Enter, Press, Leave}};
+  for (TNote note : routes[static_cast<int>(row.From)]) {
+    SCOPED_TRACE(std::string("on the way: ") + NameOf(note));
+    Reset();
+    Deliver(note);
+    Check(model.Take(note));
+  }
+  if (GetParam().Mode != MButton) {
+    Reset();
+    panel->SetMode(GetParam().Mode);
+    Flush();
+    Check(model.SetMode(GetParam().Mode));
+  }
+  ASSERT_EQ(model.State(), row.From);
+  Reset();
+  Deliver(row.Note);
+  Check(model.Take(row.Note));
+  EXPECT_EQ(model.State(), row.To);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RowTest, ::testing::ValuesIn(EveryRow()), CaseName<TRowCase>);
+
+// Sequences of pointer and key input: what reaches the panel at each step (a double click's
+// second press and the other buttons reach it as nothing of the table), the events it fires, and
+// its look and paints as the table gives them.
 struct TStep {
   const char* Do;
-  TGraphicsColor Color;
-  TGraphicsColor FontColor;
-  TBorderDirection Direction;
-  bool Inside;
+  std::vector<TNote> Notes;
   std::vector<std::string> Events;
-  int Repaints;
 };
 
 struct TSequence {
@@ -36,113 +143,113 @@ struct TSequence {
   std::vector<TStep> Steps;
 };
 
-class TransitionTest : public PanelInputTest, public ::testing::WithParamInterface<TSequence> {};
+class SequenceTest : public TableTest, public ::testing::WithParamInterface<TSequence> {};
 
-TEST_P(TransitionTest, EachStepLeavesTheStateTheTableGives) {
+TEST_P(SequenceTest, EachStepLeavesTheLookTheTableGives) {
   for (size_t i = 0; i < GetParam().Steps.size(); ++i) {
     const TStep& s = GetParam().Steps[i];
     SCOPED_TRACE("step " + std::to_string(i) + ": " + s.Do);
     Reset();
     Do(s.Do);
-    EXPECT_EQ(panel->Color(), s.Color);
-    EXPECT_EQ(panel->Font().Color(), s.FontColor);
-    EXPECT_EQ(panel->BorderDirection(), s.Direction);
-    EXPECT_EQ(panel->MouseInside(), s.Inside);
+    int paints = 0;
+    const std::string step = s.Do;
+    if (step == "to MPanel") paints += model.SetMode(MPanel);
+    if (step == "to MButton") paints += model.SetMode(MButton);
+    for (TNote note : s.Notes)
+      paints += model.Take(note);
     EXPECT_EQ(gEvents, s.Events);
-    EXPECT_EQ(panel->Repaints, s.Repaints);
-    EXPECT_EQ(Face(), ColorToRGB(s.Color));
+    Check(paints);
   }
 }
 
+using enum TNote;
+
 INSTANTIATE_TEST_SUITE_P(
-    ButtonMode, TransitionTest,
+    ButtonMode, SequenceTest,
     ::testing::Values(
         TSequence{"ClickInside",
-                  {{"in", H, FH, bdUp, true, V{"enter"}, 1},
-                   {"press", DH, FH, bdDown, true, V{"down"}, 1},
-                   {"release", H, FH, bdUp, true, V{"click", "up"}, 1},
-                   {"out", c, f, bdUp, false, V{"leave"}, 1}}},
+                  {{"in", {Enter}, V{"enter"}},
+                   {"press", {Press}, V{"down"}},
+                   {"release", {Release}, V{"click", "up"}},
+                   {"out", {Leave}, V{"leave"}}}},
         // The caption comes back too: a release outside ends the hover.
         TSequence{"ReleasedOutside",
-                  {{"in", H, FH, bdUp, true, V{"enter"}, 1},
-                   {"press", DH, FH, bdDown, true, V{"down"}, 1},
-                   {"out", DH, FH, bdDown, false, V{"leave"}, 0},
-                   {"release", c, f, bdUp, false, V{"up"}, 1},
-                   {"in", H, FH, bdUp, true, V{"enter"}, 1},
-                   {"out", c, f, bdUp, false, V{"leave"}, 1}}},
-        // Entering with the button held saves nothing: the next leave gives back c and f.
+                  {{"in", {Enter}, V{"enter"}},
+                   {"press", {Press}, V{"down"}},
+                   {"out", {Leave}, V{"leave"}},
+                   {"release", {Release}, V{"up"}},
+                   {"in", {Enter}, V{"enter"}},
+                   {"out", {Leave}, V{"leave"}}}},
         TSequence{"DraggedOutAndBack",
-                  {{"in", H, FH, bdUp, true, V{"enter"}, 1},
-                   {"press", DH, FH, bdDown, true, V{"down"}, 1},
-                   {"out", DH, FH, bdDown, false, V{"leave"}, 0},
-                   {"in", H, FH, bdDown, true, V{"enter"}, 1},
-                   {"release", H, FH, bdUp, true, V{"click", "up"}, 1},
-                   {"out", c, f, bdUp, false, V{"leave"}, 1}}},
+                  {{"in", {Enter}, V{"enter"}},
+                   {"press", {Press}, V{"down"}},
+                   {"out", {Leave}, V{"leave"}},
+                   {"in", {Enter}, V{"enter"}},
+                   {"release", {Release}, V{"click", "up"}},
+                   {"out", {Leave}, V{"leave"}}}},
         TSequence{"LeftTheWindow",
-                  {{"in", H, FH, bdUp, true, V{"enter"}, 1},
-                   {"away", c, f, bdUp, false, V{"leave"}, 1},
-                   {"in", H, FH, bdUp, true, V{"enter"}, 1}}},
+                  {{"in", {Enter}, V{"enter"}},
+                   {"away", {Leave}, V{"leave"}},
+                   {"in", {Enter}, V{"enter"}}}},
         TSequence{"PressedThenLeftTheWindow",
-                  {{"in", H, FH, bdUp, true, V{"enter"}, 1},
-                   {"press", DH, FH, bdDown, true, V{"down"}, 1},
-                   {"away", DH, FH, bdDown, false, V{"leave"}, 0},
-                   {"release away", c, f, bdUp, false, V{"up"}, 1}}},
-        TSequence{"EscapeWhileIdle", {{"escape", c, f, bdUp, false, V{"click"}, 2}}},
-        // The key's colour is its own: the hover's saved colours survive it.
+                  {{"in", {Enter}, V{"enter"}},
+                   {"press", {Press}, V{"down"}},
+                   {"away", {Leave}, V{"leave"}},
+                   {"release away", {Release}, V{"up"}}}},
+        TSequence{"EscapeWhileIdle", {{"escape", {Key}, V{"click"}}}},
         TSequence{"EscapeWhileHovered",
-                  {{"in", H, FH, bdUp, true, V{"enter"}, 1},
-                   {"escape", H, FH, bdUp, true, V{"click"}, 2},
-                   {"out", c, f, bdUp, false, V{"leave"}, 1}}},
+                  {{"in", {Enter}, V{"enter"}},
+                   {"escape", {Key}, V{"click"}},
+                   {"out", {Leave}, V{"leave"}}}},
         TSequence{"EscapeWhilePressed",
-                  {{"in", H, FH, bdUp, true, V{"enter"}, 1},
-                   {"press", DH, FH, bdDown, true, V{"down"}, 1},
-                   {"escape", DH, FH, bdDown, true, V{"click"}, 2},
-                   {"release", H, FH, bdUp, true, V{"click", "up"}, 1},
-                   {"out", c, f, bdUp, false, V{"leave"}, 1}}},
+                  {{"in", {Enter}, V{"enter"}},
+                   {"press", {Press}, V{"down"}},
+                   {"escape", {Key}, V{"click"}},
+                   {"release", {Release}, V{"click", "up"}},
+                   {"out", {Leave}, V{"leave"}}}},
         // A second quick press is a double click: no darkening, and its release gives no click.
         TSequence{"DoubleClick",
-                  {{"in", H, FH, bdUp, true, V{"enter"}, 1},
-                   {"press", DH, FH, bdDown, true, V{"down"}, 1},
-                   {"release", H, FH, bdUp, true, V{"click", "up"}, 1},
-                   {"press again", H, FH, bdUp, true, V{"down", "dblclick"}, 0},
-                   {"release", H, FH, bdUp, true, V{"up"}, 0},
-                   {"out", c, f, bdUp, false, V{"leave"}, 1}}},
+                  {{"in", {Enter}, V{"enter"}},
+                   {"press", {Press}, V{"down"}},
+                   {"release", {Release}, V{"click", "up"}},
+                   {"press again", {}, V{"down", "dblclick"}},
+                   {"release", {Release}, V{"up"}},
+                   {"out", {Leave}, V{"leave"}}}},
         TSequence{"OtherButtons",
-                  {{"in", H, FH, bdUp, true, V{"enter"}, 1},
-                   {"rpress", H, FH, bdUp, true, V{"rdown"}, 0},
-                   {"rrelease", H, FH, bdUp, true, V{"rup"}, 0},
-                   {"mpress", H, FH, bdUp, true, V{"mdown"}, 0},
-                   {"mrelease", H, FH, bdUp, true, V{"mup"}, 0}}},
+                  {{"in", {Enter}, V{"enter"}},
+                   {"rpress", {}, V{"rdown"}},
+                   {"rrelease", {}, V{"rup"}},
+                   {"mpress", {}, V{"mdown"}},
+                   {"mrelease", {}, V{"mup"}}}},
         TSequence{"PressWhileDownAndReleaseWhileUp",
-                  {{"in", H, FH, bdUp, true, V{"enter"}, 1},
-                   {"release", H, FH, bdUp, true, V{"up"}, 0},
-                   {"press", DH, FH, bdDown, true, V{"down"}, 1},
-                   {"press", DH, FH, bdDown, true, V{"down"}, 0},
-                   {"release", H, FH, bdUp, true, V{"click", "up"}, 1}}},
+                  {{"in", {Enter}, V{"enter"}},
+                   {"release", {Release}, V{"up"}},
+                   {"press", {Press}, V{"down"}},
+                   {"press", {Press}, V{"down"}},
+                   {"release", {Release}, V{"click", "up"}}}},
         // Switched to button mode with the pointer inside: nothing was saved, nothing is
         // restored (the face does not turn black).
         TSequence{"ButtonModeEnteredWhileInside",
-                  {{"to MPanel", c, f, bdUp, false, V{}, 0},
-                   {"in", c, f, bdUp, true, V{"enter"}, 0},
-                   {"to MButton", c, f, bdUp, true, V{}, 1},
-                   {"out", c, f, bdUp, false, V{"leave"}, 0},
-                   {"in", H, FH, bdUp, true, V{"enter"}, 1},
-                   {"out", c, f, bdUp, false, V{"leave"}, 1}}},
-        TSequence{"ButtonModeLeftWhileHovered",
-                  {{"in", H, FH, bdUp, true, V{"enter"}, 1},
-                   {"to MPanel", H, FH, bdUp, true, V{}, 0},
-                   {"out", H, FH, bdUp, false, V{"leave"}, 0}}},
+                  {{"to MPanel", {}, V{}},
+                   {"in", {Enter}, V{"enter"}},
+                   {"to MButton", {}, V{}},
+                   {"out", {Leave}, V{"leave"}},
+                   {"in", {Enter}, V{"enter"}},
+                   {"out", {Leave}, V{"leave"}}}},
+        TSequence{
+            "ButtonModeLeftWhileHovered",
+            {{"in", {Enter}, V{"enter"}}, {"to MPanel", {}, V{}}, {"out", {Leave}, V{"leave"}}}},
         TSequence{"ButtonModeLeftWhilePressed",
-                  {{"in", H, FH, bdUp, true, V{"enter"}, 1},
-                   {"press", DH, FH, bdDown, true, V{"down"}, 1},
-                   {"to MPanel", DH, FH, bdDown, true, V{}, 0},
-                   {"release", DH, FH, bdDown, true, V{"click", "up"}, 0}}},
+                  {{"in", {Enter}, V{"enter"}},
+                   {"press", {Press}, V{"down"}},
+                   {"to MPanel", {}, V{}},
+                   {"release", {Release}, V{"click", "up"}}}},
         TSequence{"ButtonModeSetAgainWhilePressed",
-                  {{"in", H, FH, bdUp, true, V{"enter"}, 1},
-                   {"press", DH, FH, bdDown, true, V{"down"}, 1},
-                   {"to MButton", DH, FH, bdUp, true, V{}, 1},
-                   {"release", DH, FH, bdUp, true, V{"click", "up"}, 0},
-                   {"out", c, f, bdUp, false, V{"leave"}, 1}}}),
+                  {{"in", {Enter}, V{"enter"}},
+                   {"press", {Press}, V{"down"}},
+                   {"to MButton", {}, V{}},
+                   {"release", {Release}, V{"click", "up"}},
+                   {"out", {Leave}, V{"leave"}}}}),
     CaseName<TSequence>);
 
 // ---- The other modes -------------------------------------------------------------------------

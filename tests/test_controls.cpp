@@ -77,6 +77,63 @@ TEST_F(PaintingTest, InvalidatePaintsOnlyInTheMessageLoop) {
   EXPECT_FALSE(form->HasDamage());
 }
 
+// A repaint takes what it painted out of the damage; the damage is one rectangle, so it can only
+// shrink while what is left is one, and nothing outside the repainted control may be lost.
+struct TDamageCase {
+  const char* Name;
+  TRect Damage;
+  TRect Left;  // what the message loop paints afterwards
+};
+
+class RepaintDamageTest : public FormTest, public ::testing::WithParamInterface<TDamageCase> {};
+
+TEST_P(RepaintDamageTest, TheLoopPaintsOnlyWhatTheRepaintLeft) {
+  TProbe* a = Probe("A", 10, 10, 50, 30);  // form (10, 10) to (60, 40)
+  Flush();
+  gLog.clear();
+  form->InvalidateRect(GetParam().Damage);
+  a->Repaint();
+  EXPECT_EQ(gLog, std::vector<std::string>{"A:paint"});
+  EXPECT_EQ(form->HasDamage(), !GetParam().Left.IsEmpty());
+  const int presents = Win().PresentCount();
+  gLog.clear();
+  Flush();
+  if (GetParam().Left.IsEmpty()) {
+    EXPECT_EQ(Win().PresentCount(), presents);
+    EXPECT_TRUE(gLog.empty());
+  } else {
+    EXPECT_EQ(Win().PresentCount(), presents + 1);
+    EXPECT_EQ(Win().LastPresented(), GetParam().Left);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Painting, RepaintDamageTest,
+    ::testing::Values(TDamageCase{"TheControlsArea", {10, 10, 60, 40}, {}},
+                      TDamageCase{"InsideTheControl", {20, 15, 50, 35}, {}},
+                      TDamageCase{"ShrunkFromBelow", {10, 10, 60, 70}, {10, 40, 60, 70}},
+                      TDamageCase{"ShrunkFromAbove", {10, 0, 60, 40}, {10, 0, 60, 10}},
+                      TDamageCase{"ShrunkFromTheLeft", {0, 10, 60, 40}, {0, 10, 10, 40}},
+                      TDamageCase{"ShrunkFromTheRight", {10, 12, 90, 38}, {60, 12, 90, 38}},
+                      TDamageCase{"KeptAroundTheControl", {0, 0, 100, 100}, {0, 0, 100, 100}},
+                      TDamageCase{"KeptAcrossACorner", {30, 20, 100, 50}, {30, 20, 100, 50}},
+                      TDamageCase{"KeptThroughTheMiddle", {20, 0, 40, 100}, {20, 0, 40, 100}},
+                      TDamageCase{"KeptApart", {100, 100, 150, 150}, {100, 100, 150, 150}}),
+    CaseName<TDamageCase>);
+
+TEST_F(PaintingTest, AColourWriteAndARepaintPaintOnce) {
+  TProbe* a = Probe("A", 10, 10, 50, 30);
+  Flush();
+  gLog.clear();
+  const int presents = Win().PresentCount();
+  a->SetColor(clRed);
+  a->Repaint();
+  Flush();
+  EXPECT_EQ(gLog, std::vector<std::string>{"A:paint"});
+  EXPECT_EQ(Win().PresentCount(), presents + 1);
+  EXPECT_EQ(Win().PixelColor(12, 12), clRed);
+}
+
 // ---- Colour, font, caption, parent -----------------------------------------------------------
 
 using PropertyTest = FormTest;
