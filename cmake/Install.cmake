@@ -1,12 +1,15 @@
 # What `cmake --install` puts in place, and how other projects find it.
 #
-#   lib/                    libborderpanel_framework.a   the control framework
+#   lib/                    libborderpanel_objects.a     the control framework, in its layers:
+#                           libborderpanel_graphics.a    objects and form descriptions, graphics
+#                           libborderpanel_controls.a    and text, controls and forms
 #                           libborderpanel.a             TBorderPanel
 #                           libborderpanel_headless.a    the headless backend
 #                           libborderpanel_x11.a         the X11 backend
 #   include/borderpanel/    framework/*.h, component/borderpanel.h, platform/headless/headless.h
 #                           (included as "framework/forms.h", "component/borderpanel.h")
-#   lib/cmake/BorderPanel/  find_package(BorderPanel CONFIG): BorderPanel::framework,
+#   lib/cmake/BorderPanel/  find_package(BorderPanel CONFIG): BorderPanel::framework (its
+#                           layers: BorderPanel::framework_objects, _graphics, _controls),
 #                           BorderPanel::borderpanel, BorderPanel::platform_headless,
 #                           BorderPanel::platform_x11
 #   lib/pkgconfig/          borderpanel.pc, borderpanel-headless.pc, borderpanel-x11.pc
@@ -24,10 +27,6 @@ include(CMakePackageConfigHelpers)
 set(BP_INCLUDE_DIR ${CMAKE_INSTALL_INCLUDEDIR}/borderpanel)
 set(BP_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/BorderPanel)
 set(BP_PKGCONFIG_DIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
-
-# The headers are written for C++20; a consumer gets that from the targets.
-target_compile_features(framework PUBLIC cxx_std_20)
-set_target_properties(framework PROPERTIES OUTPUT_NAME borderpanel_framework)
 
 # Installable backends: static archives of the objects the build links into its own programs.
 set(BP_BACKENDS headless)
@@ -55,11 +54,14 @@ if(BP_BUILD_X11)
   target_link_libraries(bp_x11_archive INTERFACE X11::X11 X11::X11_xcb X11::xcb X11::Xext)
 endif()
 
-install(TARGETS framework borderpanel ${BP_BACKEND_TARGETS}
+install(TARGETS framework_objects framework_graphics framework_controls framework borderpanel
+                ${BP_BACKEND_TARGETS}
         EXPORT BorderPanelTargets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
         INCLUDES DESTINATION ${BP_INCLUDE_DIR})
-file(GLOB BP_FRAMEWORK_HEADERS ${PROJECT_SOURCE_DIR}/framework/*.h)
+set(BP_FRAMEWORK_HEADERS ${BP_FRAMEWORK_OBJECTS_FILES} ${BP_FRAMEWORK_GRAPHICS_FILES}
+                         ${BP_FRAMEWORK_CONTROLS_FILES})
+list(FILTER BP_FRAMEWORK_HEADERS INCLUDE REGEX "\\.h$")
 install(FILES ${BP_FRAMEWORK_HEADERS} DESTINATION ${BP_INCLUDE_DIR}/framework)
 install(FILES ${PROJECT_SOURCE_DIR}/component/borderpanel.h DESTINATION ${BP_INCLUDE_DIR}/component)
 install(FILES ${PROJECT_SOURCE_DIR}/platform/headless/headless.h
@@ -92,7 +94,7 @@ endforeach()
 # The demonstration program, its desktop entry and its icon in the sizes of the icon theme,
 # taken out of the application icon by iconpng.
 add_executable(iconpng tools/iconpng.cpp)
-target_link_libraries(iconpng PRIVATE framework platform_headless)
+target_link_libraries(iconpng PRIVATE framework_graphics platform_headless)
 if(BP_BUILD_X11)
   install(TARGETS borderpanel_demo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES ${PROJECT_SOURCE_DIR}/resources/borderpanel-demo.desktop

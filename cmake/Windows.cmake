@@ -12,20 +12,8 @@ enable_language(RC)
 # Windows headers: no min/max macros, and the Unicode (W) variants of the API.
 add_compile_definitions(NOMINMAX WIN32_LEAN_AND_MEAN UNICODE _UNICODE)
 
-file(GLOB FRAMEWORK_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/framework/*.cpp)
-list(FILTER FRAMEWORK_SOURCES EXCLUDE REGEX "/textrender_freetype[^/]*\\.cpp$")
-add_library(framework STATIC ${FRAMEWORK_SOURCES})
-target_include_directories(framework PUBLIC ${PROJECT_SOURCE_DIR})
-target_compile_definitions(framework PUBLIC BP_NO_PNG)
-
-# The backend also defines TextRenderer(); a program links it whole, as an object library.
-file(GLOB WIN32_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/platform/win32/*.cpp)
-add_library(platform_win32 OBJECT ${WIN32_SOURCES})
-target_link_libraries(platform_win32 PUBLIC framework user32 gdi32)
-
-file(GLOB COMPONENT_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/component/*.cpp)
-add_library(borderpanel STATIC ${COMPONENT_SOURCES})
-target_link_libraries(borderpanel PUBLIC framework)
+# The framework, the component and the backend (cmake/Libraries.cmake).
+include(cmake/Libraries.cmake)
 
 # formconv and embed run during the build, so they are built for the machine doing the build. In a
 # cross build a sub-build of this same tree for the host makes them, and x11close for the check
@@ -53,8 +41,8 @@ if(CMAKE_CROSSCOMPILING)
 else()
   add_executable(formconv tools/formconv.cpp)
   target_link_libraries(formconv PRIVATE framework platform_win32)
-  add_executable(embed tools/embed.cpp framework/files.cpp)
-  target_include_directories(embed PRIVATE ${PROJECT_SOURCE_DIR})
+  add_executable(embed tools/embed.cpp)
+  target_link_libraries(embed PRIVATE framework_objects)
   set(FORMCONV $<TARGET_FILE:formconv>)
   set(EMBED $<TARGET_FILE:embed>)
   set(HOST_TOOLS formconv embed)

@@ -80,6 +80,11 @@ const std::vector<TIconImage>& TApplication::Icon() const {
   return FIcon;
 }
 
+const std::vector<TIconImage>& TApplication::WindowIcon() const {
+  static const std::vector<TIconImage> none;
+  return IconAtHand() ? Icon() : none;
+}
+
 void TApplication::ShowIcon() {
   if (FIconShown) return;
   FIconShown = true;
@@ -187,6 +192,10 @@ TApplication& TheApplication() {
   TheScreen();
   static TOwned<TApplication> app(new TApplication(nullptr));
   return *app;
+}
+
+IFormHost& FormHost() {
+  return TheApplication();
 }
 
 TScreen& TheScreen() {

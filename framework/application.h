@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "framework/components.h"
+#include "framework/form_host.h"
 #include "framework/platform.h"
 
 class TCustomForm;
@@ -27,7 +28,7 @@ class TScreen : public TComponent {
   std::vector<TCustomForm*> FForms;
 };
 
-class TApplication : public TComponent {
+class TApplication : public TComponent, public IFormHost {
   DECLARE_CLASS_INFO()
  public:
   explicit TApplication(TComponent* owner);
@@ -54,19 +55,21 @@ class TApplication : public TComponent {
 
   // Reports the exception being handled (call from a catch block) on standard error; the
   // message loop goes on.
-  void HandleException(TObject* sender);
+  void HandleException(TObject* sender) override;
 
-  TCustomForm* MainForm() const { return FMainForm; }
+  TCustomForm* MainForm() const override { return FMainForm; }
   // The icon's images, decoded from the resource on first use (again after Run let them go).
   const std::vector<TIconImage>& Icon() const;
   // Whether a window made now gets the icon at once; until Run has shown the main form, the
   // icon waits for its first frame.
   bool IconAtHand() const { return !FIconInResource || FIconShown; }
-  void FormClosed(TCustomForm& form);
-  void FormDestroyed(TCustomForm& form);
+  // The icon when at hand, else none.
+  const std::vector<TIconImage>& WindowIcon() const override;
+  void FormClosed(TCustomForm& form) override;
+  void FormDestroyed(TCustomForm& form) override;
 
   // The backend: the one linked into the program unless one was set before.
-  TPlatform& Platform();
+  TPlatform& Platform() override;
   void SetPlatform(std::unique_ptr<TPlatform> platform);
   bool HasPlatform() const { return FPlatform != nullptr; }
 

@@ -6,23 +6,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "framework/exceptions.h"
 #include "framework/properties.h"
-
-// The one exception type the framework raises for bad input and misuse; what() says what and
-// where.
-class Exception : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-class EComponentError : public Exception {
- public:
-  using Exception::Exception;
-};
 
 class TObject {
  public:

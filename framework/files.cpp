@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/components.h"
+#include "framework/exceptions.h"
 
 #ifdef _WIN32
 #include <fcntl.h>

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "framework/control_props.h"
+#include "framework/form_host.h"
 #include "framework/resources.h"
 #include "framework/streaming.h"
 
@@ -91,7 +92,7 @@ TCustomForm::~TCustomForm() {
   FWindow.reset();
   Screen->RemoveForm(this);
   // The main form is one the application owns: a freed one leaves no dangling main form.
-  if (auto* app = dynamic_cast<TApplication*>(Owner())) app->FormDestroyed(*this);
+  if (auto* host = dynamic_cast<IFormHost*>(Owner())) host->FormDestroyed(*this);
 }
 
 void TCustomForm::BeforeDestruction() {
@@ -99,7 +100,7 @@ void TCustomForm::BeforeDestruction() {
     try {
       OnDestroy(this);
     } catch (...) {
-      Application->HandleException(this);
+      FormHost().HandleException(this);
     }
   }
   TWinControl::BeforeDestruction();
@@ -120,17 +121,17 @@ void TCustomForm::InitializeForm() {
     try {
       OnCreate(this);
     } catch (...) {
-      Application->HandleException(this);
+      FormHost().HandleException(this);
     }
   }
 }
 
 void TCustomForm::HandleNeeded() {
   if (FWindow) return;
-  FWindow = Application->Platform().CreateWindow(*this, BoundsRect());
+  FWindow = FormHost().Platform().CreateWindow(*this, BoundsRect());
   FWindow->SetTitle(Caption());
-  if (Application->IconAtHand() && !Application->Icon().empty())
-    FWindow->SetIcon(Application->Icon());
+  if (const std::vector<TIconImage>& icon = FormHost().WindowIcon(); !icon.empty())
+    FWindow->SetIcon(icon);
   FDamage = ClientRect();
 }
 
@@ -139,7 +140,7 @@ void TCustomForm::Show() {
   // The events fired on the way (OnResize of the centring, OnShow) report what they raise; the
   // form comes up all the same.
   if (FPosition == poScreenCenter || FPosition == poDesktopCenter ||
-      (FPosition == poMainFormCenter && Application->MainForm() == this)) {
+      (FPosition == poMainFormCenter && FormHost().MainForm() == this)) {
     // A form larger than the screen keeps its top-left, and so its title bar, on screen.
     const TRect work = Screen->WorkArea();
     const int left = std::max(work.Left, (Screen->Width() - Width()) / 2);
@@ -147,7 +148,7 @@ void TCustomForm::Show() {
     try {
       SetBounds(left, top, Width(), Height());
     } catch (...) {
-      Application->HandleException(this);
+      FormHost().HandleException(this);
       if (FWindow) FWindow->SetBounds(BoundsRect());
     }
   }
@@ -160,7 +161,7 @@ void TCustomForm::Show() {
     try {
       OnShow(this);
     } catch (...) {
-      Application->HandleException(this);
+      FormHost().HandleException(this);
     }
   }
 }
@@ -171,7 +172,7 @@ void TCustomForm::Hide() {
 
 void TCustomForm::Close() {
   Hide();
-  Application->FormClosed(*this);
+  FormHost().FormClosed(*this);
 }
 
 void TCustomForm::SetBounds(int left, int top, int width, int height) {
@@ -243,7 +244,7 @@ void TCustomForm::PaintWindow(const TRect& clip) {
     try {
       OnPaint(this);
     } catch (...) {
-      Application->HandleException(this);
+      FormHost().HandleException(this);
     }
   });
 }
@@ -360,10 +361,10 @@ uint32_t TCustomForm::PressMessage(const TPointerEvent& e, const TControl& targe
     return e.Button == mbRight ? LM_RBUTTONDOWN : LM_MBUTTONDOWN;
   }
   const uint32_t dt = e.Time - FLastPressTime;
-  const int dist = Application->Platform().DoubleClickDistance();
+  const int dist = FormHost().Platform().DoubleClickDistance();
   const bool series = FClickCount > 0 && FClickCount < KMaxClickCount &&
                       FLastPressButton == e.Button &&
-                      dt <= Application->Platform().DoubleClickTime() &&
+                      dt <= FormHost().Platform().DoubleClickTime() &&
                       std::abs(int64_t{e.X} - FLastPressPos.X) <= dist &&
                       std::abs(int64_t{e.Y} - FLastPressPos.Y) <= dist;
   FClickCount = series ? FClickCount + 1 : 1;
@@ -426,7 +427,7 @@ void TCustomForm::PointerEvent(const TPointerEvent& e) {
     }
     target->WindowProc(&m);
   } catch (...) {
-    Application->HandleException(this);
+    FormHost().HandleException(this);
   }
 }
 
@@ -458,7 +459,7 @@ void TCustomForm::KeyEvent(const TKeyEvent& e) {
     target->WindowProc(&m);
     if (e.Down && m.Result == 0) OfferDialogKey(m.CharCode, m.KeyData);
   } catch (...) {
-    Application->HandleException(this);
+    FormHost().HandleException(this);
   }
 }
 
@@ -475,7 +476,7 @@ void TCustomForm::CloseRequest() {
   try {
     Close();
   } catch (...) {
-    Application->HandleException(this);
+    FormHost().HandleException(this);
   }
 }
 

@@ -10,7 +10,7 @@
 #include <functional>
 #include <limits>
 
-#include "framework/components.h"
+#include "framework/exceptions.h"
 #include "framework/files.h"
 
 namespace {

@@ -8,11 +8,11 @@
 #include <functional>
 #include <memory>
 #include <span>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "framework/exceptions.h"
 #include "framework/types.h"
 
 // Pixels are 0x00RRGGBB in native byte order (the layout of a 24-bit TrueColor X image), so a
@@ -129,13 +129,6 @@ class TPlatform {
   // Waits until the window system has carried out everything asked of it so far: one round
   // trip, for measurements and tests.
   virtual void Sync() {}
-};
-
-// Raised by a backend that cannot start or has lost its connection; the message is the native
-// library's own error text.
-class EPlatformError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
 };
 
 // The backend the application runs on, for what the lower layers read of it (system colours, the

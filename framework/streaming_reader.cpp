@@ -200,12 +200,15 @@ class TComponentReader {
   }
 
   // Errors of the framework (a setter refusing a value, a taken name) become errors of the
-  // description, so the caller sees where they came from.
+  // description, so the caller sees where they came from. The backend's are not the
+  // description's fault and go on as they are.
   template <class F>
   static void Guard(const std::string& where, size_t pos, F&& f) {
     try {
       f();
     } catch (const EFormError&) {
+      throw;
+    } catch (const EPlatformError&) {
       throw;
     } catch (const Exception& e) {
       Fail(where + ": " + e.what() + At(pos));

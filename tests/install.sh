@@ -27,7 +27,8 @@ echo "installed, then moved to $prefix"
 
 # What must be there, by kind.
 expected=(
-  lib/libborderpanel_framework.a lib/libborderpanel.a
+  lib/libborderpanel_objects.a lib/libborderpanel_graphics.a lib/libborderpanel_controls.a
+  lib/libborderpanel.a
   lib/libborderpanel_headless.a lib/libborderpanel_x11.a
   include/borderpanel/framework/forms.h include/borderpanel/framework/streaming.h
   include/borderpanel/component/borderpanel.h include/borderpanel/platform/headless/headless.h

@@ -24,7 +24,7 @@
 #include <utility>
 #include <vector>
 
-#include "framework/components.h"
+#include "framework/exceptions.h"
 #include "tests/case_names.h"
 
 namespace {

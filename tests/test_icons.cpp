@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "framework/components.h"
+#include "framework/exceptions.h"
 #include "tests/case_names.h"
 
 // The committed icon as the build embeds it into the demo program.

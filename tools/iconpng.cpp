@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "framework/components.h"
+#include "framework/exceptions.h"
 #include "framework/files.h"
 #include "framework/icons.h"
 

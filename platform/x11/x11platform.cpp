@@ -19,8 +19,8 @@
 
 #include "platform/x11/x11platform.h"
 
-#include "framework/staging_ring.h"
 #include "framework/utf8.h"
+#include "platform/x11/staging_ring.h"
 #include "platform/x11/x11icon.h"
 #include "platform/x11/x11keys.h"
 #include "platform/x11/x11wire.h"

@@ -1,4 +1,4 @@
-#include "framework/staging_ring.h"
+#include "platform/x11/staging_ring.h"
 
 std::optional<size_t> TStagingRing::Reserve(size_t n) const {
   if (n > FCapacity) return std::nullopt;
