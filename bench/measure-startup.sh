@@ -4,31 +4,22 @@
 #
 # usage: bench/measure-startup.sh [build dir (build/release)] [runs (20)]
 set -u
+. "$(dirname "$0")/../tests/shell_helpers.sh"
 build=${1:-build/release}
 runs=${2:-20}
 probe=$build/libstartup_probe.so
 for f in "$probe" "$build/startup_launch" "$build/bare_xlib_window" "$build/borderpanel_demo"; do
-  [[ -e $f ]] || { echo "missing $f (build the release preset first)" >&2; exit 1; }
+  [[ -e $f ]] || fail "missing $f (build the release preset first)"
 done
-
-display=''
-for ((n = 140; n < 190; n++)); do
-  [[ -e /tmp/.X11-unix/X$n || -e /tmp/.X$n-lock ]] && continue
-  Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp -noreset >/dev/null 2>&1 &
-  xvfb=$!
-  for ((i = 0; i < 50; i++)); do
-    [[ -e /tmp/.X11-unix/X$n ]] && { display=":$n"; break; }
-    sleep 0.1
-  done
-  [[ -n $display ]] && break
-  kill "$xvfb" 2>/dev/null
-done
-[[ -n $display ]] || { echo "no Xvfb" >&2; exit 1; }
-trap 'kill $xvfb 2>/dev/null' EXIT
-export DISPLAY=$display
-sleep 0.5
 
 tmp=$(mktemp -d)
+cleanup() {
+  stop_servers
+  rm -rf "$tmp"
+}
+on_exit cleanup
+start_xvfb "$tmp" >/dev/null
+
 measure() {  # name program
   rm -f "$tmp/t"
   rss=$(BP_PROBE_OUT=$tmp/t LD_PRELOAD=$(realpath "$probe") "$build/startup_launch" 300 "$2" 2>/dev/null)
@@ -49,4 +40,3 @@ for name in ("demo", "bare"):
           f"peak RSS median {statistics.median(m):.2f} MB (min {min(m):.2f}, max {max(m):.2f}) "
           f"over {len(t)} runs")
 PY
-rm -rf "$tmp"

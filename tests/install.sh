@@ -6,18 +6,14 @@
 #
 # usage: install.sh <build dir> <source dir> <C++ compiler>
 set -u
+. "$(dirname "$0")/shell_helpers.sh"
 
 build=${1:?usage: install.sh <build dir> <source dir> <C++ compiler>}
 src=${2:?usage: install.sh <build dir> <source dir> <C++ compiler>}
 cxx=${3:?usage: install.sh <build dir> <source dir> <C++ compiler>}
 
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
-
 tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
+on_exit 'rm -rf "$tmp"'
 
 cmake --install "$build" --prefix "$tmp/installed" >"$tmp/install.log" 2>&1 ||
   fail "cmake --install: $(tail -5 "$tmp/install.log")"

@@ -4,6 +4,7 @@
 #
 # usage: pictures.sh [--update] <screenshot> <docs dir>
 set -u
+. "$(dirname "$0")/shell_helpers.sh"
 
 update=false
 if [[ ${1:-} == --update ]]; then
@@ -21,17 +22,17 @@ pictures=(
 )
 
 tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
+on_exit 'rm -rf "$tmp"'
 failures=0
 for row in "${pictures[@]}"; do
   name=${row%%|*}
   read -r -a actions <<<"${row#*|}"
   if $update; then
-    "$screenshot" "$docs/$name" "${actions[@]}" || exit 1
+    "$screenshot" "$docs/$name" "${actions[@]}" || fail "screenshot $docs/$name ${actions[*]} failed"
     echo "made $docs/$name"
     continue
   fi
-  "$screenshot" "$tmp/$name" "${actions[@]}" || exit 1
+  "$screenshot" "$tmp/$name" "${actions[@]}" || fail "screenshot $name ${actions[*]} failed"
   if cmp -s "$tmp/$name" "$docs/$name"; then
     echo "ok: $name"
   else

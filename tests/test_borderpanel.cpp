@@ -2,12 +2,18 @@
 // descriptions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <functional>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "component/borderpanel.h"
+#include "demo/testunit.h"
 #include "framework/buttons.h"
+#include "framework/files.h"
 #include "framework/forms.h"
 #include "framework/streaming.h"
 #include "platform/headless/headless.h"
@@ -67,67 +73,122 @@ TEST_F(BorderPanelTest, PanelOfALoadingOwnerKeepsZeroSizeAndLimitsWidthToZero) {
   }
 }
 
-TEST(BorderPanelClass, PublishesEightyFourPropertiesEndingWithItsOwnEighteen) {
-  const auto all = TBorderPanel::StaticClassInfo().AllProperties();
-  ASSERT_EQ(all.size(), 84u);
-  const std::vector<std::string_view> own = {"Mode",
-                                             "LEDOnColor",
-                                             "LEDOffColor",
-                                             "LEDstatus",
-                                             "ColFontHighlight",
-                                             "ColBorderFrame",
-                                             "BorderWidthNew",
-                                             "BorderFrameShow",
-                                             "BorderInnerFrameShow",
-                                             "ShowFocusFrame",
-                                             "BorderLight",
-                                             "BorderDark",
-                                             "BorderDirection",
-                                             "OnMouseEnter",
-                                             "OnMouseLeave",
-                                             "ColInnerFrame",
-                                             "ColHighlight",
-                                             "ColFocusFrame"};
-  for (size_t i = 0; i < own.size(); ++i)
-    EXPECT_EQ(all[66 + i]->Name, own[i]);
-  const std::vector<std::string_view> inheritedHead = {"Name", "Tag", "AnchorSideLeft"};
-  for (size_t i = 0; i < inheritedHead.size(); ++i)
-    EXPECT_EQ(all[i]->Name, inheritedHead[i]);
-  EXPECT_EQ(all[65]->Name, "OnUnDock");
-}
+// ---- Published properties ----------------------------------------------------------------------
 
-TEST(BorderPanelClass, StoredDefaultsEqualTheConstructedValues) {
+// What the panel itself publishes, in the order it declares them, each with its type and stored
+// default (that a new panel holds them is checked with every creatable class below).
+TEST(BorderPanelClass, PublishesItsOwnPropertiesWithTheirTypesAndDefaults) {
   struct Case {
     std::string_view Name;
+    const TTypeInfo& (*Type)();
     std::optional<int64_t> Default;
   };
   const Case cases[] = {
-      {"Mode", MPanel},
-      {"LEDOnColor", std::nullopt},
-      {"LEDOffColor", std::nullopt},
-      {"LEDstatus", 1},
-      {"ColFontHighlight", std::nullopt},
-      {"ColBorderFrame", std::nullopt},
-      {"BorderWidthNew", 6},
-      {"BorderFrameShow", 0},
-      {"BorderInnerFrameShow", 0},
-      {"ShowFocusFrame", std::nullopt},
-      {"BorderLight", 9},
-      {"BorderDark", 9},
-      {"BorderDirection", bdUp},
-      {"ColInnerFrame", std::nullopt},
-      {"ColHighlight", std::nullopt},
-      {"ColFocusFrame", std::nullopt},
+      {"Mode", ComponentModeType, MPanel},
+      {"LEDOnColor", ColorType, std::nullopt},
+      {"LEDOffColor", ColorType, std::nullopt},
+      {"LEDstatus", BooleanType, 1},
+      {"ColFontHighlight", ColorType, std::nullopt},
+      {"ColBorderFrame", ColorType, std::nullopt},
+      {"BorderWidthNew", BorderWidthType, 6},
+      {"BorderFrameShow", BooleanType, 0},
+      {"BorderInnerFrameShow", BooleanType, 0},
+      {"ShowFocusFrame", BooleanType, std::nullopt},
+      {"BorderLight", IntegerType, 9},
+      {"BorderDark", IntegerType, 9},
+      {"BorderDirection", BorderDirectionType, bdUp},
+      {"OnMouseEnter", EventType<TNotifyEvent>, std::nullopt},
+      {"OnMouseLeave", EventType<TNotifyEvent>, std::nullopt},
+      {"ColInnerFrame", ColorType, std::nullopt},
+      {"ColHighlight", ColorType, std::nullopt},
+      {"ColFocusFrame", ColorType, std::nullopt},
   };
-  TOwned<TBorderPanel> fresh(new TBorderPanel(nullptr));
-  for (const Case& c : cases) {
-    const TPropInfo* p = TBorderPanel::StaticClassInfo().FindProperty(c.Name);
-    ASSERT_NE(p, nullptr) << c.Name;
-    EXPECT_EQ(p->Default, c.Default) << c.Name;
-    if (p->Default) {
-      EXPECT_EQ(p->GetOrd(*fresh, *p), *p->Default) << c.Name;
-    }
+  const TClassInfo& cls = TBorderPanel::StaticClassInfo();
+  ASSERT_EQ(cls.Properties.size(), std::size(cases));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(cls.Properties[i].Name, c.Name);
+    // By name a description reaches the panel's own entry, not one of a base.
+    const TPropInfo* p = cls.FindProperty(c.Name);
+    ASSERT_EQ(p, &cls.Properties[i]);
+    EXPECT_EQ(p->Type, &c.Type());
+    EXPECT_EQ(cls.StoredDefault(*p), c.Default);
   }
+}
+
+// The property names of the objects of a class in a text description, without the sub-object
+// part of a dotted name ("Font.Color" is Font). An object inside one of the class ends the list.
+std::set<std::string> PropertiesOfClass(const std::string& text, std::string_view className) {
+  std::set<std::string> names;
+  std::istringstream lines(text);
+  bool inside = false;
+  for (std::string line; std::getline(lines, line);) {
+    std::string_view word(line);
+    word.remove_prefix(std::min(word.find_first_not_of(' '), word.size()));
+    if (word.starts_with("object ") || word == "end")
+      inside = word.ends_with(": " + std::string(className));
+    else if (inside)
+      names.insert(std::string(word.substr(0, word.find_first_of(" .="))));
+  }
+  return names;
+}
+
+// A description of the demonstration's Form1 with its three panels in their three modes, and one
+// of a lamp and a switch with events: every property written for a panel is one the class finds
+// by name, also in lower case, and an inherited one is the base's entry (a reader sets it through
+// the base's setter), of the type its value is written as.
+TEST(BorderPanelClass, FindsTheInheritedPropertiesItsDescriptionsUse) {
+  TOwned<TForm1> form(CreateFormInstance<TForm1>(nullptr));
+  // The demonstration makes its panels without names; a description holds only named ones.
+  int n = 0;
+  for (TBorderPanel* p : {form->BorderPanel1, form->BorderPanel2, form->BorderPanel3})
+    p->SetName("BorderPanel" + std::to_string(++n));
+  const std::string form1 = ObjectBinaryToText(WriteRootComponent(*form));
+  const std::string lamps = ReadFileBytes(BP_SOURCE_DIR "/tests/forms/valid/lamps.lfm");
+
+  const TClassInfo& cls = TBorderPanel::StaticClassInfo();
+  const TClassInfo& base = TPanel::StaticClassInfo();
+  std::set<std::string> used = PropertiesOfClass(form1, "TBorderPanel");
+  used.merge(PropertiesOfClass(lamps, "TBorderPanel"));
+  for (const std::string& name : used) {
+    SCOPED_TRACE(name);
+    const TPropInfo* p = cls.FindProperty(name);
+    ASSERT_NE(p, nullptr);
+    std::string lower = name;
+    std::ranges::transform(lower, lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    EXPECT_EQ(cls.FindProperty(lower), p);
+    EXPECT_TRUE(!base.FindProperty(name) || base.FindProperty(name) == p);
+  }
+  // Inherited ones the descriptions use, with the types their values are written as.
+  const std::pair<std::string_view, const TTypeInfo*> types[] = {
+      {"Left", &IntegerType()},
+      {"Top", &IntegerType()},
+      {"Width", &IntegerType()},
+      {"Height", &IntegerType()},
+      {"Caption", &StringType()},
+      {"Color", &ColorType()},
+      {"OnClick", &EventType<TNotifyEvent>()}};
+  for (const auto& [name, type] : types) {
+    EXPECT_TRUE(used.contains(std::string(name))) << name << " is in neither description";
+    EXPECT_EQ(cls.FindProperty(name)->Type, type) << name;
+  }
+}
+
+// The order a description lists a panel's properties in starts from the tables' order, the
+// root class first: every property of the base, in the base's order, then the panel's own. Each
+// name comes once, letter case ignored, or a lookup by name would find only one of two.
+TEST(BorderPanelClass, ListsTheBasePropertiesFirstAndEveryNameOnce) {
+  const TClassInfo& cls = TBorderPanel::StaticClassInfo();
+  const std::vector<const TPropInfo*> all = cls.AllProperties();
+  const std::vector<const TPropInfo*> base = TPanel::StaticClassInfo().AllProperties();
+  ASSERT_EQ(all.size(), base.size() + cls.Properties.size());
+  EXPECT_TRUE(std::equal(base.begin(), base.end(), all.begin()));
+  for (size_t i = 0; i < cls.Properties.size(); ++i)
+    EXPECT_EQ(all[base.size() + i], &cls.Properties[i]) << cls.Properties[i].Name;
+  for (size_t i = 0; i < all.size(); ++i)
+    for (size_t j = i + 1; j < all.size(); ++j)
+      EXPECT_FALSE(SameText(all[i]->Name, all[j]->Name)) << all[i]->Name << " comes twice";
 }
 
 // ---- Setters ----------------------------------------------------------------------------------

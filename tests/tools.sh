@@ -7,6 +7,7 @@
 #
 # usage: tools.sh <source dir> <formconv> <screenshot> <embed> <iconmaker> <iconpng>
 set -u
+. "$(dirname "$0")/shell_helpers.sh"
 
 usage='usage: tools.sh <source dir> <formconv> <screenshot> <embed> <iconmaker> <iconpng>'
 src=${1:?$usage}
@@ -14,18 +15,19 @@ formconv=${2:?$usage} screenshot=${3:?$usage} embed=${4:?$usage} iconmaker=${5:?
 iconpng=${6:?$usage}
 
 fx=$(mktemp -d) big=$(mktemp -d)
-trap 'rm -rf "$fx" "$big"' EXIT
+on_exit 'rm -rf "$fx" "$big"'
 failures=0
 
 # ---- Fixtures ----------------------------------------------------------------------------------
 cp "$src"/resources/form1.lfm "$src"/resources/borderpanel.ico "$src"/tests/forms/valid/*.lfm \
   "$src"/tests/forms/malformed/*.lfm "$fx"/
-cd "$fx" || exit 1
+cd "$fx" || fail "cannot enter $fx"
 # Input whose C++ text (four times its size) is more than embed may hold; kept apart from the
 # fixtures, whose every file each case checks.
 head -c 16M /dev/zero >"$big"/zeros.bin
-"$formconv" --to-binary form1.lfm form1.bin || exit 1
-"$formconv" --to-binary unknown-property.lfm unknown-property.bin || exit 1
+"$formconv" --to-binary form1.lfm form1.bin || fail "formconv cannot make the fixture form1.bin"
+"$formconv" --to-binary unknown-property.lfm unknown-property.bin ||
+  fail "formconv cannot make the fixture unknown-property.bin"
 head -c 40 form1.bin >truncated.bin
 printf 'old' >old.bin
 cp old.bin old.png

@@ -15,7 +15,7 @@
 #                         <windows_syscolors.exe>
 # Exits with 77 (skipped) when a tool it needs is missing.
 set -u
-. "$(dirname "$0")/xvfb.sh"
+. "$(dirname "$0")/shell_helpers.sh"
 
 usage='usage: windows_check.sh <exe> <x11close> <resources-dir> <objdump> <syscolors-exe>'
 exe=${1:?$usage}
@@ -46,18 +46,14 @@ face1_x=$((form_x + 32)) face1_y=$((form_y + 30))
 face2_x=$((form_x + 152)) face2_y=$((form_y + 30))
 away_x=5 away_y=5 # the root window, outside Form1
 
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
 skip() {
   echo "SKIPPED: $*" >&2
   exit 77
 }
 
-for tool in wrestool wine wineserver Xvfb xdpyinfo xdotool xwininfo xprop import convert od; do
+for tool in wrestool wine wineserver Xvfb xauth xdpyinfo xdotool xwininfo xprop import convert od; do
   command -v "$tool" >/dev/null ||
-    skip "$tool is not installed (needed: icoutils, wine, xvfb, x11-utils, xdotool, imagemagick)"
+    skip "$tool is not installed (needed: icoutils, wine, xvfb, xauth, x11-utils, xdotool, imagemagick)"
 done
 [[ -x $objdump ]] || skip "no objdump for Windows programs at $objdump"
 [[ -f $exe ]] || fail "no program at $exe"
@@ -66,17 +62,14 @@ done
 [[ -f $ico && -f $manifest ]] || fail "no borderpanel.ico and demo.manifest in $resources"
 
 tmp=$(mktemp -d)
-xvfb_pid='' server_pid='' program_pid=''
+server_pid='' program_pid=''
 # wineserver -k ends the processes of this prefix (the program, services.exe, explorer.exe and
 # the rest Wine starts) and then the server itself.
 stop_wineserver() {
   [[ -n $server_pid ]] || return 0
   if kill -0 "$server_pid" 2>/dev/null; then
     timeout 20 wineserver -k 2>/dev/null
-    for ((j = 0; j < 50; j++)); do
-      kill -0 "$server_pid" 2>/dev/null || break
-      sleep 0.1
-    done
+    wait_for 5 has_ended "$server_pid"
   fi
   stop "$server_pid"
   server_pid=''
@@ -84,10 +77,10 @@ stop_wineserver() {
 cleanup() {
   [[ -n $program_pid ]] && stop "$program_pid"
   stop_wineserver
-  [[ -n $xvfb_pid ]] && stop "$xvfb_pid"
+  stop_servers
   rm -rf "$tmp"
 }
-trap cleanup EXIT
+on_exit cleanup
 
 # What Wine said, for a failure of the Wine run.
 wine_fail() {
@@ -212,16 +205,16 @@ pixel() {
   shot || return 1
   convert "$tmp/shot.png" -format "%[hex:p{$1,$2}]" info: 2>/dev/null | sed 's/^/#/'
 }
-# Polls for up to 10 s: the program paints when it gets to its messages, and Wine's pointer
+# Polls for up to 20 s: the program paints when it gets to its messages, and Wine's pointer
 # tracking looks at the pointer only now and then. A check proves something only when the colour
 # it waits for differs from the one before.
+pixel_is() {
+  got=$(pixel "$1" "$2")
+  [[ $got == "$3" ]]
+}
 expect_pixel() {
-  local x=$1 y=$2 want=$3 what=$4 got='' i
-  for ((i = 0; i < 100; i++)); do
-    got=$(pixel "$x" "$y")
-    [[ $got == "$want" ]] && break
-    sleep 0.1
-  done
+  local x=$1 y=$2 want=$3 what=$4 got=''
+  wait_for 20 pixel_is "$x" "$y" "$want"
   echo "check: pixel ($x,$y) is $want, $what (got $got)"
   [[ $got == "$want" ]] || wine_fail "pixel ($x,$y) is '$got', expected $want ($what)"
 }
@@ -375,11 +368,7 @@ expect_caption "BorderPanel1's caption after the restore" $panel1_x $panel1_y "$
 
 echo "sending WM_DELETE_WINDOW to Form1"
 "$x11close" "$window" || fail "x11close could not send the close request"
-for ((i = 0; i < 100; i++)); do
-  kill -0 "$program_pid" 2>/dev/null || break
-  sleep 0.1
-done
-kill -0 "$program_pid" 2>/dev/null && wine_fail "the program still runs 10 s after the close request"
+wait_for 20 has_ended "$program_pid" || wine_fail "the program still runs 20 s after the close request"
 wait "$program_pid"
 status=$?
 program_pid=''

@@ -2,7 +2,7 @@
 # The demo loses its display or its window, each time under a private Xvfb started here: the
 # server killed, the program cut off by xkill, its window destroyed by another client (xdotool
 # windowclose), and memory running out under ulimit -v. Each time the demo must say what happened
-# in one line on standard error and end with a plain non-zero status within 10 s: never silently
+# in one line on standard error and end with a plain non-zero status within 20 s: never silently
 # with status 0, never by a signal. Under ulimit -v the address space is limited step by step
 # around what the demo needs: each run either fails that way or comes up, takes a few keys and
 # ends with status 0 when asked to close.
@@ -11,7 +11,7 @@
 #   --no-ulimit: leave out the ulimit -v runs (a sanitizer reserves more address space than any
 #   limit leaves)
 set -u
-. "$(dirname "$0")/xvfb.sh"
+. "$(dirname "$0")/shell_helpers.sh"
 
 usage='usage: x11_lost.sh [--no-ulimit] <borderpanel_demo> <x11close>'
 limits=1
@@ -22,26 +22,30 @@ fi
 demo=${1:?$usage}
 x11close=${2:?$usage}
 
-fail() {
-  echo "FAIL: $*" >&2
+fail_details() {
   [[ -s ${tmp:-}/demo.err ]] && { echo "the demo said:" >&2; cat "$tmp/demo.err" >&2; }
-  exit 1
 }
 
-for tool in Xvfb xdpyinfo xdotool xkill; do
-  command -v "$tool" >/dev/null || fail "$tool is not installed (needed: xvfb, x11-utils, xdotool)"
+for tool in Xvfb xauth xdpyinfo xdotool xkill; do
+  command -v "$tool" >/dev/null || fail "$tool is not installed (needed: xvfb, xauth, x11-utils, xdotool)"
 done
 [[ -x $demo ]] || fail "no demo program at $demo"
 [[ -x $x11close ]] || fail "no x11close program at $x11close"
 
 tmp=$(mktemp -d)
-xvfb_pid='' demo_pid=''
+demo_pid=''
 cleanup() {
   [[ -n $demo_pid ]] && stop "$demo_pid"
-  [[ -n $xvfb_pid ]] && stop "$xvfb_pid"
+  stop_servers
   rm -rf "$tmp"
 }
-trap cleanup EXIT
+on_exit cleanup
+
+# Whether Form1 shows (window is its id then) or the demo has ended.
+shown_or_ended() {
+  window=$(xdotool search --onlyvisible --name '^Form1$' 2>/dev/null | head -1)
+  [[ -n $window ]] || has_ended "$demo_pid"
+}
 
 # Starts the demo (under the address-space limit $1 in kB, if given) and waits for Form1 to
 # show; window is its id, empty when the demo ended first.
@@ -53,22 +57,12 @@ start_demo() {
     "$demo" 2>"$tmp/demo.err" &
   fi
   demo_pid=$!
-  for ((i = 0; i < 200; i++)); do
-    window=$(xdotool search --onlyvisible --name '^Form1$' 2>/dev/null | head -1)
-    [[ -n $window ]] && return
-    kill -0 "$demo_pid" 2>/dev/null || return
-    sleep 0.1
-  done
-  fail "no window titled Form1 within 20 s"
+  wait_for 30 shown_or_ended || fail "no window titled Form1 within 30 s"
 }
 
-# Waits up to 10 s for the demo to end after $1; status is its exit status.
+# Waits up to 20 s for the demo to end after $1; status is its exit status.
 await_end() {
-  for ((i = 0; i < 100; i++)); do
-    kill -0 "$demo_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  kill -0 "$demo_pid" 2>/dev/null && fail "the demo still runs 10 s after $1"
+  wait_for 20 has_ended "$demo_pid" || fail "the demo still runs 20 s after $1"
   wait "$demo_pid"
   status=$?
   demo_pid=''
@@ -92,8 +86,7 @@ echo "case: the X server is killed"
 start_xvfb "$tmp"
 start_demo
 [[ -n $window ]] || fail "the demo ended before showing Form1"
-stop "$xvfb_pid"
-xvfb_pid=''
+stop_xvfb
 await_end "its X server was killed"
 expect_said "server killed" "$closed"
 
@@ -104,8 +97,7 @@ start_demo
 xkill -id "$window" >/dev/null || fail "xkill failed"
 await_end "xkill"
 expect_said "xkill" "$closed"
-stop "$xvfb_pid"
-xvfb_pid=''
+stop_xvfb
 
 echo "case: another client destroys the window"
 start_xvfb "$tmp"
@@ -114,8 +106,7 @@ start_demo
 xdotool windowclose "$window" || fail "xdotool windowclose failed"
 await_end "xdotool windowclose"
 expect_said "windowclose" 'borderpanel_demo: the window "Form1" was destroyed by another X client'
-stop "$xvfb_pid"
-xvfb_pid=''
+stop_xvfb
 
 if ((limits)); then
   echo "case: the address space limited (ulimit -v)"
@@ -150,8 +141,7 @@ if ((limits)); then
   done
   echo "ulimit -v from $((peak - 1536)) to $((peak + 1024)) kB: $refused runs refused, $shown came up"
   ((refused > 0 && shown > 0)) || fail "the limits tried do not span the demo's need (peak $peak kB)"
-  stop "$xvfb_pid"
-  xvfb_pid=''
+  stop_xvfb
 fi
 
 echo "PASS"

@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
 # Without a reachable display the demo must say so on standard error and exit non-zero: no crash.
+#
+# usage: x11_no_display.sh <borderpanel_demo>
 set -u
-demo="$1"
-out=$(DISPLAY=:31999 "$demo" 2>&1)
+. "$(dirname "$0")/shell_helpers.sh"
+
+demo=${1:?usage: x11_no_display.sh <borderpanel_demo>}
+[[ -x $demo ]] || fail "no demo program at $demo"
+n=$(free_display) || fail "every display from :1000 to :1999 is in use"
+out=$(DISPLAY=:$n timeout 60 "$demo" 2>&1)
 status=$?
-echo "exit status $status: $out"
-if [ "$status" -eq 0 ] || [ "$status" -ge 128 ]; then
-  echo "FAIL: expected a plain non-zero exit"
-  exit 1
-fi
-case "$out" in
-  *"cannot open X display"*":31999"*) echo "ok" ;;
-  *) echo "FAIL: the message does not name the display"; exit 1 ;;
-esac
+echo "exit status $status on display :$n: $out"
+((status != 0 && status < 124)) || fail "expected a plain non-zero exit"
+[[ $out == *"cannot open X display"*":$n"* ]] || fail "the message does not name the display"
+echo "ok"

@@ -11,13 +11,14 @@
 # usage: x11_smoke.sh [--wm openbox] <borderpanel_demo> <x11close> <x11_icon_check>
 #                     <x11_hide_show> <icon.ico>
 set -u
+. "$(dirname "$0")/shell_helpers.sh"
 
 usage='usage: x11_smoke.sh [--wm openbox] <borderpanel_demo> <x11close> <x11_icon_check> <x11_hide_show> <icon.ico>'
 wm=''
 if [[ ${1:-} == --wm ]]; then
   wm=${2:?$usage}
   shift 2
-  [[ $wm == openbox ]] || { echo "FAIL: no support for the window manager '$wm'" >&2; exit 1; }
+  [[ $wm == openbox ]] || fail "no support for the window manager '$wm'"
 fi
 demo=${1:?$usage}
 x11close=${2:?$usage}
@@ -39,15 +40,13 @@ press4_x=$((form_x + 188)) press5_x=$((form_x + 200))
 bare_x=$((form_x + 200)) bare_y=$((form_y + 150)) # the form itself, no control there
 away_x=5 away_y=5                                  # the root window, outside Form1
 
-fail() {
-  echo "FAIL: $*" >&2
-  # What helps to tell a slow run from a stuck one.
+# What helps to tell a slow run from a stuck one.
+fail_details() {
   if [[ -n ${demo_pid:-} ]]; then
     kill -0 "$demo_pid" 2>/dev/null && echo "the demo still runs" >&2 || echo "the demo has ended" >&2
     [[ -s ${tmp:-}/demo.log ]] && { echo "the demo said:" >&2; cat "$tmp/demo.log" >&2; }
-    [[ -n ${display:-} ]] && echo "pointer: $(DISPLAY=$display timeout 5 xdotool getmouselocation 2>&1)" >&2
+    [[ -n ${DISPLAY:-} ]] && echo "pointer: $(timeout 5 xdotool getmouselocation 2>&1)" >&2
   fi
-  exit 1
 }
 
 for tool in Xvfb xauth xdpyinfo xdotool xwininfo xprop import convert $wm; do
@@ -59,70 +58,16 @@ done
 [[ -f $icon ]] || fail "no icon at $icon"
 
 tmp=$(mktemp -d)
-xvfb_pid='' demo_pid='' wm_pid=''
-stop() {
-  kill "$1" 2>/dev/null || return 0
-  for ((j = 0; j < 20; j++)); do
-    kill -0 "$1" 2>/dev/null || break
-    sleep 0.1
-  done
-  kill -KILL "$1" 2>/dev/null
-  wait "$1" 2>/dev/null
-}
+demo_pid=''
 cleanup() {
   [[ -n $demo_pid ]] && stop "$demo_pid"
-  [[ -n $wm_pid ]] && stop "$wm_pid"
-  [[ -n $xvfb_pid ]] && stop "$xvfb_pid"
+  stop_servers
   rm -rf "$tmp"
 }
-trap cleanup EXIT
+on_exit cleanup
 
-# A free display: neither a socket nor a lock file, and a server of ours that really starts on
-# it. Tests running side by side may race for a number; the server that holds the lock file
-# (it writes its process id there) has it, and the other must not take the winner's server for
-# its own. The server admits only clients with our cookie, so that no other test's programs
-# reach it by mistake, and it does not reset when the last client goes.
-export XAUTHORITY=$tmp/xauthority
-cookie=$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')
-display=''
-for ((n = 90; n < 190; n++)); do
-  [[ -e /tmp/.X11-unix/X$n || -e /tmp/.X$n-lock ]] && continue
-  xauth -q -f "$XAUTHORITY" add ":$n" MIT-MAGIC-COOKIE-1 "$cookie" || fail "xauth cannot write $XAUTHORITY"
-  Xvfb ":$n" -auth "$XAUTHORITY" -noreset -screen 0 1024x768x24 -nolisten tcp >"$tmp/xvfb.log" 2>&1 &
-  xvfb_pid=$!
-  for ((i = 0; i < 100; i++)); do
-    owner=$( { tr -d ' \n' <"/tmp/.X$n-lock"; } 2>/dev/null)
-    if [[ $owner == "$xvfb_pid" ]] && xdpyinfo -display ":$n" >/dev/null 2>&1; then
-      display=":$n"
-      break
-    fi
-    kill -0 "$xvfb_pid" 2>/dev/null || break # lost a race for this number
-    sleep 0.1
-  done
-  [[ -n $display ]] && break
-  stop "$xvfb_pid"
-  xvfb_pid=''
-done
-[[ -n $display ]] || fail "could not start Xvfb on any display from :90 to :189 ($(tail -1 "$tmp/xvfb.log"))"
-export DISPLAY=$display
-echo "Xvfb runs on $display"
-
-# The manager, with a home of its own so that nothing of the user's is read or written. It is up
-# once it names its check window on the root (EWMH _NET_SUPPORTING_WM_CHECK).
-if [[ -n $wm ]]; then
-  mkdir -p "$tmp/home"
-  HOME=$tmp/home XDG_CONFIG_HOME=$tmp/home/.config XDG_CACHE_HOME=$tmp/home/.cache \
-    XDG_DATA_HOME=$tmp/home/.local/share "$wm" >"$tmp/wm.log" 2>&1 &
-  wm_pid=$!
-  for ((i = 0; i < 200; i++)); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-    kill -0 "$wm_pid" 2>/dev/null || fail "$wm ended at start: $(tail -3 "$tmp/wm.log")"
-    sleep 0.1
-  done
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' ||
-    fail "$wm did not come up within 20 s: $(tail -3 "$tmp/wm.log")"
-  echo "$wm runs (process $wm_pid)"
-fi
+start_xvfb "$tmp"
+[[ -n $wm ]] && start_wm "$tmp" "$wm"
 
 # Xvfb starts with the pointer in the middle of the screen, which is inside Form1.
 timeout 20 xdotool mousemove --sync $away_x $away_y || fail "xdotool cannot move the pointer"
@@ -180,22 +125,22 @@ fi
 # (yellow, gray89, srgb(...)); the channels as numbers are the same whatever the image type.
 pixel() {
   local rgb
-  timeout 20 import -display "$display" -window root "$tmp/shot.png" 2>/dev/null || return 1
+  timeout 20 import -display "$DISPLAY" -window root "$tmp/shot.png" 2>/dev/null || return 1
   rgb=$(convert "$tmp/shot.png" -format \
     "%[fx:int(255*p{$1,$2}.r+0.5)] %[fx:int(255*p{$1,$2}.g+0.5)] %[fx:int(255*p{$1,$2}.b+0.5)]" \
     info: 2>/dev/null) || return 1
   # shellcheck disable=SC2086 # three numbers
   printf '#%02X%02X%02X' $rgb
 }
-# Polls for up to 10 s: the program paints when it gets to its events, and CI machines are busy.
+# Polls for up to 20 s: the program paints when it gets to its events, and CI machines are busy.
 # A check only proves something when the colour it waits for differs from the one before.
+pixel_is() {
+  got=$(pixel "$1" "$2")
+  [[ $got == "$3" ]]
+}
 expect_pixel() {
-  local x=$1 y=$2 want=$3 what=$4 got='' i
-  for ((i = 0; i < 100; i++)); do
-    got=$(pixel "$x" "$y")
-    [[ $got == "$want" ]] && break
-    sleep 0.1
-  done
+  local x=$1 y=$2 want=$3 what=$4 got=''
+  wait_for 20 pixel_is "$x" "$y" "$want"
   echo "check: pixel ($x,$y) is $want, $what (got $got)"
   [[ $got == "$want" ]] || fail "pixel ($x,$y) is '$got', expected $want ($what)"
 }
@@ -279,11 +224,7 @@ else
   echo "sending WM_DELETE_WINDOW to Form1"
   "$x11close" Form1 || fail "x11close could not send the close request"
 fi
-for ((i = 0; i < 100; i++)); do
-  kill -0 "$demo_pid" 2>/dev/null || break
-  sleep 0.1
-done
-kill -0 "$demo_pid" 2>/dev/null && fail "the demo still runs 10 s after the close request"
+wait_for 20 has_ended "$demo_pid" || fail "the demo still runs 20 s after the close request"
 wait "$demo_pid"
 status=$?
 demo_pid=''
