@@ -249,8 +249,31 @@ void TCanvas::TextOut(int x, int y, std::string_view text) {
   const int64_t bx = int64_t{x} + FOrigin.X, by = int64_t{y} + FOrigin.Y;
   if (bx != SaturatedInt(bx) || by != SaturatedInt(by)) return;
   GWork += text.size();
+  const uint32_t ink = ColorToPixel(ColorToRGB(FFont.Color()));
+  if (TextOverPlain(static_cast<int>(bx), static_cast<int>(by), text, ink)) return;
   TextRenderer().Draw(FBuffer, FClip, static_cast<int>(bx), static_cast<int>(by),
-                      RequestFor(FFont, FRequest), text, ColorToPixel(ColorToRGB(FFont.Color())));
+                      RequestFor(FFont, FRequest), text, ink);
+}
+
+bool TCanvas::TextOverPlain(int x, int y, std::string_view text, uint32_t ink) {
+  if (text.size() > KMaxBoxedText || !FClip.Contains(x, y)) return false;
+  const uint32_t background = FBuffer.At(x, y);
+  const TTextBox box =
+      TextRenderer().BlendedBox(RequestFor(FFont, FRequest), text, ink, background);
+  if (box.TooLarge) return false;
+  if (box.Pixels == nullptr) return true;  // nothing covered
+  const TRect r = box.Bounds.Offset(x, y);
+  if (r.Intersect(FClip) != r) return false;
+  const int w = r.Width(), h = r.Height();
+  uint32_t differs = 0;
+  for (int row = r.Top; row < r.Bottom; ++row) {
+    const uint32_t* p = FBuffer.Row(row) + r.Left;
+    for (int i = 0; i < w; ++i)
+      differs |= p[i] ^ background;
+  }
+  if (differs != 0) return false;
+  CopyPixelRows(FBuffer.Row(r.Top) + r.Left, FBuffer.Stride, box.Pixels, w, w, h);
+  return true;
 }
 
 void TCanvas::TextOutDisabled(int x, int y, std::string_view text) {

@@ -92,6 +92,10 @@ class TCanvas {
   void HLine(int x0, int x1, int y, uint32_t pixel);  // buffer coordinates, x1 exclusive
   void VLine(int x, int y0, int y1, uint32_t pixel);  // y1 exclusive
   void FillBuffer(const TRect& r, uint32_t pixel);    // buffer coordinates, clipped
+  // Text whose box of covered pixels lies in the clip over pixels all of one value, as the box
+  // of finished pixels copied in rows: what the renderer's Draw leaves there. False, with nothing
+  // drawn, for any other.
+  bool TextOverPlain(int x, int y, std::string_view text, uint32_t ink);
 
   TPixelBuffer FBuffer;
   TPoint FOrigin;

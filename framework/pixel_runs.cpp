@@ -21,6 +21,13 @@ void PlainRows(uint32_t* out, std::ptrdiff_t stride, int width, int height, uint
     PlainRun(out, width, pixel);
 }
 
+void PlainCopy(uint32_t* out, std::ptrdiff_t outStride, const uint32_t* in, std::ptrdiff_t inStride,
+               int width, int height) {
+  for (int y = 0; y < height; ++y, out += outStride, in += inStride)
+    for (int x = 0; x < width; ++x)
+      out[x] = in[x];
+}
+
 // glibc's wmemset stores 32-bit units with the widest stores the processor has, where a plain
 // loop is held to what the compile target allows; a short run costs less than the call.
 inline void LibcRun(uint32_t* out, int n, uint32_t pixel) {
@@ -38,6 +45,12 @@ inline void LibcRun(uint32_t* out, int n, uint32_t pixel) {
 void LibcRows(uint32_t* out, std::ptrdiff_t stride, int width, int height, uint32_t pixel) {
   for (int y = 0; y < height; ++y, out += stride)
     LibcRun(out, width, pixel);
+}
+
+void LibcCopy(uint32_t* out, std::ptrdiff_t outStride, const uint32_t* in, std::ptrdiff_t inStride,
+              int width, int height) {
+  for (int y = 0; y < height; ++y, out += outStride, in += inStride)
+    std::copy(in, in + width, out);
 }
 
 #ifdef BP_WIDE_RUNS
@@ -88,6 +101,82 @@ BP_WIDE inline void Run512(uint32_t* out, int n, uint32_t pixel) {
   if (end > 0) _mm512_mask_storeu_epi32(line, Lanes(0, end), w);
 }
 
+// Short copies as short runs: two overlapping unmasked loads and stores.
+BP_WIDE inline void ShortCopy512(uint32_t* out, const uint32_t* in, int n) {
+  if (n >= 8) {
+    const __m256i head = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in));
+    const __m256i tail = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + n - 8));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), head);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + n - 8), tail);
+  } else if (n >= 4) {
+    const __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+    const __m128i tail = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + n - 4));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), head);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n - 4), tail);
+  } else {
+    for (int i = 0; i < n; ++i)
+      out[i] = in[i];
+  }
+}
+
+// A longer copy by whole lines of out, as Run512; masked lanes are neither read nor written, so
+// the loads may start before in.
+BP_WIDE inline void Copy512(uint32_t* out, const uint32_t* in, int n) {
+  if (n < 16) {
+    ShortCopy512(out, in, n);
+    return;
+  }
+  const uintptr_t at = reinterpret_cast<uintptr_t>(out);
+  const int skip = static_cast<int>((at & 63) >> 2);
+  auto* line = reinterpret_cast<uint32_t*>(at & ~uintptr_t{63});
+  const uint32_t* from = in - skip;
+  int end = skip + n;
+  if (end <= 16) {
+    const __mmask16 m = Lanes(skip, end);
+    _mm512_mask_storeu_epi32(line, m, _mm512_maskz_loadu_epi32(m, from));
+    return;
+  }
+  const __mmask16 first = Lanes(skip, 16);
+  _mm512_mask_storeu_epi32(line, first, _mm512_maskz_loadu_epi32(first, from));
+  for (line += 16, from += 16, end -= 16; end >= 16; line += 16, from += 16, end -= 16)
+    _mm512_store_si512(line, _mm512_loadu_si512(from));
+  if (end > 0) {
+    const __mmask16 last = Lanes(0, end);
+    _mm512_mask_storeu_epi32(line, last, _mm512_maskz_loadu_epi32(last, from));
+  }
+}
+
+BP_WIDE void WideCopy512(uint32_t* out, std::ptrdiff_t outStride, const uint32_t* in,
+                         std::ptrdiff_t inStride, int width, int height) {
+  for (int y = 0; y < height; ++y, out += outStride, in += inStride)
+    Copy512(out, in, width);
+}
+
+// A run of at most 16 pixels repeated down the rows is held in a register: loads between the
+// stores of the rows would wait on the stores (their addresses may alias).
+BP_WIDE void WideRepeat512(uint32_t* out, std::ptrdiff_t stride, const uint32_t* run, int n,
+                           int height) {
+  if (n > 16 || n < 4) {
+    for (int y = 0; y < height; ++y, out += stride)
+      Copy512(out, run, n);
+    return;
+  }
+  if (n <= 8) {
+    // Two overlapping stores of 4 wait for no mask.
+    const __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i*>(run));
+    const __m128i tail = _mm_loadu_si128(reinterpret_cast<const __m128i*>(run + n - 4));
+    for (int y = 0; y < height; ++y, out += stride) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), head);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n - 4), tail);
+    }
+    return;
+  }
+  const __mmask16 m = Lanes(0, n);
+  const __m512i v = _mm512_maskz_loadu_epi32(m, run);
+  for (int y = 0; y < height; ++y, out += stride)
+    _mm512_mask_storeu_epi32(out, m, v);
+}
+
 BP_WIDE void WideRun512(uint32_t* out, int n, uint32_t pixel) {
   Run512(out, n, pixel);
 }
@@ -108,20 +197,32 @@ bool HasAvx512() {
 }
 #endif
 
+void PlainRepeat(uint32_t* out, std::ptrdiff_t stride, const uint32_t* run, int n, int height) {
+  PlainCopy(out, stride, run, 0, n, height);
+}
+
+void LibcRepeat(uint32_t* out, std::ptrdiff_t stride, const uint32_t* run, int n, int height) {
+  LibcCopy(out, stride, run, 0, n, height);
+}
+
 struct TRunWriter {
   void (*Run)(uint32_t*, int, uint32_t);
   void (*Rows)(uint32_t*, std::ptrdiff_t, int, int, uint32_t);
+  void (*Copy)(uint32_t*, std::ptrdiff_t, const uint32_t*, std::ptrdiff_t, int, int);
+  void (*Repeat)(uint32_t*, std::ptrdiff_t, const uint32_t*, int, int);
   const char* Kind;
 };
 
-constexpr TRunWriter KPlain{PlainRun, PlainRows, "plain"};
+constexpr TRunWriter KPlain{PlainRun, PlainRows, PlainCopy, PlainRepeat, "plain"};
+constexpr TRunWriter KLibc{LibcRun, LibcRows, LibcCopy, LibcRepeat, "libc"};
 
 const TRunWriter& Wide() {
 #ifdef BP_WIDE_RUNS
-  static const TRunWriter writer = HasAvx512() ? TRunWriter{WideRun512, WideRows512, "avx512"}
-                                               : TRunWriter{LibcRun, LibcRows, "libc"};
+  static const TRunWriter writer =
+      HasAvx512() ? TRunWriter{WideRun512, WideRows512, WideCopy512, WideRepeat512, "avx512"}
+                  : KLibc;
 #else
-  static const TRunWriter writer{LibcRun, LibcRows, "libc"};
+  static const TRunWriter writer = KLibc;
 #endif
   return writer;
 }
@@ -140,6 +241,15 @@ void FillPixelRun(uint32_t* out, int n, uint32_t pixel) {
 
 void FillPixelRows(uint32_t* out, std::ptrdiff_t stride, int width, int height, uint32_t pixel) {
   if (width > 0 && height > 0) Writer().Rows(out, stride, width, height, pixel);
+}
+
+void CopyPixelRows(uint32_t* out, std::ptrdiff_t outStride, const uint32_t* in,
+                   std::ptrdiff_t inStride, int width, int height) {
+  if (width > 0 && height > 0) Writer().Copy(out, outStride, in, inStride, width, height);
+}
+
+void RepeatPixelRun(uint32_t* out, std::ptrdiff_t stride, const uint32_t* run, int n, int height) {
+  if (n > 0 && height > 0) Writer().Repeat(out, stride, run, n, height);
 }
 
 // One pixel a row: the widest store is the plain one.

@@ -11,6 +11,12 @@
 void FillPixelRun(uint32_t* out, int n, uint32_t pixel);
 // height rows of width pixels, the first from out on, each stride pixels after the one before.
 void FillPixelRows(uint32_t* out, std::ptrdiff_t stride, int width, int height, uint32_t pixel);
+// height rows of width pixels copied from in (each inStride pixels after the one before) to out
+// (each outStride after the one before); the two do not overlap.
+void CopyPixelRows(uint32_t* out, std::ptrdiff_t outStride, const uint32_t* in,
+                   std::ptrdiff_t inStride, int width, int height);
+// The same n pixels of run written on height rows from out on, each stride after the one before.
+void RepeatPixelRun(uint32_t* out, std::ptrdiff_t stride, const uint32_t* run, int n, int height);
 // n pixels down a column from out on, each stride pixels after the one before.
 void FillPixelColumn(uint32_t* out, std::ptrdiff_t stride, int n, uint32_t pixel);
 
