@@ -152,31 +152,6 @@ BP_WIDE void WideCopy512(uint32_t* out, std::ptrdiff_t outStride, const uint32_t
     Copy512(out, in, width);
 }
 
-// A run of at most 16 pixels repeated down the rows is held in a register: loads between the
-// stores of the rows would wait on the stores (their addresses may alias).
-BP_WIDE void WideRepeat512(uint32_t* out, std::ptrdiff_t stride, const uint32_t* run, int n,
-                           int height) {
-  if (n > 16 || n < 4) {
-    for (int y = 0; y < height; ++y, out += stride)
-      Copy512(out, run, n);
-    return;
-  }
-  if (n <= 8) {
-    // Two overlapping stores of 4 wait for no mask.
-    const __m128i head = _mm_loadu_si128(reinterpret_cast<const __m128i*>(run));
-    const __m128i tail = _mm_loadu_si128(reinterpret_cast<const __m128i*>(run + n - 4));
-    for (int y = 0; y < height; ++y, out += stride) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), head);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n - 4), tail);
-    }
-    return;
-  }
-  const __mmask16 m = Lanes(0, n);
-  const __m512i v = _mm512_maskz_loadu_epi32(m, run);
-  for (int y = 0; y < height; ++y, out += stride)
-    _mm512_mask_storeu_epi32(out, m, v);
-}
-
 BP_WIDE void WideRun512(uint32_t* out, int n, uint32_t pixel) {
   Run512(out, n, pixel);
 }
@@ -197,30 +172,20 @@ bool HasAvx512() {
 }
 #endif
 
-void PlainRepeat(uint32_t* out, std::ptrdiff_t stride, const uint32_t* run, int n, int height) {
-  PlainCopy(out, stride, run, 0, n, height);
-}
-
-void LibcRepeat(uint32_t* out, std::ptrdiff_t stride, const uint32_t* run, int n, int height) {
-  LibcCopy(out, stride, run, 0, n, height);
-}
-
 struct TRunWriter {
   void (*Run)(uint32_t*, int, uint32_t);
   void (*Rows)(uint32_t*, std::ptrdiff_t, int, int, uint32_t);
   void (*Copy)(uint32_t*, std::ptrdiff_t, const uint32_t*, std::ptrdiff_t, int, int);
-  void (*Repeat)(uint32_t*, std::ptrdiff_t, const uint32_t*, int, int);
   const char* Kind;
 };
 
-constexpr TRunWriter KPlain{PlainRun, PlainRows, PlainCopy, PlainRepeat, "plain"};
-constexpr TRunWriter KLibc{LibcRun, LibcRows, LibcCopy, LibcRepeat, "libc"};
+constexpr TRunWriter KPlain{PlainRun, PlainRows, PlainCopy, "plain"};
+constexpr TRunWriter KLibc{LibcRun, LibcRows, LibcCopy, "libc"};
 
 const TRunWriter& Wide() {
 #ifdef BP_WIDE_RUNS
   static const TRunWriter writer =
-      HasAvx512() ? TRunWriter{WideRun512, WideRows512, WideCopy512, WideRepeat512, "avx512"}
-                  : KLibc;
+      HasAvx512() ? TRunWriter{WideRun512, WideRows512, WideCopy512, "avx512"} : KLibc;
 #else
   static const TRunWriter writer = KLibc;
 #endif
@@ -246,10 +211,6 @@ void FillPixelRows(uint32_t* out, std::ptrdiff_t stride, int width, int height, 
 void CopyPixelRows(uint32_t* out, std::ptrdiff_t outStride, const uint32_t* in,
                    std::ptrdiff_t inStride, int width, int height) {
   if (width > 0 && height > 0) Writer().Copy(out, outStride, in, inStride, width, height);
-}
-
-void RepeatPixelRun(uint32_t* out, std::ptrdiff_t stride, const uint32_t* run, int n, int height) {
-  if (n > 0 && height > 0) Writer().Repeat(out, stride, run, n, height);
 }
 
 // One pixel a row: the widest store is the plain one.

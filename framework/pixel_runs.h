@@ -15,8 +15,6 @@ void FillPixelRows(uint32_t* out, std::ptrdiff_t stride, int width, int height, 
 // (each outStride after the one before); the two do not overlap.
 void CopyPixelRows(uint32_t* out, std::ptrdiff_t outStride, const uint32_t* in,
                    std::ptrdiff_t inStride, int width, int height);
-// The same n pixels of run written on height rows from out on, each stride after the one before.
-void RepeatPixelRun(uint32_t* out, std::ptrdiff_t stride, const uint32_t* run, int n, int height);
 // n pixels down a column from out on, each stride pixels after the one before.
 void FillPixelColumn(uint32_t* out, std::ptrdiff_t stride, int n, uint32_t pixel);
 
