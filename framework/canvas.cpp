@@ -265,13 +265,7 @@ bool TCanvas::TextOverPlain(int x, int y, std::string_view text, uint32_t ink) {
   const TRect r = box.Bounds.Offset(x, y);
   if (r.Intersect(FClip) != r) return false;
   const int w = r.Width(), h = r.Height();
-  uint32_t differs = 0;
-  for (int row = r.Top; row < r.Bottom; ++row) {
-    const uint32_t* p = FBuffer.Row(row) + r.Left;
-    for (int i = 0; i < w; ++i)
-      differs |= p[i] ^ background;
-  }
-  if (differs != 0) return false;
+  if (!PixelRowsAre(FBuffer.Row(r.Top) + r.Left, FBuffer.Stride, w, h, background)) return false;
   CopyPixelRows(FBuffer.Row(r.Top) + r.Left, FBuffer.Stride, box.Pixels, w, w, h);
   return true;
 }

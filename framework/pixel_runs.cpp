@@ -42,6 +42,15 @@ inline void LibcRun(uint32_t* out, int n, uint32_t pixel) {
     std::fill(out, out + n, pixel);
 }
 
+bool PlainRowsAre(const uint32_t* in, std::ptrdiff_t stride, int width, int height,
+                  uint32_t pixel) {
+  uint32_t differs = 0;
+  for (int y = 0; y < height; ++y, in += stride)
+    for (int x = 0; x < width; ++x)
+      differs |= in[x] ^ pixel;
+  return differs == 0;
+}
+
 void LibcRows(uint32_t* out, std::ptrdiff_t stride, int width, int height, uint32_t pixel) {
   for (int y = 0; y < height; ++y, out += stride)
     LibcRun(out, width, pixel);
@@ -162,6 +171,24 @@ BP_WIDE void WideRows512(uint32_t* out, std::ptrdiff_t stride, int width, int he
     Run512(out, width, pixel);
 }
 
+// Sixteen pixels a load, the last of a row overlapping the one before; rows of fewer than 16 the
+// plain way.
+BP_WIDE bool WideRowsAre512(const uint32_t* in, std::ptrdiff_t stride, int width, int height,
+                            uint32_t pixel) {
+  if (width < 16) return PlainRowsAre(in, stride, width, height, pixel);
+  const __m512i want = _mm512_set1_epi32(static_cast<int>(pixel));
+  __m512i differs = _mm512_setzero_si512();
+  for (int y = 0; y < height; ++y, in += stride) {
+    int x = 0;
+    for (; x + 16 <= width; x += 16)
+      differs = _mm512_or_si512(differs, _mm512_xor_si512(_mm512_loadu_si512(in + x), want));
+    if (x < width)
+      differs =
+          _mm512_or_si512(differs, _mm512_xor_si512(_mm512_loadu_si512(in + width - 16), want));
+  }
+  return _mm512_test_epi32_mask(differs, differs) == 0;
+}
+
 bool HasAvx512() {
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
@@ -176,16 +203,18 @@ struct TRunWriter {
   void (*Run)(uint32_t*, int, uint32_t);
   void (*Rows)(uint32_t*, std::ptrdiff_t, int, int, uint32_t);
   void (*Copy)(uint32_t*, std::ptrdiff_t, const uint32_t*, std::ptrdiff_t, int, int);
+  bool (*RowsAre)(const uint32_t*, std::ptrdiff_t, int, int, uint32_t);
   const char* Kind;
 };
 
-constexpr TRunWriter KPlain{PlainRun, PlainRows, PlainCopy, "plain"};
-constexpr TRunWriter KLibc{LibcRun, LibcRows, LibcCopy, "libc"};
+constexpr TRunWriter KPlain{PlainRun, PlainRows, PlainCopy, PlainRowsAre, "plain"};
+constexpr TRunWriter KLibc{LibcRun, LibcRows, LibcCopy, PlainRowsAre, "libc"};
 
 const TRunWriter& Wide() {
 #ifdef BP_WIDE_RUNS
   static const TRunWriter writer =
-      HasAvx512() ? TRunWriter{WideRun512, WideRows512, WideCopy512, "avx512"} : KLibc;
+      HasAvx512() ? TRunWriter{WideRun512, WideRows512, WideCopy512, WideRowsAre512, "avx512"}
+                  : KLibc;
 #else
   static const TRunWriter writer = KLibc;
 #endif
@@ -211,6 +240,11 @@ void FillPixelRows(uint32_t* out, std::ptrdiff_t stride, int width, int height, 
 void CopyPixelRows(uint32_t* out, std::ptrdiff_t outStride, const uint32_t* in,
                    std::ptrdiff_t inStride, int width, int height) {
   if (width > 0 && height > 0) Writer().Copy(out, outStride, in, inStride, width, height);
+}
+
+bool PixelRowsAre(const uint32_t* in, std::ptrdiff_t stride, int width, int height,
+                  uint32_t pixel) {
+  return width <= 0 || height <= 0 || Writer().RowsAre(in, stride, width, height, pixel);
 }
 
 // One pixel a row: the widest store is the plain one.

@@ -15,6 +15,9 @@ void FillPixelRows(uint32_t* out, std::ptrdiff_t stride, int width, int height, 
 // (each outStride after the one before); the two do not overlap.
 void CopyPixelRows(uint32_t* out, std::ptrdiff_t outStride, const uint32_t* in,
                    std::ptrdiff_t inStride, int width, int height);
+// Whether every pixel of height rows of width pixels from in on (each stride pixels after the
+// one before) is pixel.
+bool PixelRowsAre(const uint32_t* in, std::ptrdiff_t stride, int width, int height, uint32_t pixel);
 // n pixels down a column from out on, each stride pixels after the one before.
 void FillPixelColumn(uint32_t* out, std::ptrdiff_t stride, int n, uint32_t pixel);
 
