@@ -28,6 +28,7 @@ set(BP_FRAMEWORK_OBJECTS_FILES
 set(BP_FRAMEWORK_GRAPHICS_FILES
     framework/platform.h framework/platform.cpp
     framework/graphics.h framework/graphics.cpp
+    framework/pixel_runs.h framework/pixel_runs.cpp
     framework/canvas.h framework/canvas.cpp
     framework/textrender.h
     framework/icons.h framework/icons.cpp)
@@ -47,8 +48,7 @@ set(BP_FRAMEWORK_CONTROLS_FILES
 set(BP_FRAMEWORK_LAYERS objects graphics controls)
 
 set(BP_COMPONENT_FILES
-    component/borderpanel.h component/borderpanel.cpp component/borderpanel_input.cpp
-    component/borderpanel_rows.h component/borderpanel_rows.cpp)
+    component/borderpanel.h component/borderpanel.cpp component/borderpanel_input.cpp)
 set(BP_HEADLESS_FILES platform/headless/headless.h platform/headless/headless.cpp)
 # The X11 backend without its CreateDefaultPlatform (x11default.cpp), which the benchmarks link
 # beside the headless backend.

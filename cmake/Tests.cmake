@@ -26,6 +26,7 @@ bp_unit_test(test_streaming framework_objects)
 bp_unit_test(test_streaming_text framework_objects)
 # Graphics and text.
 bp_unit_test(test_graphics framework_graphics)
+bp_unit_test(test_pixel_runs framework_graphics)
 bp_unit_test(test_canvas framework_graphics)
 bp_unit_test(test_text framework_graphics)
 bp_unit_test(test_icons framework_graphics demo_icon)  # and the icon the demo embeds

@@ -4,9 +4,6 @@
 #include <array>
 #include <cstdint>
 
-#include "component/borderpanel_rows.h"
-#include "framework/textrender.h"
-
 // ---- Colour steps ----------------------------------------------------------------------------
 
 TGraphicsColor LightenColor(TGraphicsColor color, int32_t /*amount*/) {
@@ -198,92 +195,66 @@ void TBorderPanel::SetBorderDirection(TBorderDirection value) {
 
 // ---- Painting --------------------------------------------------------------------------------
 
-bool TBorderPanel::PaintsInRows() const {
-  const int W = Width(), H = Height();
-  const TBorderWidth B = FBorderWidthNew;
-  if (B < 1 || B > KMaxRowRings || W <= 2 * B || H <= 2 * B) return false;
-  if (BevelOuter() != bvNone || BevelInner() != bvNone || OnPaint) return false;
-  if (!Caption().empty() && (!IsEnabled() || Caption().size() > KMaxBoxedText)) return false;
-  // The focus frame is two pixels deep: both must lie in the border.
-  const bool focusFrame = FFocused && FMode == MButton && FShowFocusFrame;
-  return !focusFrame || B >= 2;
+namespace {
+
+// The look of the border, worked out once for a paint from the properties: which rings the
+// frames take and the colour of both sides of every ring. Ring k is the ring of pixels k from the
+// nearest edge; its top and left sides are drawn first, its bottom and right sides after them.
+struct TRingLook {
+  bool FocusFrame = false;   // ring 0 is the focus frame, three pixels wide about it
+  bool BorderFrame = false;  // ring 0 is the border frame
+  bool InnerFrame = false;   // ring B - 1 is the inner frame
+  int64_t FirstGraded = 0;   // the graded rings, outermost
+  int64_t LastGraded = -1;   // and innermost; none when LastGraded < FirstGraded
+  bool LighterTopLeft = false, LighterBottomRight = false;
+  TGraphicsColor Face = clBlack;  // resolved
+  uint32_t DarkStep = 0;
+  TGraphicsColor OuterColor = clBlack, InnerColor = clBlack;
+
+  // The colour of ring k's top and left sides (topLeft) or its bottom and right ones. A graded
+  // ring has taken LastGraded - k + 1 colour steps from the face, applied in closed form: the
+  // lighter one adds 3 per channel up to 255, the darker one takes DarkStep per channel down to 0.
+  TGraphicsColor Color(int64_t k, bool topLeft) const {
+    if (k < FirstGraded) return OuterColor;
+    if (k > LastGraded) return InnerColor;
+    const int64_t steps = LastGraded - k + 1;
+    const bool lighter = topLeft ? LighterTopLeft : LighterBottomRight;
+    return ShiftResolved(Face, lighter ? 3 * steps : -steps * int64_t{DarkStep});
+  }
+};
+
+}  // namespace
+
+bool TBorderPanel::RingsCoverTheBorder() {
+  const int64_t B = FBorderWidthNew;
+  // With no ring crossing another, the rings and frames are every pixel of the border, each
+  // written by a solid pen after whatever the panel's own painting drew there. An OnPaint handler
+  // may change the pen.
+  return B >= 1 && Width() > 2 * B && Height() > 2 * B && !OnPaint &&
+         Canvas().Pen().Style() == psSolid;
 }
 
 void TBorderPanel::EraseBackground(TCanvas& canvas) {
-  if (!PaintsInRows()) TPanel::EraseBackground(canvas);
-}
-
-// The same pixels as the general way below, where that draws them over one another: a ring k
-// (the pixels k from the nearest edge) in the border takes the colour of whatever the general
-// way draws on it last.
-bool TBorderPanel::PaintRows() {
-  TCanvas& canvas = Canvas();
-  const int W = Width(), H = Height();
+  if (!RingsCoverTheBorder()) {
+    TPanel::EraseBackground(canvas);
+    return;
+  }
+  // The inside alone: the erase as the panel would do it, under a clip cut to the inside.
   const int B = FBorderWidthNew;
-  const bool focusFrame = FFocused && FMode == MButton && FShowFocusFrame;
-  const bool borderFrame = FBorderFrameShow && !FFocused;
-  const int outerReserve = focusFrame || borderFrame ? 1 : 0;
-  const int innerReserve = FBorderInnerFrameShow ? 1 : 0;
-  const int64_t first = int64_t{B} - 1 - innerReserve;
-  const bool lamp = FMode == MLed;
-  const bool raised = FBorderDirection == bdUp;
-  const uint32_t darkStep = DarkStep(FBorderDark, B);
-  // The face is resolved once for every ring.
-  const TGraphicsColor face = ColorToRGB(Color());
-  auto pixel = [](TGraphicsColor c) { return ColorToPixel(ColorToRGB(c)); };
-  auto graded = [&](bool lighter, int64_t steps) {
-    return ColorToPixel(ShiftResolved(face, lighter ? 3 * steps : -steps * darkStep));
-  };
-  const uint32_t innerFrame = innerReserve ? pixel(FColInnerFrame) : 0;
-  const uint32_t outerFrame =
-      outerReserve ? pixel(focusFrame ? FColFocusFrame : FColBorderFrame) : 0;
-
-  uint32_t tl[KMaxRowRings], br[KMaxRowRings], brTail[KMaxRowRings];
-  for (int k = 0; k < B; ++k) {
-    if (k >= outerReserve && k <= first) {
-      tl[k] = graded(!lamp && raised, first - k + 1);
-      br[k] = graded(!lamp && !raised, first - k + 1);
-    } else if (innerReserve && k == B - 1) {
-      tl[k] = br[k] = innerFrame;
-    } else {
-      tl[k] = br[k] = outerFrame;
-    }
-  }
-  for (int i = 0; i < B; ++i)
-    brTail[i] = br[B - 1 - i];
-
-  TRowPaint p{};
-  p.Buffer = &canvas.Buffer();
-  p.Origin = canvas.Origin();
-  p.Clip = canvas.ClipRect();
-  p.W = W;
-  p.H = H;
-  p.B = B;
-  p.TL = tl;
-  p.BR = br;
-  p.BRTail = brTail;
-  p.Face = ColorToPixel(face);
-  if (p.Clip.IsEmpty()) return true;
-  if (!Caption().empty()) {
-    const TTextBox box = canvas.TextBox(Caption(), p.Face);
-    if (box.TooLarge) return false;
-    if (box.Pixels != nullptr) {
-      const TPoint at = CaptionOrigin(box.Extent);
-      p.Box = box.Bounds.Offset(at.X, at.Y);
-      p.BoxPixels = box.Pixels;
-      p.BoxStride = box.Bounds.Width();
-    }
-  }
-  PaintRingRows(p);
-  return true;
+  const TRect clip = canvas.BufferClip();
+  const TPoint origin = canvas.Origin();
+  const TRect inside =
+      TRect{B, B, Width() - B, Height() - B}.Offset(int64_t{origin.X}, int64_t{origin.Y});
+  struct TRestore {
+    TCanvas& C;
+    TRect Clip;
+    ~TRestore() { C.Bind(C.Buffer(), C.Origin(), Clip); }
+  } restore{canvas, clip};
+  canvas.Bind(canvas.Buffer(), origin, clip.Intersect(inside));
+  TPanel::EraseBackground(canvas);
 }
 
 void TBorderPanel::Paint() {
-  if (PaintsInRows()) {
-    if (PaintRows()) return;
-    // The background the general way paints over, which EraseBackground left to the rows.
-    TPanel::EraseBackground(Canvas());
-  }
   TPanel::Paint();
 
   const int W = Width();
@@ -291,42 +262,41 @@ void TBorderPanel::Paint() {
   const TBorderWidth B = FBorderWidthNew;
   TCanvas& canvas = Canvas();
 
+  TRingLook look;
+  look.FocusFrame = FFocused && FMode == MButton && FShowFocusFrame;
+  look.BorderFrame = FBorderFrameShow && !FFocused;
+  look.InnerFrame = FBorderInnerFrameShow;
+  look.FirstGraded = look.FocusFrame || look.BorderFrame ? 1 : 0;
+  look.LastGraded = int64_t{B} - 1 - (look.InnerFrame ? 1 : 0);
+  look.LighterTopLeft = FMode != MLed && FBorderDirection == bdUp;
+  look.LighterBottomRight = FMode != MLed && FBorderDirection == bdDown;
+  look.Face = ColorToRGB(Color());
+  look.DarkStep = DarkStep(FBorderDark, B);
+  look.OuterColor = look.FocusFrame ? FColFocusFrame : FColBorderFrame;
+  look.InnerColor = FColInnerFrame;
+
   const TRect ring0{0, 0, W, H};
-  int outerReserve = 0;
-  if (FFocused && FMode == MButton && FShowFocusFrame) {
-    canvas.Pen().SetColor(FColFocusFrame);
+  if (look.FocusFrame) {
+    canvas.Pen().SetColor(look.OuterColor);
     canvas.Pen().SetWidth(3);
     canvas.FrameRect(ring0);
     canvas.Pen().SetWidth(1);
-    outerReserve = 1;
   }
-  if (FBorderFrameShow && !FFocused) {
-    canvas.Pen().SetColor(FColBorderFrame);
+  if (look.BorderFrame) {
+    canvas.Pen().SetColor(look.OuterColor);
     canvas.FrameRect(ring0);
-    outerReserve = 1;
   }
-
-  int innerReserve = 0;
-  if (FBorderInnerFrameShow) {
-    canvas.Pen().SetColor(FColInnerFrame);
+  if (look.InnerFrame) {
+    canvas.Pen().SetColor(look.InnerColor);
     // The ring just inside the border: B - 1 from every edge.
     canvas.FrameRect(
         {B - 1, B - 1, SaturatedSum(int64_t{W} - B, 1), SaturatedSum(int64_t{H} - B, 1)});
-    innerReserve = 1;
   }
   if (B <= 0) return;
 
-  const bool lamp = FMode == MLed;
-  const bool raised = FBorderDirection == bdUp;
-  const int32_t dark = FBorderDark;
-
-  // Ring k has taken first - k + 1 colour steps from the face. The steps are applied in closed
-  // form (the lighter one adds 3 per channel up to 255, the darker one takes a fixed amount per
-  // channel down to 0), so rings that lie wholly outside the clip cost nothing: a ring is drawn
-  // only where one of its two rows or two columns crosses the clip, which bounds the work by the
-  // clip's size whatever the border width.
-  const int64_t first = static_cast<int64_t>(B) - 1 - innerReserve;
-  const uint32_t darkStep = DarkStep(dark, B);
+  // The graded rings, innermost first. A ring is drawn only where one of its two rows or two
+  // columns crosses the clip, so rings wholly outside it cost nothing and the work is bounded by
+  // the clip's size whatever the border width.
   const TRect clip = canvas.ClipRect();
   struct TSpan {
     int64_t Low, High;
@@ -337,34 +307,29 @@ void TBorderPanel::Paint() {
                               {clip.Left, int64_t{clip.Right} - 1},
                               {int64_t{W} - clip.Right, int64_t{W} - 1 - clip.Left}}};
   for (TSpan& s : spans) {
-    s.Low = std::max<int64_t>(s.Low, outerReserve);
-    s.High = std::min<int64_t>(s.High, first);
+    s.Low = std::max(s.Low, look.FirstGraded);
+    s.High = std::min(s.High, look.LastGraded);
   }
   std::sort(spans.begin(), spans.end(),
             [](const TSpan& a, const TSpan& b) { return a.High > b.High; });
-  auto pass = [&](bool lighter, auto drawRing) {
-    const TGraphicsColor face = Color();
-    int64_t next = first;  // every ring above this one is done
+  auto pass = [&](bool topLeft, auto drawRing) {
+    int64_t next = look.LastGraded;  // every ring above this one is done
     for (const TSpan& s : spans) {
       for (int64_t k = std::min(s.High, next); k >= s.Low; --k) {
-        const int64_t steps = first - k + 1;
-        canvas.Pen().SetColor(lighter ? ShiftChannels(face, 3 * steps)
-                                      : ShiftChannels(face, -steps * darkStep));
+        canvas.Pen().SetColor(look.Color(k, topLeft));
         drawRing(static_cast<int>(k));
       }
       next = std::min(next, s.Low - 1);
     }
   };
-  auto topLeft = [&](int k) {
+  pass(true, [&](int k) {
     canvas.MoveTo(k, H - 1 - k);
     canvas.LineTo(k, k);
     canvas.LineTo(W - k, k);
-  };
-  auto bottomRight = [&](int k) {
+  });
+  pass(false, [&](int k) {
     canvas.MoveTo(W - 1 - k, k);
     canvas.LineTo(W - 1 - k, H - 1 - k);
     canvas.LineTo(k, H - 1 - k);
-  };
-  pass(!lamp && raised, topLeft);
-  pass(!lamp && !raised, bottomRight);
+  });
 }

@@ -88,7 +88,8 @@ class TBorderPanel : public TPanel {
   // frame, the optional inner frame and the graded rings, innermost first, from the current
   // properties alone.
   void Paint() override;
-  // Nothing when Paint writes every pixel itself.
+  // The background within the border alone where the rings cover the border; all of it
+  // otherwise.
   void EraseBackground(TCanvas& canvas) override;
   void DoEnter() override;
   void DoExit() override;
@@ -99,12 +100,9 @@ class TBorderPanel : public TPanel {
   void CMMouseEnter(TLMessage& m);
   void CMMouseLeave(TLMessage& m);
   void CMDialogKey(TCMDialogKey& m);
-  // Whether Paint writes every pixel row by row, rings, face and caption each once, rather than
-  // drawing the panel's look over an erased background and the rings over it.
-  bool PaintsInRows() const;
-  // False, with nothing drawn, for a caption too large to be had in a box: painted the general
-  // way then.
-  bool PaintRows();
+  // Whether the rings will write every pixel of the border over whatever was there, so that the
+  // erase need fill only the inside.
+  bool RingsCoverTheBorder();
 
   TGraphicsColor FColBorderFrame = clBlack;
   TGraphicsColor FColInnerFrame = clBlack;

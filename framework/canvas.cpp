@@ -2,25 +2,10 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cwchar>
+
+#include "framework/pixel_runs.h"
 
 namespace {
-// A run of one pixel value. glibc's wmemset stores 32-bit units with the widest stores the
-// processor has, where a plain loop is held to what the compile target allows; a short run costs
-// less than the call.
-inline void Fill(uint32_t* p, int n, uint32_t pixel) {
-  if (n < 32) {
-    for (int i = 0; i < n; ++i)
-      p[i] = pixel;
-    return;
-  }
-  if constexpr (sizeof(wchar_t) == sizeof(uint32_t))
-    std::wmemset(reinterpret_cast<wchar_t*>(p), static_cast<wchar_t>(pixel),
-                 static_cast<size_t>(n));
-  else
-    std::fill(p, p + n, pixel);
-}
-
 // The request for the font, kept in request: its name is copied only when it changed, so that
 // painting builds no strings.
 const TFontSpec& RequestFor(const TFont& font, TFontSpec& request) {
@@ -67,7 +52,7 @@ void TCanvas::HLine(int x0, int x1, int y, uint32_t pixel) {
   x0 = std::max(x0, FClip.Left);
   x1 = std::min(x1, FClip.Right);
   if (x0 >= x1) return;
-  Fill(FBuffer.Row(y) + x0, x1 - x0, pixel);
+  FillPixelRun(FBuffer.Row(y) + x0, x1 - x0, pixel);
   GWork += static_cast<uint64_t>(x1 - x0);
 }
 
@@ -76,17 +61,14 @@ void TCanvas::VLine(int x, int y0, int y1, uint32_t pixel) {
   y0 = std::max(y0, FClip.Top);
   y1 = std::min(y1, FClip.Bottom);
   if (y0 >= y1) return;
-  uint32_t* p = FBuffer.Row(y0) + x;
-  for (int y = y0; y < y1; ++y, p += FBuffer.Stride)
-    *p = pixel;
+  FillPixelColumn(FBuffer.Row(y0) + x, FBuffer.Stride, y1 - y0, pixel);
   GWork += static_cast<uint64_t>(y1 - y0);
 }
 
 void TCanvas::FillBuffer(const TRect& r, uint32_t pixel) {
   const TRect c = r.Intersect(FClip);
   if (c.IsEmpty()) return;
-  for (int y = c.Top; y < c.Bottom; ++y)
-    Fill(FBuffer.Row(y) + c.Left, c.Right - c.Left, pixel);
+  FillPixelRows(FBuffer.Row(c.Top) + c.Left, FBuffer.Stride, c.Width(), c.Height(), pixel);
   GWork += static_cast<uint64_t>(c.Width()) * static_cast<uint64_t>(c.Height());
 }
 
@@ -94,6 +76,7 @@ void TCanvas::LineTo(int x, int y) {
   const TPoint from = FPenPos;
   FPenPos = {x, y};
   ++GWork;
+  if (FTrace != nullptr) FTrace->push_back({FPen.Color(), FPen.Width(), from, {x, y}});
   if (!Bound() || FPen.Style() == psClear || FClip.IsEmpty()) return;
   if (from.X == x && from.Y == y) return;
 
@@ -266,8 +249,25 @@ void TCanvas::TextOut(int x, int y, std::string_view text) {
   const int64_t bx = int64_t{x} + FOrigin.X, by = int64_t{y} + FOrigin.Y;
   if (bx != SaturatedInt(bx) || by != SaturatedInt(by)) return;
   GWork += text.size();
+  const uint32_t ink = ColorToPixel(ColorToRGB(FFont.Color()));
+  if (TextOverPlain(static_cast<int>(bx), static_cast<int>(by), text, ink)) return;
   TextRenderer().Draw(FBuffer, FClip, static_cast<int>(bx), static_cast<int>(by),
-                      RequestFor(FFont, FRequest), text, ColorToPixel(ColorToRGB(FFont.Color())));
+                      RequestFor(FFont, FRequest), text, ink);
+}
+
+bool TCanvas::TextOverPlain(int x, int y, std::string_view text, uint32_t ink) {
+  if (text.size() > KMaxBoxedText || !FClip.Contains(x, y)) return false;
+  const uint32_t background = FBuffer.At(x, y);
+  const TTextBox box =
+      TextRenderer().BlendedBox(RequestFor(FFont, FRequest), text, ink, background);
+  if (box.TooLarge) return false;
+  if (box.Pixels == nullptr) return true;  // nothing covered
+  const TRect r = box.Bounds.Offset(x, y);
+  if (r.Intersect(FClip) != r) return false;
+  const int w = r.Width(), h = r.Height();
+  if (!PixelRowsAre(FBuffer.Row(r.Top) + r.Left, FBuffer.Stride, w, h, background)) return false;
+  CopyPixelRows(FBuffer.Row(r.Top) + r.Left, FBuffer.Stride, box.Pixels, w, w, h);
+  return true;
 }
 
 void TCanvas::TextOutDisabled(int x, int y, std::string_view text) {

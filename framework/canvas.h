@@ -1,15 +1,25 @@
 // TCanvas draws into a 32-bit pixel buffer: one canvas per custom-drawn control, bound to its
 // form's buffer while the control paints, with the control's top-left as origin and the visible
 // part of the control as clip. Lines follow the classic raster rule: the start pixel is drawn,
-// the end pixel is not. Nothing is ever drawn outside the clip.
+// the end pixel is not. Nothing is ever drawn outside the clip. Solid lines one pixel wide along
+// a row or a column and filled rectangles are written as runs (pixel_runs), clipped once each.
 #pragma once
 
 #include <string_view>
+#include <vector>
 
 #include "framework/graphics.h"
 #include "framework/platform.h"
 #include "framework/textrender.h"
 #include "framework/types.h"
+
+// A line a canvas was asked to draw, whatever the clip let through.
+struct TCanvasLine {
+  TGraphicsColor Color = clBlack;  // the pen's colour as set
+  int Width = 1;                   // the pen's width
+  TPoint From, To;
+  friend bool operator==(const TCanvasLine&, const TCanvasLine&) = default;
+};
 
 class TCanvas {
  public:
@@ -65,6 +75,9 @@ class TCanvas {
   // or step of a line taken. Painting is bounded by the pixels it can touch, not by the size of
   // what it draws; tests hold painters to that with this count.
   static uint64_t Work() { return GWork; }
+  // Every later LineTo, drawn or not, appended to lines (none for nullptr), so that tests can
+  // hold a painter to the lines it asks for. The canvas does not own lines.
+  void SetTrace(std::vector<TCanvasLine>* lines) { FTrace = lines; }
 
   // For painters that write rows of pixels themselves: the bound buffer, where the control's
   // (0, 0) lies in it, and the clip in buffer coordinates, the only pixels they may write.
@@ -79,6 +92,10 @@ class TCanvas {
   void HLine(int x0, int x1, int y, uint32_t pixel);  // buffer coordinates, x1 exclusive
   void VLine(int x, int y0, int y1, uint32_t pixel);  // y1 exclusive
   void FillBuffer(const TRect& r, uint32_t pixel);    // buffer coordinates, clipped
+  // Text whose box of covered pixels lies in the clip over pixels all of one value, as the box
+  // of finished pixels copied in rows: what the renderer's Draw leaves there. False, with nothing
+  // drawn, for any other.
+  bool TextOverPlain(int x, int y, std::string_view text, uint32_t ink);
 
   TPixelBuffer FBuffer;
   TPoint FOrigin;
@@ -88,4 +105,5 @@ class TCanvas {
   TBrush FBrush;
   TFont FFont;
   TFontSpec FRequest;  // FFont as the text renderer takes it
+  std::vector<TCanvasLine>* FTrace = nullptr;
 };

@@ -4,12 +4,12 @@
 
 #include <functional>
 #include <limits>
-#include <random>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "component/borderpanel.h"
-#include "component/borderpanel_rows.h"
 #include "framework/forms.h"
 #include "framework/panels.h"
 #include "platform/headless/headless.h"
@@ -296,13 +296,32 @@ TEST_F(BorderPaintTest, PanelShrunkBelowItsBorderStaysInsideItsRectangle) {
   EXPECT_EQ(Window().PixelColor(kX + 0, kY + 10), 0xFFFFFFu) << "25 lighter steps saturate";
 }
 
-TEST_F(BorderPaintTest, HugeBorderOnAHugeThenTinyPanelPaintsQuickly) {
+// A border of a thousand million rings left on a panel of 20 x 20: the rings that can reach its
+// 400 pixels are drawn, clipped to them, and no others.
+TEST_F(BorderPaintTest, HugeBorderOnAHugeThenTinyPanelCostsOnlyItsPixels) {
   TBorderPanel* p = NewPanel(100, 60, kX, kY);
   p->SetBounds(kX, kY, 2000000000, 2000000000);
   p->SetBorderWidthNew(1000000000);
   p->SetBounds(kX, kY, 20, 20);
-  p->Repaint();  // a hang here is the fault
-  EXPECT_EQ(p->GetBorderWidthNew(), 1000000000);
+  ASSERT_EQ(p->GetBorderWidthNew(), 1000000000);
+  Application->ProcessMessages();
+  const uint64_t before = TCanvas::Work();
+  p->Repaint();
+  // The erase, and on each of the two passes 20 rings of two lines of at most 20 pixels.
+  EXPECT_LE(TCanvas::Work() - before, 401u + 2 * 20 * 2 * 21);
+  // Every step saturates: the top-left sides are white, the bottom-right ones (drawn last, and
+  // owning the right column) black; nothing around the panel is touched.
+  for (int y = 0; y < 60; ++y)
+    for (int x = 0; x < 60; ++x) {
+      const bool inside = x >= kX && x < kX + 20 && y >= kY && y < kY + 20;
+      const TGraphicsColor got = Window().PixelColor(x, y);
+      if (!inside)
+        ASSERT_EQ(got, 0xF0F0F0u) << x << "," << y;
+      else
+        ASSERT_TRUE(got == 0xFFFFFF || got == 0) << std::hex << got << " at " << x << "," << y;
+    }
+  for (int y = 0; y < 20; ++y)
+    EXPECT_EQ(Window().PixelColor(kX + 19, kY + y), 0u) << y;
 }
 
 // A huge panel with a huge border, left huge: only the rings that cross the form are drawn, each
@@ -363,29 +382,158 @@ TEST_F(BorderPaintTest, CaptionIsDrawnOverTheFaceInsideTheBorder) {
   EXPECT_EQ(Window().PixelColor(kX + 99, kY + 30), 0x8A8A8Au);
 }
 
-// A panel whose look is painted row by row leaves the pixels the general way leaves: drawing the
-// caption over an erased background, then the frames and the rings over it. An OnPaint handler
-// that draws nothing sends a paint the general way. Each paint starts from a buffer of noise, so
-// a pixel the row painter forgot shows.
-class RowPaintTest : public BorderPanelTest {
- protected:
-  std::string Dump(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, TControl& c) {
-    std::string out = "\n";
-    const int stride = Form->Surface().Width;
-    for (int y = std::max(0, c.Top()); y < std::min(c.Top() + c.Height(), 300); ++y) {
-      for (int x = std::max(0, c.Left()); x < std::min(c.Left() + c.Width(), 400); ++x) {
-        const size_t k = static_cast<size_t>(y * stride + x);
-        out += a[k] == b[k] ? "." : "X";
-      }
-      out += "\n";
-    }
-    return out;
+// ---- The lines the rings are drawn with ---------------------------------------------------------
+
+// The lines a panel of W x H asks its canvas for: frames as four lines from the top-left corner
+// round, a ring's top and left sides from its bottom-left corner up and along, its bottom and
+// right sides from its top-right corner down and back.
+struct TExpectedLines {
+  int W, H;
+  std::vector<TCanvasLine> Lines;
+
+  TExpectedLines& Frame(TGraphicsColor c, int width, const TRect& r) {
+    const TPoint corners[] = {{r.Left, r.Top},
+                              {r.Right - 1, r.Top},
+                              {r.Right - 1, r.Bottom - 1},
+                              {r.Left, r.Bottom - 1},
+                              {r.Left, r.Top}};
+    for (int i = 0; i < 4; ++i)
+      Lines.push_back({c, width, corners[i], corners[i + 1]});
+    return *this;
   }
+  // Rings from first down to last, each in its colour of colours.
+  TExpectedLines& TopLeft(int first, int last, std::vector<TGraphicsColor> colours) {
+    for (int k = first, i = 0; k >= last; --k, ++i) {
+      Lines.push_back({colours[i], 1, {k, H - 1 - k}, {k, k}});
+      Lines.push_back({colours[i], 1, {k, k}, {W - k, k}});
+    }
+    return *this;
+  }
+  TExpectedLines& BottomRight(int first, int last, std::vector<TGraphicsColor> colours) {
+    for (int k = first, i = 0; k >= last; --k, ++i) {
+      Lines.push_back({colours[i], 1, {W - 1 - k, k}, {W - 1 - k, H - 1 - k}});
+      Lines.push_back({colours[i], 1, {W - 1 - k, H - 1 - k}, {k, H - 1 - k}});
+    }
+    return *this;
+  }
+};
+
+std::string Describe(const std::vector<TCanvasLine>& lines) {
+  std::ostringstream out;
+  out << std::hex;
+  for (const TCanvasLine& l : lines)
+    out << "\n  " << l.Color << " w" << l.Width << " (" << std::dec << l.From.X << ", " << l.From.Y
+        << ") -> (" << l.To.X << ", " << l.To.Y << ")" << std::hex;
+  return out.str();
+}
+
+// The canvas is asked for each frame, then ring by ring, innermost first, for the pen colour of
+// the ring's side and its two lines: all top-left sides, then all bottom-right ones. Rings that
+// lie wholly outside the clip are not asked for.
+TEST_F(BorderPaintTest, RingsAreDrawnAsPenColourAndLinesRingByRing) {
+  const auto light = Grey({0xC3, 0xC6, 0xC9}), dark = Grey({0xB7, 0xAE, 0xA5});
+  auto wide = [](TBorderPanel& p) {
+    p.SetBounds(kX, kY, 40, 30);
+    p.SetBorderWidthNew(6);
+  };
+  struct Case {
+    const char* Name;
+    std::function<void(TBorderPanel&)> Set;
+    std::optional<TRect> Damage;  // form coordinates; the whole panel without
+    TExpectedLines Expected;
+  };
+  Case cases[] = {
+      {"raised",
+       [](TBorderPanel&) {},
+       {},
+       TExpectedLines{16, 12}.TopLeft(2, 0, light).BottomRight(2, 0, dark)},
+      {"sunk",
+       [](TBorderPanel& p) { p.SetBorderDirection(bdDown); },
+       {},
+       TExpectedLines{16, 12}.TopLeft(2, 0, dark).BottomRight(2, 0, light)},
+      {"lamp",
+       [](TBorderPanel& p) { p.SetMode(MLed); },
+       {},
+       TExpectedLines{16, 12}.TopLeft(2, 0, dark).BottomRight(2, 0, dark)},
+      {"focus frame",
+       [](TBorderPanel& p) {
+         p.SetMode(MButton);
+         p.SetShowFocusFrame(true);
+         p.SetColFocusFrame(clYellow);
+         p.SetFocus();
+       },
+       {},
+       TExpectedLines{16, 12}
+           .Frame(clYellow, 3, {0, 0, 16, 12})
+           .TopLeft(2, 1, light)
+           .BottomRight(2, 1, dark)},
+      {"border frame",
+       [](TBorderPanel& p) {
+         p.SetColBorderFrame(clRed);
+         p.SetBorderFrameShow(true);
+       },
+       {},
+       TExpectedLines{16, 12}
+           .Frame(clRed, 1, {0, 0, 16, 12})
+           .TopLeft(2, 1, light)
+           .BottomRight(2, 1, dark)},
+      {"inner frame",
+       [](TBorderPanel& p) {
+         p.SetColInnerFrame(clBlue);
+         p.SetBorderInnerFrameShow(true);
+       },
+       {},
+       TExpectedLines{16, 12}
+           .Frame(clBlue, 1, {2, 2, 14, 10})
+           .TopLeft(1, 0, light)
+           .BottomRight(1, 0, dark)},
+      // A border of six on 40 x 30. The top rows of the middle: only rings 0 to 2 cross them.
+      {"clip across the top rows", wide, TRect::FromBounds(kX + 15, kY, 10, 3),
+       TExpectedLines{40, 30}
+           .TopLeft(2, 0, Grey({0xCC, 0xCF, 0xD2}))
+           .BottomRight(2, 0, Grey({0x9C, 0x93, 0x8A}))},
+      // The right-hand columns 37 and 38: rings 2 and 1.
+      {"clip across two right columns", wide, TRect::FromBounds(kX + 37, kY + 10, 2, 5),
+       TExpectedLines{40, 30}
+           .TopLeft(2, 1, Grey({0xCC, 0xCF}))
+           .BottomRight(2, 1, Grey({0x9C, 0x93}))},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TBorderPanel* p = Panel(16, 12, 3);
+    c.Set(*p);
+    Application->ProcessMessages();
+    std::vector<TCanvasLine> lines;
+    p->Canvas().SetTrace(&lines);
+    if (c.Damage) {
+      Form->InvalidateRect(*c.Damage);
+      Form->PaintDamage();
+    } else {
+      p->Repaint();
+    }
+    p->Canvas().SetTrace(nullptr);
+    EXPECT_EQ(lines, c.Expected.Lines)
+        << "asked for" << Describe(lines) << "\nexpected" << Describe(c.Expected.Lines);
+    p->Free();
+    Application->ProcessMessages();
+  }
+}
+
+// ---- Every pixel written
+// --------------------------------------------------------------------------
+
+// Whatever the buffer held before, a paint leaves the same pixels: the erase, the panel's own
+// painting and the rings together write every pixel of the clip, whichever of them the erase
+// leaves to the rings. Each case is painted whole and through damage at each edge, over two
+// kinds of noise and over a plain buffer.
+class PaintOverNoiseTest : public BorderPanelTest {
+ protected:
   void Noise(uint32_t seed) {
     const TPixelBuffer& b = Form->Surface();
     for (int y = 0; y < b.Height; ++y)
       for (int x = 0; x < b.Width; ++x)
-        b.At(x, y) = (seed + static_cast<uint32_t>(y * 7919 + x) * 2654435761u) & 0xFFFFFF;
+        b.At(x, y) =
+            seed == 0 ? 0 : (seed + static_cast<uint32_t>(y * 7919 + x) * 2654435761u) & 0xFFFFFF;
   }
   std::vector<uint32_t> Picture() {
     const TPixelBuffer& b = Form->Surface();
@@ -396,131 +544,114 @@ class RowPaintTest : public BorderPanelTest {
   }
 };
 
-class RowPaintBothStoresTest : public RowPaintTest, public ::testing::WithParamInterface<bool> {
- protected:
-  void SetUp() override {
-    RowPaintTest::SetUp();
-    SetWidePixelStores(GetParam());
-  }
-  void TearDown() override { SetWidePixelStores(true); }
-};
-
-TEST_P(RowPaintBothStoresTest, RowsGiveThePixelsOfTheGeneralWay) {
-  std::mt19937 rng(77);
-  auto pick = [&](int lo, int hi) { return lo + static_cast<int>(rng() % (hi - lo + 1)); };
-  auto colour = [&]() -> TGraphicsColor {
-    switch (rng() % 5) {
-      case 0:
-        return SYS_COLOR_BASE + static_cast<TGraphicsColor>(pick(0, 30));
-      case 1:
-        return rng() % 2 ? 0xFFFFFF : 0x000000;
-      case 2:
-        return 0x010203 * static_cast<TGraphicsColor>(pick(0, 85));
-      default:
-        return rng() & 0xFFFFFF;
-    }
+TEST_F(PaintOverNoiseTest, EveryPixelOfTheClipIsWrittenWhateverWasThere) {
+  TSink sink;  // an OnPaint that draws nothing
+  struct Case {
+    const char* Name;
+    int W, H, B;
+    std::function<void(TBorderPanel&)> Set;
   };
-  const std::vector<std::string> captions = {"",       "BorderPanel1", "W",
-                                             "gÄy ?!", "Hi there",     std::string(300, 'x')};
-  TBorderPanel* p = NewPanel();
-  TSink sink;  // draws nothing
-  const TNotifyEvent nothing = sink.NotifyEvent();
-  int rowPainted = 0;
-  for (int i = 0; i < 3000; ++i) {
-    SCOPED_TRACE(i);
-    p->OnPaint = {};
-    const int w = pick(0, 10) == 0 ? pick(1, 12) : pick(12, 140);
-    const int h = pick(0, 10) == 0 ? pick(1, 12) : pick(12, 100);
-    const int border = pick(0, 12) == 0 ? pick(13, 70) : pick(0, 12);
-    p->SetBounds(pick(-40, 380), pick(-40, 280), w, h);
-    p->SetBorderWidthNew(border);
-    if (rng() % 8 == 0) p->SetBounds(p->Left(), p->Top(), pick(1, 30), pick(1, 30));
-    p->SetMode(static_cast<TComponentMode>(pick(0, 2)));
-    p->SetBorderDirection(rng() % 2 ? bdUp : bdDown);
-    p->SetBorderFrameShow(rng() % 3 == 0);
-    p->SetBorderInnerFrameShow(rng() % 3 == 0);
-    p->SetShowFocusFrame(rng() % 2 == 0);
-    p->SetColBorderFrame(colour());
-    p->SetColInnerFrame(colour());
-    p->SetColFocusFrame(colour());
-    p->SetBorderDark(pick(-3, 40));
-    p->SetBorderLight(pick(-3, 40));
-    p->SetColor(colour());
-    p->Font().SetColor(colour());
-    p->SetCaption(captions[rng() % captions.size()]);
-    p->SetAlignment(static_cast<TAlignment>(pick(0, 2)));
-    p->SetEnabled(rng() % 10 != 0);
-    if (rng() % 3 == 0)
-      p->SetFocus();
-    else
-      Form->SetActiveControl(nullptr);
-    if (rng() % 20 == 0) p->SetBevelOuter(bvRaised);
-    const bool partial = rng() % 2 == 0;
-    const TRect damage =
-        TRect::FromBounds(pick(-10, 390), pick(-10, 290), pick(1, 120), pick(1, 90));
-    auto paint = [&] {
-      Application->ProcessMessages();
-      Noise(static_cast<uint32_t>(i));
-      if (partial) {
-        Form->InvalidateRect(damage);
-        Form->PaintDamage();
-      } else {
-        p->Repaint();
-      }
-      return Picture();
+  const Case cases[] = {
+      {"rings alone", 60, 40, 6, [](TBorderPanel&) {}},
+      {"caption", 100, 60, 6, [](TBorderPanel& p) { p.SetCaption("BorderPanel1"); }},
+      {"caption wider than the inside", 40, 30, 8,
+       [](TBorderPanel& p) { p.SetCaption("BorderPanel1 BorderPanel1"); }},
+      {"disabled caption", 100, 60, 6,
+       [](TBorderPanel& p) {
+         p.SetCaption("BorderPanel1");
+         p.SetEnabled(false);
+       }},
+      {"frames", 60, 40, 4,
+       [](TBorderPanel& p) {
+         p.SetBorderFrameShow(true);
+         p.SetBorderInnerFrameShow(true);
+       }},
+      {"focus frame on a border of one", 60, 40, 1,
+       [](TBorderPanel& p) {
+         p.SetMode(MButton);
+         p.SetShowFocusFrame(true);
+         p.SetFocus();
+       }},
+      {"outer bevel", 60, 40, 3, [](TBorderPanel& p) { p.SetBevelOuter(bvRaised); }},
+      {"inner bevel, caption", 80, 40, 3,
+       [](TBorderPanel& p) {
+         p.SetBevelInner(bvLowered);
+         p.SetCaption("W");
+       }},
+      {"OnPaint", 60, 40, 6,
+       [&](TBorderPanel& p) {
+         p.OnPaint = sink.NotifyEvent();
+         p.SetCaption("Hi");
+       }},
+      {"rings that cross", 30, 12, 6,
+       [](TBorderPanel& p) { p.SetBounds(p.Left(), p.Top(), 30, 10); }},
+      {"no border", 30, 20, 0, [](TBorderPanel& p) { p.SetCaption("Hi"); }},
+      {"a clear pen", 60, 40, 6, [](TBorderPanel& p) { p.Canvas().Pen().SetStyle(psClear); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TBorderPanel* p = NewPanel(c.W, c.H, 30, 20);
+    p->SetColor(0x406080);
+    p->SetBorderWidthNew(c.B);
+    c.Set(*p);
+    const TRect bounds = p->BoundsRect();
+    const std::optional<TRect> damages[] = {
+        std::nullopt,
+        TRect{bounds.Left - 5, bounds.Top - 5, bounds.Left + 3, bounds.Bottom + 5},
+        TRect{bounds.Left + 2, bounds.Top - 5, bounds.Right - 7, bounds.Top + 4},
+        TRect{bounds.Right - 3, bounds.Top + 1, bounds.Right + 5, bounds.Bottom - 1},
+        TRect{bounds.Left + 5, bounds.Bottom - 2, bounds.Right + 5, bounds.Bottom + 5},
+        TRect{bounds.Left + 9, bounds.Top + 7, bounds.Left + 31, bounds.Top + 19},
     };
-    const std::vector<uint32_t> rows = paint();
-    p->OnPaint = nothing;
-    const std::vector<uint32_t> general = paint();
-    if (rows != general) {
-      size_t k = 0;
-      while (rows[k] == general[k])
-        ++k;
+    for (const std::optional<TRect>& damage : damages) {
+      SCOPED_TRACE(damage ? "damage" : "whole");
+      std::vector<uint32_t> pictures[3];
+      for (uint32_t seed : {0u, 1u, 2u}) {
+        Application->ProcessMessages();
+        Noise(seed);
+        if (damage) {
+          Form->InvalidateRect(*damage);
+          Form->PaintDamage();
+        } else {
+          p->Repaint();
+        }
+        pictures[seed] = Picture();
+      }
+      // Outside the clip the noise stays; compare only what was painted.
+      const TRect painted = damage ? damage->Intersect(bounds) : bounds;
       const int stride = Form->Surface().Width;
-      FAIL() << p->Width() << " x " << p->Height() << " at " << p->Left() << ", " << p->Top()
-             << ", border " << p->GetBorderWidthNew() << ", caption '" << p->Caption()
-             << "': first difference at (" << static_cast<int>(k) % stride - p->Left() << ", "
-             << static_cast<int>(k) / stride - p->Top() << ") of the panel, " << std::hex << rows[k]
-             << " where the general way gives " << general[k] << Dump(rows, general, *p);
+      int wrong = 0;
+      for (int y = painted.Top; y < painted.Bottom; ++y)
+        for (int x = painted.Left; x < painted.Right; ++x) {
+          const size_t k = static_cast<size_t>(y * stride + x);
+          if ((pictures[0][k] != pictures[1][k] || pictures[0][k] != pictures[2][k]) &&
+              ++wrong <= 5)
+            ADD_FAILURE() << "pixel (" << x - bounds.Left << ", " << y - bounds.Top
+                          << ") of the panel keeps what was there: " << std::hex << pictures[1][k]
+                          << " and " << pictures[2][k];
+        }
     }
-    p->SetBevelOuter(bvNone);
-    const int b = p->GetBorderWidthNew();
-    rowPainted += b >= 1 && p->Width() > 2 * b && p->Height() > 2 * b;
+    p->Free();
+    Application->ProcessMessages();
   }
-  EXPECT_GT(rowPainted, 1000);  // the row painter's cases are well covered
 }
 
-// A caption whose pixels are too many to be had in a box (a huge font) leaves the rows to the
-// general way, which draws it glyph by glyph: the same pixels either way, the caption among them.
-TEST_F(RowPaintTest, ACaptionTooLargeForABoxIsPaintedTheGeneralWay) {
-  TBorderPanel* p = NewPanel();
-  p->SetBounds(20, 30, 300, 200);
-  p->SetBorderWidthNew(6);
+// A caption whose pixels are too many to be had in a box (a huge font) is drawn glyph by glyph:
+// the caption shows, the rings stay whole.
+TEST_F(BorderPaintTest, ACaptionInAHugeFontIsDrawnWithTheRingsWhole) {
+  TBorderPanel* p = Panel(300, 200, 6);
   p->SetCaption("BorderPanel1");
   p->Font().SetHeight(-400);
-  TSink sink;
-  auto paint = [&](TNotifyEvent onPaint) {
-    p->OnPaint = onPaint;
-    Application->ProcessMessages();
-    Noise(5);
-    p->Repaint();
-    return Picture();
-  };
-  const std::vector<uint32_t> first = paint({});
-  const std::vector<uint32_t> general = paint(sink.NotifyEvent());
-  EXPECT_EQ(first, general) << Dump(first, general, *p);
+  Application->ProcessMessages();
+  p->Repaint();
   int text = 0;
-  for (int y = 40; y < 220; ++y)
-    for (int x = 30; x < 310; ++x)
-      text += Window().PixelColor(x, y) == 0;  // the caption's full coverage, in clWindowText
+  for (int y = 6; y < 194; ++y)
+    for (int x = 6; x < 294; ++x)
+      text += Window().PixelColor(kX + x, kY + y) == 0;  // full coverage, in clWindowText
   EXPECT_GT(text, 100);
+  EXPECT_EQ(Window().PixelColor(kX + 0, kY + 100), 0xD2D2D2u);
+  EXPECT_EQ(Window().PixelColor(kX + 150, kY + 199), 0x8A8A8Au);
+  EXPECT_EQ(Window().PixelColor(kX + 299, kY + 100), 0x8A8A8Au);
 }
-
-// Wide: the widest stores the processor has (the plain ones where it has no others); plain: the
-// stores of every processor.
-INSTANTIATE_TEST_SUITE_P(Stores, RowPaintBothStoresTest, ::testing::Values(true, false),
-                         [](const ::testing::TestParamInfo<bool>& stores) {
-                           return stores.param ? "Wide" : "Plain";
-                         });
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "framework/canvas.h"
+#include "framework/pixel_runs.h"
 
 namespace {
 
@@ -713,3 +714,73 @@ TEST(CanvasFrameRect, IsTheOutlineAsFourLines) {
 }
 
 }  // namespace
+
+// ---- Runs ---------------------------------------------------------------------------------------
+
+// Rows, columns and fills of every length about the widths of the stores (4, 8 and 16 pixels),
+// from every place within a 64-byte line, cut by the clip at each edge: exactly their pixels, with
+// the widest stores the processor has and with the plain ones.
+TEST(CanvasRuns, WideAndPlainStoresWriteExactlyTheShapesPixels) {
+  struct TShape {
+    const char* Name;
+    std::function<void(TCanvas&, int, int)> Draw;  // at, length
+    std::function<TRect(int, int)> Covers;
+  };
+  const TShape shapes[] = {
+      {"row rightwards",
+       [](TCanvas& c, int at, int n) {
+         c.MoveTo(at, 5);
+         c.LineTo(at + n, 5);
+       },
+       [](int at, int n) {
+         return TRect{at, 5, at + n, 6};
+       }},
+      {"row leftwards",
+       [](TCanvas& c, int at, int n) {
+         c.MoveTo(at + n - 1, 6);
+         c.LineTo(at - 1, 6);
+       },
+       [](int at, int n) {
+         return TRect{at, 6, at + n, 7};
+       }},
+      {"column",
+       [](TCanvas& c, int at, int n) {
+         c.MoveTo(9, at);
+         c.LineTo(9, at + n);
+       },
+       [](int at, int n) {
+         return TRect{9, at, 10, at + n};
+       }},
+      {"column left of the clip",
+       [](TCanvas& c, int at, int n) {
+         c.MoveTo(2, at);
+         c.LineTo(2, at + n);
+       },
+       [](int, int) { return TRect{}; }},
+      {"fill",
+       [](TCanvas& c, int at, int n) {
+         c.FillRect({at, 1, at + n, 9});
+       },
+       [](int at, int n) {
+         return TRect{at, 1, at + n, 9};
+       }},
+  };
+  const TRect clip{3, 3, 60, 60};
+  for (const bool wide : {true, false}) {
+    SetWidePixelStores(wide);
+    for (const TShape& shape : shapes)
+      for (int n : {1, 2, 3, 4, 5, 7, 8, 9, 12, 15, 16, 17, 31, 32, 33, 48, 49})
+        for (int at = 0; at < 16; ++at) {
+          TImage img(72, 72);
+          TCanvas c;
+          c.Bind(img.Buffer, {0, 0}, clip);
+          c.Pen().SetColor(KInk);
+          c.Brush().SetColor(KInk);
+          shape.Draw(c, at, n);
+          const TRect covered = shape.Covers(at, n).Intersect(clip);
+          ASSERT_TRUE(InkExactlyAt(img, RectPixels(covered)))
+              << shape.Name << ", " << n << " from " << at << (wide ? ", wide" : ", plain");
+        }
+  }
+  SetWidePixelStores(true);
+}
