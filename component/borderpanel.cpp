@@ -234,28 +234,43 @@ bool TBorderPanel::RingsCoverTheBorder() {
          Canvas().Pen().Style() == psSolid;
 }
 
+// The canvas clipped to the inside of the border for as long as it lives.
+class TInsideClip {
+ public:
+  TInsideClip(TCanvas& canvas, int width, int height, int border)
+      : FCanvas(canvas), FClip(canvas.BufferClip()) {
+    const TPoint origin = canvas.Origin();
+    const TRect inside = TRect{border, border, width - border, height - border}.Offset(
+        int64_t{origin.X}, int64_t{origin.Y});
+    canvas.Bind(canvas.Buffer(), origin, FClip.Intersect(inside));
+  }
+  ~TInsideClip() { FCanvas.Bind(FCanvas.Buffer(), FCanvas.Origin(), FClip); }
+  TInsideClip(const TInsideClip&) = delete;
+  TInsideClip& operator=(const TInsideClip&) = delete;
+
+ private:
+  TCanvas& FCanvas;
+  TRect FClip;
+};
+
+// Where the rings cover the border, whatever the panel's erase and its own painting would put
+// there is painted over: both keep to the inside.
 void TBorderPanel::EraseBackground(TCanvas& canvas) {
   if (!RingsCoverTheBorder()) {
     TPanel::EraseBackground(canvas);
     return;
   }
-  // The inside alone: the erase as the panel would do it, under a clip cut to the inside.
-  const int B = FBorderWidthNew;
-  const TRect clip = canvas.BufferClip();
-  const TPoint origin = canvas.Origin();
-  const TRect inside =
-      TRect{B, B, Width() - B, Height() - B}.Offset(int64_t{origin.X}, int64_t{origin.Y});
-  struct TRestore {
-    TCanvas& C;
-    TRect Clip;
-    ~TRestore() { C.Bind(C.Buffer(), C.Origin(), Clip); }
-  } restore{canvas, clip};
-  canvas.Bind(canvas.Buffer(), origin, clip.Intersect(inside));
+  const TInsideClip inside(canvas, Width(), Height(), FBorderWidthNew);
   TPanel::EraseBackground(canvas);
 }
 
 void TBorderPanel::Paint() {
-  TPanel::Paint();
+  if (RingsCoverTheBorder()) {
+    const TInsideClip inside(Canvas(), Width(), Height(), FBorderWidthNew);
+    TPanel::Paint();
+  } else {
+    TPanel::Paint();
+  }
 
   const int W = Width();
   const int H = Height();

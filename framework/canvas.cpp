@@ -28,21 +28,27 @@ TRect WideRect(int64_t l, int64_t t, int64_t r, int64_t b) {
 }  // namespace
 
 TCanvas::TCanvas() = default;
-TCanvas::~TCanvas() = default;
+TCanvas::~TCanvas() {
+  // Kept columns go with the canvas: the buffer they belong to may be gone already.
+  if (GKeeping == this) GKeeping = nullptr;
+}
 
 void TCanvas::Bind(const TPixelBuffer& buffer, TPoint origin, const TRect& clip) {
+  if (GKeeping != nullptr) GKeeping->Settle();
   FBuffer = buffer;
   FOrigin = origin;
   FClip = clip.Intersect(TRect{0, 0, buffer.Width, buffer.Height});
 }
 
 void TCanvas::Unbind() {
+  Settle();
   FBuffer = {};
   FClip = {};
 }
 
 void TCanvas::Plot(int x, int y, uint32_t pixel) {
   if (!FClip.Contains(x, y)) return;
+  SettleUnder({x, y, x + 1, y + 1});
   FBuffer.At(x, y) = pixel;
   ++GWork;
 }
@@ -52,6 +58,7 @@ void TCanvas::HLine(int x0, int x1, int y, uint32_t pixel) {
   x0 = std::max(x0, FClip.Left);
   x1 = std::min(x1, FClip.Right);
   if (x0 >= x1) return;
+  SettleUnder({x0, y, x1, y + 1});
   FillPixelRun(FBuffer.Row(y) + x0, x1 - x0, pixel);
   GWork += static_cast<uint64_t>(x1 - x0);
 }
@@ -61,13 +68,43 @@ void TCanvas::VLine(int x, int y0, int y1, uint32_t pixel) {
   y0 = std::max(y0, FClip.Top);
   y1 = std::min(y1, FClip.Bottom);
   if (y0 >= y1) return;
-  FillPixelColumn(FBuffer.Row(y0) + x, FBuffer.Stride, y1 - y0, pixel);
+  KeepColumn(x, y0, y1, pixel);
   GWork += static_cast<uint64_t>(y1 - y0);
+}
+
+void TCanvas::KeepColumn(int x, int y0, int y1, uint32_t pixel) {
+  bool again = FColumnCount == KMaxKeptColumns;
+  for (int i = 0; i < FColumnCount && !again; ++i)
+    again = FColumns[i].X == x;
+  // A column drawn again is drawn over what it had: the one kept is stored first.
+  if (again) Settle();
+  if (GKeeping != nullptr && GKeeping != this) GKeeping->Settle();
+  FColumns[FColumnCount++] = {x, y0, y1, pixel};
+  GKeeping = this;
+}
+
+void TCanvas::Settle() const {
+  if (FColumnCount == 0) return;
+  FillPixelColumns(FBuffer.Data, FBuffer.Stride, FBuffer.Row(FBuffer.Height - 1) + FBuffer.Width,
+                   FColumns.data(), FColumnCount);
+  FColumnCount = 0;
+  GKeeping = nullptr;
+}
+
+void TCanvas::SettleUnder(const TRect& r) const {
+  for (int i = 0; i < FColumnCount; ++i) {
+    const TPixelColumn& c = FColumns[i];
+    if (c.X >= r.Left && c.X < r.Right && c.Top < r.Bottom && r.Top < c.Bottom) {
+      Settle();
+      return;
+    }
+  }
 }
 
 void TCanvas::FillBuffer(const TRect& r, uint32_t pixel) {
   const TRect c = r.Intersect(FClip);
   if (c.IsEmpty()) return;
+  SettleUnder(c);
   FillPixelRows(FBuffer.Row(c.Top) + c.Left, FBuffer.Stride, c.Width(), c.Height(), pixel);
   GWork += static_cast<uint64_t>(c.Width()) * static_cast<uint64_t>(c.Height());
 }
@@ -143,6 +180,7 @@ void TCanvas::LineTo(int x, int y) {
   const int64_t step = 2 * dn;
 
   GWork += static_cast<uint64_t>(iEnd - iBegin);
+  Settle();
   for (int64_t i = iBegin; i < iEnd; ++i) {
     const int64_t major = m0 + sm * i, minor = n0 + sn * q;
     const int64_t px = xMajor ? major : minor, py = xMajor ? minor : major;
@@ -238,6 +276,7 @@ TGraphicsColor TCanvas::GetPixel(int x, int y) const {
   if (!Bound()) return clBlack;
   const int64_t bx = int64_t{x} + FOrigin.X, by = int64_t{y} + FOrigin.Y;
   if (bx < 0 || by < 0 || bx >= FBuffer.Width || by >= FBuffer.Height) return clBlack;
+  Settle();
   return PixelToColor(FBuffer.At(static_cast<int>(bx), static_cast<int>(by)));
 }
 
@@ -250,23 +289,32 @@ void TCanvas::TextOut(int x, int y, std::string_view text) {
   if (bx != SaturatedInt(bx) || by != SaturatedInt(by)) return;
   GWork += text.size();
   const uint32_t ink = ColorToPixel(ColorToRGB(FFont.Color()));
+  Settle();
   if (TextOverPlain(static_cast<int>(bx), static_cast<int>(by), text, ink)) return;
   TextRenderer().Draw(FBuffer, FClip, static_cast<int>(bx), static_cast<int>(by),
                       RequestFor(FFont, FRequest), text, ink);
 }
 
 bool TCanvas::TextOverPlain(int x, int y, std::string_view text, uint32_t ink) {
-  if (text.size() > KMaxBoxedText || !FClip.Contains(x, y)) return false;
-  const uint32_t background = FBuffer.At(x, y);
+  if (text.size() > KMaxBoxedText || FClip.IsEmpty()) return false;
+  // The text's box of finished pixels is blended over one background colour: it is copied where
+  // the box meets the clip and every pixel there is that colour.
+  // The colour is taken at the text's origin, or where the clip comes nearest to it.
+  const uint32_t background = FBuffer.At(std::clamp(x, FClip.Left, FClip.Right - 1),
+                                         std::clamp(y, FClip.Top, FClip.Bottom - 1));
   const TTextBox box =
       TextRenderer().BlendedBox(RequestFor(FFont, FRequest), text, ink, background);
   if (box.TooLarge) return false;
   if (box.Pixels == nullptr) return true;  // nothing covered
-  const TRect r = box.Bounds.Offset(x, y);
-  if (r.Intersect(FClip) != r) return false;
+  const TRect whole = box.Bounds.Offset(x, y);
+  const TRect r = whole.Intersect(FClip);
+  if (r.IsEmpty()) return true;
   const int w = r.Width(), h = r.Height();
   if (!PixelRowsAre(FBuffer.Row(r.Top) + r.Left, FBuffer.Stride, w, h, background)) return false;
-  CopyPixelRows(FBuffer.Row(r.Top) + r.Left, FBuffer.Stride, box.Pixels, w, w, h);
+  const int boxStride = whole.Width();
+  CopyPixelRows(FBuffer.Row(r.Top) + r.Left, FBuffer.Stride,
+                box.Pixels + (r.Top - whole.Top) * boxStride + (r.Left - whole.Left), boxStride, w,
+                h);
   return true;
 }
 

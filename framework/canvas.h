@@ -1,14 +1,18 @@
 // TCanvas draws into a 32-bit pixel buffer: one canvas per custom-drawn control, bound to its
 // form's buffer while the control paints, with the control's top-left as origin and the visible
-// part of the control as clip. Lines follow the classic raster rule: the start pixel is drawn,
-// the end pixel is not. Nothing is ever drawn outside the clip. Solid lines one pixel wide along
-// a row or a column and filled rectangles are written as runs (pixel_runs), clipped once each.
+// part of the control as clip. What a canvas draws is in the buffer once it is unbound (or its
+// Buffer() is asked for): solid columns are kept until then. Lines follow the classic raster rule:
+// the start pixel is drawn, the end pixel is not. Nothing is ever drawn outside the clip. Solid
+// lines one pixel wide along a row or a column and filled rectangles are written as runs
+// (pixel_runs), clipped once each.
 #pragma once
 
+#include <array>
 #include <string_view>
 #include <vector>
 
 #include "framework/graphics.h"
+#include "framework/pixel_runs.h"
 #include "framework/platform.h"
 #include "framework/textrender.h"
 #include "framework/types.h"
@@ -81,12 +85,18 @@ class TCanvas {
 
   // For painters that write rows of pixels themselves: the bound buffer, where the control's
   // (0, 0) lies in it, and the clip in buffer coordinates, the only pixels they may write.
-  const TPixelBuffer& Buffer() const { return FBuffer; }
+  const TPixelBuffer& Buffer() const {
+    Settle();
+    return FBuffer;
+  }
   TPoint Origin() const { return FOrigin; }
   const TRect& BufferClip() const { return FClip; }
 
  private:
   static inline uint64_t GWork = 0;
+  // The canvas holding kept columns, if any: they are stored before any other canvas is bound,
+  // so that what another control paints over them (a paint handler may repaint) lands on top.
+  static inline const TCanvas* GKeeping = nullptr;
 
   void Plot(int x, int y, uint32_t pixel);
   void HLine(int x0, int x1, int y, uint32_t pixel);  // buffer coordinates, x1 exclusive
@@ -97,6 +107,14 @@ class TCanvas {
   // drawn, for any other.
   bool TextOverPlain(int x, int y, std::string_view text, uint32_t ink);
 
+  // Solid columns drawn but not yet stored: kept until something else is drawn where they lie,
+  // the buffer is read or the canvas unbound, and stored together, so that neighbouring columns
+  // (the sides of a bevel or a border's rings) take one store a row between them.
+  void KeepColumn(int x, int y0, int y1, uint32_t pixel);
+  void Settle() const;
+  // Stores the kept columns first if r (buffer coordinates) meets one of them.
+  void SettleUnder(const TRect& r) const;
+
   TPixelBuffer FBuffer;
   TPoint FOrigin;
   TRect FClip;
@@ -106,4 +124,7 @@ class TCanvas {
   TFont FFont;
   TFontSpec FRequest;  // FFont as the text renderer takes it
   std::vector<TCanvasLine>* FTrace = nullptr;
+  static constexpr int KMaxKeptColumns = 16;
+  mutable std::array<TPixelColumn, KMaxKeptColumns> FColumns{};
+  mutable int FColumnCount = 0;
 };

@@ -1,6 +1,7 @@
 #include "framework/pixel_runs.h"
 
 #include <algorithm>
+#include <climits>
 #include <cwchar>
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -40,6 +41,13 @@ inline void LibcRun(uint32_t* out, int n, uint32_t pixel) {
                  static_cast<size_t>(n));
   else
     std::fill(out, out + n, pixel);
+}
+
+void PlainColumns(uint32_t* base, std::ptrdiff_t stride, const uint32_t*,
+                  const TPixelColumn* columns, int n) {
+  for (const TPixelColumn* c = columns; c != columns + n; ++c)
+    for (int y = c->Top; y < c->Bottom; ++y)
+      base[y * stride + c->X] = c->Pixel;
 }
 
 bool PlainRowsAre(const uint32_t* in, std::ptrdiff_t stride, int width, int height,
@@ -87,27 +95,22 @@ BP_WIDE inline __mmask16 Lanes(int from, int to) {
   return static_cast<__mmask16>((0xFFFFu >> (16 - (to - from))) << from);
 }
 
-// A longer run by whole 64-byte lines: one aligned store per line, the partial lines at both ends
-// masked (masked lanes are neither written nor able to fault), so no store is split across two
-// lines, which would cost twice the time.
+// A longer run: an unaligned store of the first 16 pixels and one of the last 16, and aligned
+// stores of the whole 64-byte lines between them (the ends overlap them; masked stores, which
+// would not, cost several times as much on some processors).
 BP_WIDE inline void Run512(uint32_t* out, int n, uint32_t pixel) {
   if (n < 16) {
     ShortRun512(out, n, pixel);
     return;
   }
   const __m512i w = _mm512_set1_epi32(static_cast<int>(pixel));
-  const uintptr_t at = reinterpret_cast<uintptr_t>(out);
-  const int skip = static_cast<int>((at & 63) >> 2);
-  auto* line = reinterpret_cast<uint32_t*>(at & ~uintptr_t{63});
-  int end = skip + n;  // counted from the start of the first line
-  if (end <= 16) {
-    _mm512_mask_storeu_epi32(line, Lanes(skip, end), w);
-    return;
-  }
-  _mm512_mask_storeu_epi32(line, Lanes(skip, 16), w);
-  for (line += 16, end -= 16; end >= 16; line += 16, end -= 16)
+  _mm512_storeu_si512(out, w);
+  uint32_t* const last = out + n - 16;
+  auto* line =
+      reinterpret_cast<uint32_t*>((reinterpret_cast<uintptr_t>(out) + 64) & ~uintptr_t{63});
+  for (; line < last; line += 16)
     _mm512_store_si512(line, w);
-  if (end > 0) _mm512_mask_storeu_epi32(line, Lanes(0, end), w);
+  _mm512_storeu_si512(last, w);
 }
 
 // Short copies as short runs: two overlapping unmasked loads and stores.
@@ -128,31 +131,22 @@ BP_WIDE inline void ShortCopy512(uint32_t* out, const uint32_t* in, int n) {
   }
 }
 
-// A longer copy by whole lines of out, as Run512; masked lanes are neither read nor written, so
-// the loads may start before in.
+// A longer copy as Run512: the first and the last 16 pixels unaligned, the lines between them
+// stored aligned.
 BP_WIDE inline void Copy512(uint32_t* out, const uint32_t* in, int n) {
   if (n < 16) {
     ShortCopy512(out, in, n);
     return;
   }
-  const uintptr_t at = reinterpret_cast<uintptr_t>(out);
-  const int skip = static_cast<int>((at & 63) >> 2);
-  auto* line = reinterpret_cast<uint32_t*>(at & ~uintptr_t{63});
-  const uint32_t* from = in - skip;
-  int end = skip + n;
-  if (end <= 16) {
-    const __mmask16 m = Lanes(skip, end);
-    _mm512_mask_storeu_epi32(line, m, _mm512_maskz_loadu_epi32(m, from));
-    return;
-  }
-  const __mmask16 first = Lanes(skip, 16);
-  _mm512_mask_storeu_epi32(line, first, _mm512_maskz_loadu_epi32(first, from));
-  for (line += 16, from += 16, end -= 16; end >= 16; line += 16, from += 16, end -= 16)
-    _mm512_store_si512(line, _mm512_loadu_si512(from));
-  if (end > 0) {
-    const __mmask16 last = Lanes(0, end);
-    _mm512_mask_storeu_epi32(line, last, _mm512_maskz_loadu_epi32(last, from));
-  }
+  _mm512_storeu_si512(out, _mm512_loadu_si512(in));
+  const std::ptrdiff_t last = n - 16;
+  std::ptrdiff_t i =
+      static_cast<std::ptrdiff_t>(((reinterpret_cast<uintptr_t>(out) + 64) & ~uintptr_t{63}) -
+                                  reinterpret_cast<uintptr_t>(out)) /
+      4;
+  for (; i < last; i += 16)
+    _mm512_store_si512(out + i, _mm512_loadu_si512(in + i));
+  _mm512_storeu_si512(out + last, _mm512_loadu_si512(in + last));
 }
 
 BP_WIDE void WideCopy512(uint32_t* out, std::ptrdiff_t outStride, const uint32_t* in,
@@ -169,6 +163,64 @@ BP_WIDE void WideRows512(uint32_t* out, std::ptrdiff_t stride, int width, int he
                          uint32_t pixel) {
   for (int y = 0; y < height; ++y, out += stride)
     Run512(out, width, pixel);
+}
+
+// The columns sixteen neighbouring ones at a time: each row of a group is one load, a blend of the
+// lanes whose column covers that row and one store (a masked store costs several times as much on
+// some processors). Lanes outside the columns are written back as they were read, except past
+// end, the end of the buffer, which a masked store keeps clear of.
+BP_WIDE void WideColumns512(uint32_t* base, std::ptrdiff_t stride, const uint32_t* end,
+                            const TPixelColumn* columns, int n) {
+  uint32_t left = n >= 32 ? ~0u : (1u << n) - 1;  // the columns not yet written
+  while (left != 0) {
+    int from = INT_MAX;
+    for (int i = 0; i < n; ++i)
+      if (left >> i & 1) from = std::min(from, columns[i].X);
+    alignas(64) int32_t top[16] = {}, bottom[16] = {};
+    alignas(64) uint32_t pixel[16] = {};
+    int rowsFrom = INT_MAX, rowsTo = INT_MIN, lanes = 0;
+    for (int i = 0; i < n; ++i) {
+      const TPixelColumn& c = columns[i];
+      if (!(left >> i & 1) || c.X - from >= 16) continue;
+      left &= ~(1u << i);
+      lanes = std::max(lanes, c.X - from + 1);
+      top[c.X - from] = c.Top;
+      bottom[c.X - from] = c.Bottom;
+      pixel[c.X - from] = c.Pixel;
+      rowsFrom = std::min(rowsFrom, c.Top);
+      rowsTo = std::max(rowsTo, c.Bottom);
+    }
+    uint32_t* out = base + rowsFrom * stride + from;
+    if (lanes <= 8) {
+      // Eight lanes are enough: half the bytes, and fewer stores split across two lines.
+      const __m256i tops = _mm256_load_si256(reinterpret_cast<const __m256i*>(top));
+      const __m256i bottoms = _mm256_load_si256(reinterpret_cast<const __m256i*>(bottom));
+      const __m256i pixels = _mm256_load_si256(reinterpret_cast<const __m256i*>(pixel));
+      for (int y = rowsFrom; y < rowsTo; ++y, out += stride) {
+        const __m256i row = _mm256_set1_epi32(y);
+        const __mmask8 covered = _mm256_cmp_epi32_mask(tops, row, _MM_CMPINT_LE) &
+                                 _mm256_cmp_epi32_mask(row, bottoms, _MM_CMPINT_LT);
+        auto* at = reinterpret_cast<__m256i*>(out);
+        if (out + 8 <= end)
+          _mm256_storeu_si256(at, _mm256_mask_blend_epi32(covered, _mm256_loadu_si256(at), pixels));
+        else
+          _mm256_mask_storeu_epi32(out, covered, pixels);
+      }
+      continue;
+    }
+    const __m512i tops = _mm512_load_si512(top), bottoms = _mm512_load_si512(bottom);
+    const __m512i pixels = _mm512_load_si512(pixel);
+    for (int y = rowsFrom; y < rowsTo; ++y, out += stride) {
+      const __m512i row = _mm512_set1_epi32(y);
+      const __mmask16 covered = _mm512_cmp_epi32_mask(tops, row, _MM_CMPINT_LE) &
+                                _mm512_cmp_epi32_mask(row, bottoms, _MM_CMPINT_LT);
+      if (out + 16 <= end) {
+        _mm512_storeu_si512(out, _mm512_mask_blend_epi32(covered, _mm512_loadu_si512(out), pixels));
+      } else {
+        _mm512_mask_storeu_epi32(out, covered, pixels);
+      }
+    }
+  }
 }
 
 // Sixteen pixels a load, the last of a row overlapping the one before; rows of fewer than 16 the
@@ -204,17 +256,19 @@ struct TRunWriter {
   void (*Rows)(uint32_t*, std::ptrdiff_t, int, int, uint32_t);
   void (*Copy)(uint32_t*, std::ptrdiff_t, const uint32_t*, std::ptrdiff_t, int, int);
   bool (*RowsAre)(const uint32_t*, std::ptrdiff_t, int, int, uint32_t);
+  void (*Columns)(uint32_t*, std::ptrdiff_t, const uint32_t*, const TPixelColumn*, int);
   const char* Kind;
 };
 
-constexpr TRunWriter KPlain{PlainRun, PlainRows, PlainCopy, PlainRowsAre, "plain"};
-constexpr TRunWriter KLibc{LibcRun, LibcRows, LibcCopy, PlainRowsAre, "libc"};
+constexpr TRunWriter KPlain{PlainRun, PlainRows, PlainCopy, PlainRowsAre, PlainColumns, "plain"};
+constexpr TRunWriter KLibc{LibcRun, LibcRows, LibcCopy, PlainRowsAre, PlainColumns, "libc"};
 
 const TRunWriter& Wide() {
 #ifdef BP_WIDE_RUNS
-  static const TRunWriter writer =
-      HasAvx512() ? TRunWriter{WideRun512, WideRows512, WideCopy512, WideRowsAre512, "avx512"}
-                  : KLibc;
+  static const TRunWriter writer = HasAvx512()
+                                       ? TRunWriter{WideRun512,     WideRows512,    WideCopy512,
+                                                    WideRowsAre512, WideColumns512, "avx512"}
+                                       : KLibc;
 #else
   static const TRunWriter writer = KLibc;
 #endif
@@ -251,6 +305,12 @@ bool PixelRowsAre(const uint32_t* in, std::ptrdiff_t stride, int width, int heig
 void FillPixelColumn(uint32_t* out, std::ptrdiff_t stride, int n, uint32_t pixel) {
   for (int i = 0; i < n; ++i, out += stride)
     *out = pixel;
+}
+
+void FillPixelColumns(uint32_t* base, std::ptrdiff_t stride, const uint32_t* end,
+                      const TPixelColumn* columns, int n) {
+  for (int i = 0; i < n; i += 32)
+    Writer().Columns(base, stride, end, columns + i, std::min(n - i, 32));
 }
 
 void SetWidePixelStores(bool on) {

@@ -107,6 +107,7 @@ TEST(CanvasLineTo, DrawsStartButNotEndInEveryDirection) {
     canvas.MoveTo(c.From.X, c.From.Y);
     canvas.LineTo(c.To.X, c.To.Y);
     EXPECT_EQ(canvas.PenPos(), c.To);
+    canvas.Unbind();
     EXPECT_TRUE(InkExactlyAt(img, c.Pixels));
   }
 }
@@ -120,6 +121,7 @@ TEST(CanvasLineTo, FollowsTheOrigin) {
     canvas.Pen().SetColor(KInk);
     canvas.MoveTo(c.From.X, c.From.Y);
     canvas.LineTo(c.To.X, c.To.Y);
+    canvas.Unbind();
     EXPECT_TRUE(InkExactlyAt(img, Translate(c.Pixels, 5, 3)));
   }
 }
@@ -134,6 +136,7 @@ TEST(CanvasLineTo, ConsecutiveLinesJoinWithoutGapOrOverlap) {
   canvas.LineTo(9, 9);
   canvas.LineTo(2, 9);
   canvas.LineTo(2, 2);
+  canvas.Unbind();
   TPixelSet ring = RectPixels({2, 2, 10, 10});
   for (auto p : RectPixels({3, 3, 9, 9}))
     ring.erase(p);
@@ -421,6 +424,7 @@ TEST(CanvasFrame3D, ResolvesSystemColoursAndHonoursOriginAndClip) {
   canvas.Bind(img.Buffer, {2, 1}, {0, 0, 6, 8});  // the clip cuts the right column off
   TRect r{0, 0, 6, 5};
   canvas.Frame3D(r, clBtnHighlight, clBtnShadow, 1);
+  canvas.Unbind();
   const TRect b{2, 1, 8, 6};
   EXPECT_TRUE(BufferMatches(img, [&](int x, int y) -> uint32_t {
     if (x >= 6 || !b.Contains(x, y)) return KBackground;
@@ -490,6 +494,7 @@ TEST(CanvasFrame3D, AnyWidthAndPlaceGivesTheRingsThatCrossTheClip) {
     canvas.Frame3D(r, clWhite, clGray, c.Width);
     EXPECT_LE(TCanvas::Work() - work, 8u * 16 * 12);
     EXPECT_EQ(r, c.Rect.Inflate(-int64_t{c.Width}));
+    canvas.Unbind();
     const TRect clip = c.Clip.Intersect({0, 0, 16, 12});
     EXPECT_TRUE(BufferMatches(img, [&](int x, int y) {
       if (!clip.Contains(x, y)) return KBackground;
@@ -708,6 +713,8 @@ TEST(CanvasFrameRect, IsTheOutlineAsFourLines) {
     b.LineTo(c.R.Right - 1, c.R.Bottom - 1);
     b.LineTo(c.R.Left, c.R.Bottom - 1);
     b.LineTo(c.R.Left, c.R.Top);
+    a.Unbind();
+    b.Unbind();
     EXPECT_EQ(framed.Pixels, lined.Pixels);
     EXPECT_EQ(std::count(framed.Pixels.begin(), framed.Pixels.end(), KInkPixel) != 0, c.Drawn);
   }
@@ -777,6 +784,7 @@ TEST(CanvasRuns, WideAndPlainStoresWriteExactlyTheShapesPixels) {
           c.Pen().SetColor(KInk);
           c.Brush().SetColor(KInk);
           shape.Draw(c, at, n);
+          c.Unbind();
           const TRect covered = shape.Covers(at, n).Intersect(clip);
           ASSERT_TRUE(InkExactlyAt(img, RectPixels(covered)))
               << shape.Name << ", " << n << " from " << at << (wide ? ", wide" : ", plain");

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
+
+#include "framework/canvas.h"
 
 namespace {
 
@@ -88,11 +91,160 @@ TEST_P(PixelRunsTest, NothingIsWrittenForNoPixels) {
   EXPECT_TRUE(PixelRowsAre(rows.At(20, 1), TRows::KStride, 0, 2, KInk));
 }
 
+// Columns written together: each pixel of a column in its colour, nothing else touched, in groups
+// of every size about the widths of the stores, down to the buffer's last pixel (the buffer is
+// exactly as large as its pixels, so that a store past its end shows under the address sanitizer).
+TEST_P(PixelRunsTest, ColumnsWriteExactlyTheirPixels) {
+  struct TCase {
+    const char* Name;
+    std::vector<TPixelColumn> Columns;
+  };
+  // A border's rings down the left and right sides: column k from row k + 1 to H - 1 - k.
+  auto rings = [](int from, int count, int step) {
+    std::vector<TPixelColumn> c;
+    for (int k = 0; k < count; ++k)
+      c.push_back({from + step * k, k + 1, 30 - k, 0x100000u * static_cast<uint32_t>(k + 1)});
+    return c;
+  };
+  std::vector<TCase> cases = {
+      {"one", {{5, 2, 9, KInk}}},
+      {"six rings, left", rings(0, 6, 1)},
+      {"six rings, right, leftwards", rings(39, 6, -1)},
+      {"nine apart by two", rings(1, 9, 2)},
+      {"twenty together", rings(10, 20, 1)},
+      {"at the last pixel", {{39, 0, 32, KInk}, {38, 31, 32, 0x222222}}},
+      {"two far apart", {{0, 0, 5, KInk}, {35, 3, 32, 0x333333}}},
+  };
+  std::vector<TPixelColumn> many = rings(0, 40, 1);  // more than one call's worth
+  for (TPixelColumn& c : many)
+    c.Top = 0;
+  cases.push_back({"forty", many});
+  constexpr int KW = 40, KH = 32;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::vector<uint32_t> buffer(KW * KH, KAround);
+    FillPixelColumns(buffer.data(), KW, buffer.data() + buffer.size(), c.Columns.data(),
+                     static_cast<int>(c.Columns.size()));
+    std::vector<uint32_t> expected(KW * KH, KAround);
+    for (const TPixelColumn& col : c.Columns)
+      for (int y = col.Top; y < col.Bottom; ++y)
+        expected[y * KW + col.X] = col.Pixel;
+    ASSERT_EQ(buffer, expected);
+  }
+}
+
 // Wide: the widest stores the processor has (WidePixelStoreKind names them); plain: the stores of
 // every processor.
 INSTANTIATE_TEST_SUITE_P(Stores, PixelRunsTest, ::testing::Values(true, false),
                          [](const ::testing::TestParamInfo<bool>& stores) {
                            return stores.param ? "Wide" : "Plain";
                          });
+
+}  // namespace
+
+namespace {
+
+// Grey pixels read the same as colours and as pixels.
+constexpr uint32_t KFirst = 0x010101, KSecond = 0x020202;
+
+void Pen(TCanvas& c, uint32_t grey) {
+  c.Pen().SetColor(static_cast<TGraphicsColor>(grey));
+}
+
+// Column 3 from the top to the bottom of an 8 x 8 buffer, in KFirst.
+void FirstColumn(TCanvas& c) {
+  Pen(c, KFirst);
+  c.MoveTo(3, 0);
+  c.LineTo(3, 8);
+}
+
+// A canvas keeps the columns it draws and stores them later, all together: whatever is drawn after
+// a column lands on top of it, as if the column had been stored at once.
+TEST(CanvasKeptColumns, WhatIsDrawnAfterAColumnLiesOverIt) {
+  struct TCase {
+    const char* Name;
+    void (*Then)(TCanvas& a, TCanvas& b, const TPixelBuffer& buffer);
+    TPoint At;
+    uint32_t Expected;
+  };
+  const TCase cases[] = {
+      {"a row across it",
+       [](TCanvas& a, TCanvas&, const TPixelBuffer&) {
+         Pen(a, KSecond);
+         a.MoveTo(0, 4);
+         a.LineTo(8, 4);
+       },
+       {3, 4},
+       KSecond},
+      {"the same column again",
+       [](TCanvas& a, TCanvas&, const TPixelBuffer&) {
+         Pen(a, KSecond);
+         a.MoveTo(3, 2);
+         a.LineTo(3, 6);
+       },
+       {3, 5},
+       KSecond},
+      {"a fill over it",
+       [](TCanvas& a, TCanvas&, const TPixelBuffer&) {
+         a.Brush().SetColor(static_cast<TGraphicsColor>(KSecond));
+         a.FillRect({2, 2, 5, 5});
+       },
+       {3, 3},
+       KSecond},
+      {"a dot on it",
+       [](TCanvas& a, TCanvas&, const TPixelBuffer&) {
+         a.SetPixel(3, 7, static_cast<TGraphicsColor>(KSecond));
+       },
+       {3, 7},
+       KSecond},
+      {"a slanting line over it",
+       [](TCanvas& a, TCanvas&, const TPixelBuffer&) {
+         Pen(a, KSecond);
+         a.MoveTo(0, 0);
+         a.LineTo(8, 8);
+       },
+       {3, 3},
+       KSecond},
+      {"another canvas's row across it",
+       [](TCanvas&, TCanvas& b, const TPixelBuffer& buffer) {
+         b.Bind(buffer, {0, 0}, {0, 0, 8, 8});
+         Pen(b, KSecond);
+         b.MoveTo(0, 4);
+         b.LineTo(8, 4);
+         b.Unbind();
+       },
+       {3, 4},
+       KSecond},
+      {"a pixel written through Buffer()",
+       [](TCanvas& a, TCanvas&, const TPixelBuffer&) { a.Buffer().At(3, 6) = KSecond; },
+       {3, 6},
+       KSecond},
+      {"a column beside it",
+       [](TCanvas& a, TCanvas&, const TPixelBuffer&) {
+         Pen(a, KSecond);
+         a.MoveTo(4, 0);
+         a.LineTo(4, 8);
+       },
+       {3, 6},
+       KFirst},
+  };
+  for (const bool wide : {true, false}) {
+    SetWidePixelStores(wide);
+    for (const TCase& c : cases) {
+      SCOPED_TRACE(std::string(c.Name) + (wide ? ", wide" : ", plain"));
+      std::vector<uint32_t> pixels(8 * 8, KAround);
+      const TPixelBuffer buffer{pixels.data(), 8, 8, 8};
+      TCanvas a, b;
+      a.Bind(buffer, {0, 0}, {0, 0, 8, 8});
+      FirstColumn(a);
+      c.Then(a, b, buffer);
+      EXPECT_EQ(a.GetPixel(c.At.X, c.At.Y), static_cast<TGraphicsColor>(c.Expected));
+      a.Unbind();
+      EXPECT_EQ(pixels[c.At.Y * 8 + c.At.X], c.Expected);
+      EXPECT_EQ(pixels[1 * 8 + 3], KFirst);  // no case draws there
+    }
+  }
+  SetWidePixelStores(true);
+}
 
 }  // namespace
