@@ -14,17 +14,17 @@
 namespace {
 
 // A grid cell: a 40 x 24 panel and a 4-pixel gap.
-constexpr int KPanelWidth = 40;
-constexpr int KPanelHeight = 24;
-constexpr int KPitchX = 44;
-constexpr int KPitchY = 28;
+constexpr int kPanelWidth = 40;
+constexpr int kPanelHeight = 24;
+constexpr int kPitchX = 44;
+constexpr int kPitchY = 28;
 
 int Columns(int count) {
   return std::max(1, static_cast<int>(std::ceil(std::sqrt(static_cast<double>(count)))));
 }
 
 TPoint CellOrigin(int i, int columns) {
-  return {4 + (i % columns) * KPitchX, 4 + (i / columns) * KPitchY};
+  return {4 + (i % columns) * kPitchX, 4 + (i / columns) * kPitchY};
 }
 
 std::string PanelName(int i) {
@@ -36,13 +36,13 @@ TForm* MakeGridForm(int count, const std::vector<std::string>& names) {
   const int columns = Columns(count);
   const int rows = (count + columns - 1) / columns;
   auto* form = new TForm(nullptr);
-  form->SetBounds(0, 0, 4 + columns * KPitchX, 4 + rows * KPitchY);
+  form->SetBounds(0, 0, 4 + columns * kPitchX, 4 + rows * kPitchY);
   for (int i = 0; i < count; ++i) {
     auto* p = new TBorderPanel(form);
     p->SetName(names[static_cast<size_t>(i)]);
     p->SetParent(form);
     const TPoint o = CellOrigin(i, columns);
-    p->SetBounds(o.X, o.Y, KPanelWidth, KPanelHeight);
+    p->SetBounds(o.X, o.Y, kPanelWidth, kPanelHeight);
   }
   return form;
 }

@@ -19,7 +19,7 @@ void KeepDisplayOpen();
 
 namespace {
 
-constexpr int KBurst = 2000;
+constexpr int kBurst = 2000;
 
 bool HasDisplay(benchmark::State& state) {
 #ifdef BP_BENCH_X11
@@ -57,7 +57,7 @@ struct TDemoWindow {
 };
 #endif
 
-// Repaints of the demo's first panel, KBurst of them, then one round trip; the counter is the
+// Repaints of the demo's first panel, kBurst of them, then one round trip; the counter is the
 // time of one repaint.
 void BM_PresentBurst(benchmark::State& state) {
   if (!HasDisplay(state)) return;
@@ -65,12 +65,12 @@ void BM_PresentBurst(benchmark::State& state) {
   TDemoWindow w;
   TBorderPanel& panel = *w.Form->BorderPanel1;
   for (auto _ : state) {
-    for (int i = 0; i < KBurst; ++i)
+    for (int i = 0; i < kBurst; ++i)
       panel.Repaint();
     Application->Platform().Sync();
   }
   state.counters["per_repaint"] =
-      benchmark::Counter(static_cast<double>(state.iterations()) * KBurst,
+      benchmark::Counter(static_cast<double>(state.iterations()) * kBurst,
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 #endif
 }

@@ -113,7 +113,7 @@ const TClassInfo& TBorderPanel::StaticClassInfo() {
 }
 
 namespace {
-const TClassRegistration KRegistration(TBorderPanel::StaticClassInfo());
+const TClassRegistration kRegistration(TBorderPanel::StaticClassInfo());
 }  // namespace
 
 // ---- Construction and setters ----------------------------------------------------------------

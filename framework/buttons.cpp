@@ -7,12 +7,12 @@
 
 namespace {
 // The face tint of a hovered button: a light blue ($00BBGGRR).
-constexpr TGraphicsColor KHotTint = 0x00FBF1E5;
+constexpr TGraphicsColor kHotTint = 0x00FBF1E5;
 // The dotted focus rectangle lies this far inside the button's edge.
-constexpr int KFocusInset = 4;
+constexpr int kFocusInset = 4;
 // A new button's size.
-constexpr int KDefaultWidth = 75;
-constexpr int KDefaultHeight = 25;
+constexpr int kDefaultWidth = 75;
+constexpr int kDefaultHeight = 25;
 }  // namespace
 
 void TButtonPainter::Paint(TCanvas& canvas, const TRect& bounds, const TButtonLook& look,
@@ -30,7 +30,7 @@ void TButtonPainter::Paint(TCanvas& canvas, const TRect& bounds, const TButtonLo
     canvas.Frame3D(r, look.Hot ? clBtnHighlight : cl3DLight, clBtnShadow, 1);
   }
   if (look.Hot && look.Enabled && !sunken) {
-    canvas.Brush().SetColor(KHotTint);
+    canvas.Brush().SetColor(kHotTint);
     canvas.FillRect(r);
   }
 
@@ -49,7 +49,7 @@ void TButtonPainter::Paint(TCanvas& canvas, const TRect& bounds, const TButtonLo
   if (look.Focused && look.Enabled) {
     // Dotted focus rectangle inside the frame.
     canvas.Pen().SetColor(clBlack);
-    canvas.DottedFrame(bounds.Inflate(-KFocusInset), clBlack);
+    canvas.DottedFrame(bounds.Inflate(-kFocusInset), clBlack);
   }
 }
 
@@ -72,7 +72,7 @@ TCustomButton::TCustomButton(TComponent* owner) : TCustomControl(owner) {
   SetColor(clBtnFace);
   SetParentColor(false);
   SetTabStop(true);
-  SetBounds(0, 0, KDefaultWidth, KDefaultHeight);
+  SetBounds(0, 0, kDefaultWidth, kDefaultHeight);
 }
 
 TButtonLook TCustomButton::Look() const {
@@ -194,5 +194,5 @@ const TClassInfo& TButton::StaticClassInfo() {
 }
 
 namespace {
-const TClassRegistration KRegistration(TButton::StaticClassInfo());
+const TClassRegistration kRegistration(TButton::StaticClassInfo());
 }  // namespace

@@ -30,11 +30,11 @@ TRect WideRect(int64_t l, int64_t t, int64_t r, int64_t b) {
 TCanvas::TCanvas() = default;
 TCanvas::~TCanvas() {
   // Kept columns go with the canvas: the buffer they belong to may be gone already.
-  if (GKeeping == this) GKeeping = nullptr;
+  if (gKeeping == this) gKeeping = nullptr;
 }
 
 void TCanvas::Bind(const TPixelBuffer& buffer, TPoint origin, const TRect& clip) {
-  if (GKeeping != nullptr) GKeeping->Settle();
+  if (gKeeping != nullptr) gKeeping->Settle();
   FBuffer = buffer;
   FOrigin = origin;
   FClip = clip.Intersect(TRect{0, 0, buffer.Width, buffer.Height});
@@ -50,7 +50,7 @@ void TCanvas::Plot(int x, int y, uint32_t pixel) {
   if (!FClip.Contains(x, y)) return;
   SettleUnder({x, y, x + 1, y + 1});
   FBuffer.At(x, y) = pixel;
-  ++GWork;
+  ++gWork;
 }
 
 void TCanvas::HLine(int x0, int x1, int y, uint32_t pixel) {
@@ -60,7 +60,7 @@ void TCanvas::HLine(int x0, int x1, int y, uint32_t pixel) {
   if (x0 >= x1) return;
   SettleUnder({x0, y, x1, y + 1});
   FillPixelRun(FBuffer.Row(y) + x0, x1 - x0, pixel);
-  GWork += static_cast<uint64_t>(x1 - x0);
+  gWork += static_cast<uint64_t>(x1 - x0);
 }
 
 void TCanvas::VLine(int x, int y0, int y1, uint32_t pixel) {
@@ -69,18 +69,18 @@ void TCanvas::VLine(int x, int y0, int y1, uint32_t pixel) {
   y1 = std::min(y1, FClip.Bottom);
   if (y0 >= y1) return;
   KeepColumn(x, y0, y1, pixel);
-  GWork += static_cast<uint64_t>(y1 - y0);
+  gWork += static_cast<uint64_t>(y1 - y0);
 }
 
 void TCanvas::KeepColumn(int x, int y0, int y1, uint32_t pixel) {
-  bool again = FColumnCount == KMaxKeptColumns;
+  bool again = FColumnCount == kMaxKeptColumns;
   for (int i = 0; i < FColumnCount && !again; ++i)
     again = FColumns[i].X == x;
   // A column drawn again is drawn over what it had: the one kept is stored first.
   if (again) Settle();
-  if (GKeeping != nullptr && GKeeping != this) GKeeping->Settle();
+  if (gKeeping != nullptr && gKeeping != this) gKeeping->Settle();
   FColumns[FColumnCount++] = {x, y0, y1, pixel};
-  GKeeping = this;
+  gKeeping = this;
 }
 
 void TCanvas::Settle() const {
@@ -88,7 +88,7 @@ void TCanvas::Settle() const {
   FillPixelColumns(FBuffer.Data, FBuffer.Stride, FBuffer.Row(FBuffer.Height - 1) + FBuffer.Width,
                    FColumns.data(), FColumnCount);
   FColumnCount = 0;
-  GKeeping = nullptr;
+  gKeeping = nullptr;
 }
 
 void TCanvas::SettleUnder(const TRect& r) const {
@@ -106,13 +106,13 @@ void TCanvas::FillBuffer(const TRect& r, uint32_t pixel) {
   if (c.IsEmpty()) return;
   SettleUnder(c);
   FillPixelRows(FBuffer.Row(c.Top) + c.Left, FBuffer.Stride, c.Width(), c.Height(), pixel);
-  GWork += static_cast<uint64_t>(c.Width()) * static_cast<uint64_t>(c.Height());
+  gWork += static_cast<uint64_t>(c.Width()) * static_cast<uint64_t>(c.Height());
 }
 
 void TCanvas::LineTo(int x, int y) {
   const TPoint from = FPenPos;
   FPenPos = {x, y};
-  ++GWork;
+  ++gWork;
   if (FTrace != nullptr) FTrace->push_back({FPen.Color(), FPen.Width(), from, {x, y}});
   if (!Bound() || FPen.Style() == psClear || FClip.IsEmpty()) return;
   if (from.X == x && from.Y == y) return;
@@ -179,7 +179,7 @@ void TCanvas::LineTo(int x, int y) {
   int64_t r = static_cast<int64_t>(num % den);
   const int64_t step = 2 * dn;
 
-  GWork += static_cast<uint64_t>(iEnd - iBegin);
+  gWork += static_cast<uint64_t>(iEnd - iBegin);
   Settle();
   for (int64_t i = iBegin; i < iEnd; ++i) {
     const int64_t major = m0 + sm * i, minor = n0 + sn * q;
@@ -199,13 +199,13 @@ void TCanvas::LineTo(int x, int y) {
 }
 
 void TCanvas::FillRect(const TRect& r) {
-  ++GWork;
+  ++gWork;
   if (!Bound() || FBrush.Style() == bsClear) return;
   FillBuffer(r.Offset(FOrigin.X, FOrigin.Y), FBrush.Pixel());
 }
 
 void TCanvas::Frame3D(TRect& r, TGraphicsColor topLeft, TGraphicsColor bottomRight, int width) {
-  ++GWork;
+  ++gWork;
   if (width <= 0) return;
   const TRect frame = r;
   r = r.Inflate(-int64_t{width});
@@ -222,7 +222,7 @@ void TCanvas::Frame3D(TRect& r, TGraphicsColor topLeft, TGraphicsColor bottomRig
       std::min({int64_t{width}, (R - L + 1) / 2, (B - T + 1) / 2, cr - L, R - cl, cb - T, B - ct});
   const int64_t begin = std::max<int64_t>(0, std::min({cl - L, R - cr, ct - T, B - cb}));
   for (int64_t i = begin; i < end; ++i) {
-    ++GWork;
+    ++gWork;
     const int left = SaturatedInt(L + i), top = SaturatedInt(T + i);
     const int right = SaturatedInt(R - i), bottom = SaturatedInt(B - i);
     // The top-right and bottom-left corner pixels belong to the bottom-right colour.
@@ -243,7 +243,7 @@ void TCanvas::FrameRect(const TRect& r) {
 }
 
 void TCanvas::DottedFrame(const TRect& r, TGraphicsColor c) {
-  ++GWork;
+  ++gWork;
   if (!Bound() || r.IsEmpty()) return;
   const uint32_t pixel = ColorToPixel(ColorToRGB(c));
   const int64_t L = int64_t{r.Left} + FOrigin.X, T = int64_t{r.Top} + FOrigin.Y;
@@ -265,7 +265,7 @@ void TCanvas::DottedFrame(const TRect& r, TGraphicsColor c) {
 }
 
 void TCanvas::SetPixel(int x, int y, TGraphicsColor c) {
-  ++GWork;
+  ++gWork;
   if (!Bound()) return;
   const int64_t bx = int64_t{x} + FOrigin.X, by = int64_t{y} + FOrigin.Y;
   if (bx < FClip.Left || bx >= FClip.Right || by < FClip.Top || by >= FClip.Bottom) return;
@@ -281,13 +281,13 @@ TGraphicsColor TCanvas::GetPixel(int x, int y) const {
 }
 
 void TCanvas::TextOut(int x, int y, std::string_view text) {
-  ++GWork;
+  ++gWork;
   if (!Bound() || text.empty() || FClip.IsEmpty()) return;
   // A line of text that starts outside the range of int starts far outside every buffer: it is
   // not drawn (a documented limit; reaching back would take a line over 2^31 pixels long).
   const int64_t bx = int64_t{x} + FOrigin.X, by = int64_t{y} + FOrigin.Y;
   if (bx != SaturatedInt(bx) || by != SaturatedInt(by)) return;
-  GWork += text.size();
+  gWork += text.size();
   const uint32_t ink = ColorToPixel(ColorToRGB(FFont.Color()));
   Settle();
   if (TextOverPlain(static_cast<int>(bx), static_cast<int>(by), text, ink)) return;
@@ -296,7 +296,7 @@ void TCanvas::TextOut(int x, int y, std::string_view text) {
 }
 
 bool TCanvas::TextOverPlain(int x, int y, std::string_view text, uint32_t ink) {
-  if (text.size() > KMaxBoxedText || FClip.IsEmpty()) return false;
+  if (text.size() > kMaxBoxedText || FClip.IsEmpty()) return false;
   // The text's box of finished pixels is blended over one background colour: it is copied where
   // the box meets the clip and every pixel there is that colour.
   // The colour is taken at the text's origin, or where the clip comes nearest to it.

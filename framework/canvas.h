@@ -78,7 +78,7 @@ class TCanvas {
   // The drawing work of every canvas so far: one for each call, and one for each pixel stored
   // or step of a line taken. Painting is bounded by the pixels it can touch, not by the size of
   // what it draws; tests hold painters to that with this count.
-  static uint64_t Work() { return GWork; }
+  static uint64_t Work() { return gWork; }
   // Every later LineTo, drawn or not, appended to lines (none for nullptr), so that tests can
   // hold a painter to the lines it asks for. The canvas does not own lines.
   void SetTrace(std::vector<TCanvasLine>* lines) { FTrace = lines; }
@@ -93,10 +93,10 @@ class TCanvas {
   const TRect& BufferClip() const { return FClip; }
 
  private:
-  static inline uint64_t GWork = 0;
+  static inline uint64_t gWork = 0;
   // The canvas holding kept columns, if any: they are stored before any other canvas is bound,
   // so that what another control paints over them (a paint handler may repaint) lands on top.
-  static inline const TCanvas* GKeeping = nullptr;
+  static inline const TCanvas* gKeeping = nullptr;
 
   void Plot(int x, int y, uint32_t pixel);
   void HLine(int x0, int x1, int y, uint32_t pixel);  // buffer coordinates, x1 exclusive
@@ -124,7 +124,7 @@ class TCanvas {
   TFont FFont;
   TFontSpec FRequest;  // FFont as the text renderer takes it
   std::vector<TCanvasLine>* FTrace = nullptr;
-  static constexpr int KMaxKeptColumns = 16;
-  mutable std::array<TPixelColumn, KMaxKeptColumns> FColumns{};
+  static constexpr int kMaxKeptColumns = 16;
+  mutable std::array<TPixelColumn, kMaxKeptColumns> FColumns{};
   mutable int FColumnCount = 0;
 };

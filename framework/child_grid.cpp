@@ -12,9 +12,9 @@ void Erase(std::vector<TControl*>& list, TControl* child) {
 }  // namespace
 
 bool TChildGrid::IsLarge(const TRect& r) {
-  const int64_t columns = int64_t{(r.Right - 1) >> KCellShift} - (r.Left >> KCellShift) + 1;
-  const int64_t rows = int64_t{(r.Bottom - 1) >> KCellShift} - (r.Top >> KCellShift) + 1;
-  return columns * rows > KMaxCells;
+  const int64_t columns = int64_t{(r.Right - 1) >> kCellShift} - (r.Left >> kCellShift) + 1;
+  const int64_t rows = int64_t{(r.Bottom - 1) >> kCellShift} - (r.Top >> kCellShift) + 1;
+  return columns * rows > kMaxCells;
 }
 
 void TChildGrid::Add(TControl* child, const TRect& bounds) {
@@ -23,8 +23,8 @@ void TChildGrid::Add(TControl* child, const TRect& bounds) {
     FLarge.push_back(child);
     return;
   }
-  for (int cy = bounds.Top >> KCellShift; cy <= (bounds.Bottom - 1) >> KCellShift; ++cy)
-    for (int cx = bounds.Left >> KCellShift; cx <= (bounds.Right - 1) >> KCellShift; ++cx)
+  for (int cy = bounds.Top >> kCellShift; cy <= (bounds.Bottom - 1) >> kCellShift; ++cy)
+    for (int cx = bounds.Left >> kCellShift; cx <= (bounds.Right - 1) >> kCellShift; ++cx)
       FCells[Key(cx, cy)].push_back(child);
 }
 
@@ -34,8 +34,8 @@ void TChildGrid::Remove(TControl* child, const TRect& bounds) {
     Erase(FLarge, child);
     return;
   }
-  for (int cy = bounds.Top >> KCellShift; cy <= (bounds.Bottom - 1) >> KCellShift; ++cy)
-    for (int cx = bounds.Left >> KCellShift; cx <= (bounds.Right - 1) >> KCellShift; ++cx) {
+  for (int cy = bounds.Top >> kCellShift; cy <= (bounds.Bottom - 1) >> kCellShift; ++cy)
+    for (int cx = bounds.Left >> kCellShift; cx <= (bounds.Right - 1) >> kCellShift; ++cx) {
       auto it = FCells.find(Key(cx, cy));
       if (it == FCells.end()) continue;
       Erase(it->second, child);
@@ -46,8 +46,8 @@ void TChildGrid::Remove(TControl* child, const TRect& bounds) {
 void TChildGrid::Near(const TRect& r, std::vector<TControl*>& out) const {
   out.insert(out.end(), FLarge.begin(), FLarge.end());
   if (r.IsEmpty()) return;
-  const int cx0 = r.Left >> KCellShift, cx1 = (r.Right - 1) >> KCellShift;
-  const int cy0 = r.Top >> KCellShift, cy1 = (r.Bottom - 1) >> KCellShift;
+  const int cx0 = r.Left >> kCellShift, cx1 = (r.Right - 1) >> kCellShift;
+  const int cy0 = r.Top >> kCellShift, cy1 = (r.Bottom - 1) >> kCellShift;
   // A rectangle wider than the cells in use is looked up cell by cell only while that is cheaper
   // than going through every cell.
   if (int64_t{cx1 - cx0 + 1} * (int64_t{cy1} - cy0 + 1) > static_cast<int64_t>(FCells.size())) {

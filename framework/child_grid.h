@@ -21,7 +21,7 @@ class TChildGrid {
   // Every child held whose bounds may contain the point; each at most once.
   template <class F>
   void ForEachAt(int x, int y, F&& visit) const {
-    if (auto it = FCells.find(Key(x >> KCellShift, y >> KCellShift)); it != FCells.end())
+    if (auto it = FCells.find(Key(x >> kCellShift, y >> kCellShift)); it != FCells.end())
       for (TControl* c : it->second)
         visit(c);
     for (TControl* c : FLarge)
@@ -32,10 +32,10 @@ class TChildGrid {
   void Near(const TRect& r, std::vector<TControl*>& out) const;
 
  private:
-  // 64-pixel cells; a child covering more cells than KMaxCells is held apart and looked at
+  // 64-pixel cells; a child covering more cells than kMaxCells is held apart and looked at
   // every time.
-  static constexpr int KCellShift = 6;
-  static constexpr int64_t KMaxCells = 16;
+  static constexpr int kCellShift = 6;
+  static constexpr int64_t kMaxCells = 16;
   static uint64_t Key(int cx, int cy) {
     return (uint64_t{static_cast<uint32_t>(cx)} << 32) | static_cast<uint32_t>(cy);
   }

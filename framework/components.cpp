@@ -7,7 +7,7 @@
 
 namespace {
 // Below this many owned components a search is as quick as the index.
-constexpr size_t KNameIndexThreshold = 8;
+constexpr size_t kNameIndexThreshold = 8;
 
 unsigned char Folded(char ch) {
   return static_cast<unsigned char>(std::tolower(static_cast<unsigned char>(ch)));
@@ -230,7 +230,7 @@ class TComponent::TNameIndex {
 
 void TComponent::IndexName(TComponent* c) {
   if (!FNames) {
-    if (FComponents.size() < KNameIndexThreshold || IsDestroying()) return;
+    if (FComponents.size() < kNameIndexThreshold || IsDestroying()) return;
     FNames = std::make_unique<TNameIndex>(FComponents.size());
     for (TComponent* owned : FComponents)
       if (!owned->FName.empty()) FNames->Insert(owned);

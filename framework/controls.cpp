@@ -8,7 +8,7 @@
 
 namespace {
 // From this many controls on, a container keeps a grid of where they lie.
-constexpr size_t KChildGridThreshold = 32;
+constexpr size_t kChildGridThreshold = 32;
 }  // namespace
 
 // ---- TControl --------------------------------------------------------------------------------
@@ -172,7 +172,7 @@ void TControl::SetBounds(int left, int top, int width, int height) {
   FTop = top;
   FWidth = width;
   FHeight = height;
-  ++GLayoutGeneration;
+  ++gLayoutGeneration;
   if (FParent) FParent->ChildBoundsChanged(this, before);
   InvalidateArea();
   BoundsChanged();
@@ -248,7 +248,7 @@ void TControl::SetVisible(bool value) {
   if (value == FVisible) return;
   InvalidateArea();
   FVisible = value;
-  ++GLayoutGeneration;
+  ++gLayoutGeneration;
   VisibleOrEnabledChanged();
   InvalidateArea();
 }
@@ -256,7 +256,7 @@ void TControl::SetVisible(bool value) {
 void TControl::SetEnabled(bool value) {
   if (value == FEnabled) return;
   FEnabled = value;
-  ++GLayoutGeneration;
+  ++gLayoutGeneration;
   VisibleOrEnabledChanged();
   Invalidate();
 }
@@ -446,14 +446,14 @@ void TWinControl::InsertControl(TControl* c) {
   FControls.push_back(c);
   c->FParent = this;
   c->FZ = ++FNextZ;
-  ++GLayoutGeneration;
+  ++gLayoutGeneration;
   if (TWinControl* w = c->AsWinControl()) {
     if (w->FTabOrder < 0) w->FTabOrder = FWinControlCount;
     ++FWinControlCount;
   }
   if (FGrid) {
     FGrid->Add(c, c->BoundsRect());
-  } else if (FControls.size() >= KChildGridThreshold && !IsDestroying()) {
+  } else if (FControls.size() >= kChildGridThreshold && !IsDestroying()) {
     FGrid = std::make_unique<TChildGrid>();
     for (TControl* child : FControls)
       FGrid->Add(child, child->BoundsRect());
@@ -465,7 +465,7 @@ void TWinControl::RemoveControl(TControl* c) {
   auto it = std::find(FControls.rbegin(), FControls.rend(), c);
   if (it != FControls.rend()) {
     FControls.erase(std::next(it).base());
-    ++GLayoutGeneration;
+    ++gLayoutGeneration;
     if (c->AsWinControl()) --FWinControlCount;
     // A container being destroyed is not searched any more: the grid goes at once.
     if (IsDestroying() || FControls.empty())
@@ -616,7 +616,7 @@ void TWinControl::GetChildren(const std::function<void(TComponent*)>& proc, TCom
 void TWinControl::EraseBackground(TCanvas& canvas) {
   canvas.Brush().SetColor(Color());
   canvas.Brush().SetStyle(bsSolid);
-  if (FControls.size() < KChildGridThreshold) {
+  if (FControls.size() < kChildGridThreshold) {
     canvas.FillRect(ClientRect());
     return;
   }

@@ -94,7 +94,7 @@ class TControl : public TComponent {
   TPoint FormOrigin() const;
   // Counts every change that can move what lies under a point: bounds, visibility, enabled
   // state, a control placed or taken out, of any control anywhere.
-  static uint64_t LayoutGeneration() { return GLayoutGeneration; }
+  static uint64_t LayoutGeneration() { return gLayoutGeneration; }
   TRect FormRect() const;  // FormRect clipped by every parent on the way up
 
   TWinControl* Parent() const { return FParent; }
@@ -214,7 +214,7 @@ class TControl : public TComponent {
   void FontChanged(TObject* sender);
   void InvalidateArea();
 
-  static inline uint64_t GLayoutGeneration = 0;
+  static inline uint64_t gLayoutGeneration = 0;
 
   TWinControl* FParent = nullptr;
   bool FIsWinControl = false;

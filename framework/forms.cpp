@@ -13,10 +13,10 @@
 
 namespace {
 // A quick series counts up to a quadruple click; the next press starts over.
-constexpr int KMaxClickCount = 4;
+constexpr int kMaxClickCount = 4;
 // A new form's size.
-constexpr int KDefaultWidth = 320;
-constexpr int KDefaultHeight = 240;
+constexpr int kDefaultWidth = 320;
+constexpr int kDefaultHeight = 240;
 
 const TTypeInfo& PositionType() {
   static constexpr std::array<std::string_view, 8> names{
@@ -83,7 +83,7 @@ TCustomForm::TCustomForm(TComponent* owner) : TWinControl(owner) {
   SetColor(clBtnFace);
   SetParentColor(false);
   SetParentFont(false);
-  SetBounds(0, 0, KDefaultWidth, KDefaultHeight);
+  SetBounds(0, 0, kDefaultWidth, kDefaultHeight);
   Screen->AddForm(this);
 }
 
@@ -362,7 +362,7 @@ uint32_t TCustomForm::PressMessage(const TPointerEvent& e, const TControl& targe
   }
   const uint32_t dt = e.Time - FLastPressTime;
   const int dist = FormHost().Platform().DoubleClickDistance();
-  const bool series = FClickCount > 0 && FClickCount < KMaxClickCount &&
+  const bool series = FClickCount > 0 && FClickCount < kMaxClickCount &&
                       FLastPressButton == e.Button &&
                       dt <= FormHost().Platform().DoubleClickTime() &&
                       std::abs(int64_t{e.X} - FLastPressPos.X) <= dist &&
@@ -371,10 +371,10 @@ uint32_t TCustomForm::PressMessage(const TPointerEvent& e, const TControl& targe
   FLastPressTime = e.Time;
   FLastPressPos = {e.X, e.Y};
   FLastPressButton = e.Button;
-  static constexpr uint32_t KPress[KMaxClickCount] = {LM_LBUTTONDOWN, LM_LBUTTONDBLCLK,
+  static constexpr uint32_t kPress[kMaxClickCount] = {LM_LBUTTONDOWN, LM_LBUTTONDBLCLK,
                                                       LM_LBUTTONTRIPLECLK, LM_LBUTTONQUADCLK};
   // A control without csDoubleClicks takes every press of a series as a plain one.
-  return target.ControlStyle() & csDoubleClicks ? KPress[FClickCount - 1] : LM_LBUTTONDOWN;
+  return target.ControlStyle() & csDoubleClicks ? kPress[FClickCount - 1] : LM_LBUTTONDOWN;
 }
 
 void TCustomForm::PointerEvent(const TPointerEvent& e) {
@@ -481,5 +481,5 @@ void TCustomForm::CloseRequest() {
 }
 
 namespace {
-const TClassRegistration KRegistration(TForm::StaticClassInfo());
+const TClassRegistration kRegistration(TForm::StaticClassInfo());
 }  // namespace

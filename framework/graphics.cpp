@@ -12,7 +12,7 @@ constexpr int64_t AsSigned(TGraphicsColor c) {
   return static_cast<int32_t>(c);
 }
 
-constexpr TIdentMapEntry KColorIdents[] = {
+constexpr TIdentMapEntry kColorIdents[] = {
     {AsSigned(clBlack), "clBlack"},
     {AsSigned(clMaroon), "clMaroon"},
     {AsSigned(clGreen), "clGreen"},
@@ -63,14 +63,14 @@ constexpr TIdentMapEntry KColorIdents[] = {
     {AsSigned(clMenuBar), "clMenuBar"},
 };
 
-constexpr std::string_view KFontStyleNames[] = {"fsBold", "fsItalic", "fsUnderline", "fsStrikeOut"};
+constexpr std::string_view kFontStyleNames[] = {"fsBold", "fsItalic", "fsUnderline", "fsStrikeOut"};
 
 const TTypeInfo& FontStylesType() {
   static const TTypeInfo info{.Name = "TFontStyles",
                               .Kind = TTypeKind::tkSet,
                               .MinValue = 0,
                               .MaxValue = 15,
-                              .Names = KFontStyleNames,
+                              .Names = kFontStyleNames,
                               .Idents = {}};
   return info;
 }
@@ -104,12 +104,12 @@ const TTypeInfo& ColorType() {
                               .MinValue = std::numeric_limits<int32_t>::min(),
                               .MaxValue = std::numeric_limits<int32_t>::max(),
                               .Names = {},
-                              .Idents = KColorIdents};
+                              .Idents = kColorIdents};
   return info;
 }
 
 bool ColorToIdent(TGraphicsColor c, std::string_view& name) {
-  for (const TIdentMapEntry& e : KColorIdents) {
+  for (const TIdentMapEntry& e : kColorIdents) {
     if (e.Value == AsSigned(c)) {
       name = e.Name;
       return true;
@@ -119,7 +119,7 @@ bool ColorToIdent(TGraphicsColor c, std::string_view& name) {
 }
 
 bool IdentToColor(std::string_view name, TGraphicsColor& c) {
-  for (const TIdentMapEntry& e : KColorIdents) {
+  for (const TIdentMapEntry& e : kColorIdents) {
     if (SameText(e.Name, name)) {
       c = static_cast<TGraphicsColor>(static_cast<int32_t>(e.Value));
       return true;

@@ -19,7 +19,6 @@ constexpr int kMaxIconSide = 1024;
 // Directory entries may share data, so the pixel count, not the file size, bounds the memory a
 // small hostile file can make us allocate.
 constexpr uint64_t kMaxIconPixels = uint64_t{16} << 20;
-constexpr int kMaxPngSide = KMaxPngSide;
 constexpr uint64_t kMaxPngPixels = uint64_t{32} << 20;
 
 constexpr size_t kHeaderSize = 6;

@@ -25,7 +25,7 @@ void CheckIconDirectory(std::span<const uint8_t> bytes);
 std::vector<uint8_t> WriteIcon(std::span<const TIconImage> images);
 
 // The largest side of a PNG image that EncodePng, DecodePng and WritePng take.
-inline constexpr int KMaxPngSide = 16384;
+inline constexpr int kMaxPngSide = 16384;
 
 // An 8-bit RGBA PNG of the image.
 std::vector<uint8_t> EncodePng(const TIconImage& image);

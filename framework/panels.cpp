@@ -6,8 +6,8 @@
 
 namespace {
 // A new panel's size.
-constexpr int KDefaultWidth = 170;
-constexpr int KDefaultHeight = 50;
+constexpr int kDefaultWidth = 170;
+constexpr int kDefaultHeight = 50;
 }  // namespace
 
 const TTypeInfo& BevelCutType() {
@@ -29,7 +29,7 @@ TCustomPanel::TCustomPanel(TComponent* owner) : TCustomControl(owner) {
   SetParentColor(true);
   SetTabStop(false);
   const bool loading = IsLoading() || (owner && owner->IsLoading());
-  if (!loading) SetBounds(0, 0, KDefaultWidth, KDefaultHeight);
+  if (!loading) SetBounds(0, 0, kDefaultWidth, kDefaultHeight);
 }
 
 void TCustomPanel::SetBevelOuter(TBevelCut v) {
@@ -190,5 +190,5 @@ const TClassInfo& TPanel::StaticClassInfo() {
 }
 
 namespace {
-const TClassRegistration KRegistration(TPanel::StaticClassInfo());
+const TClassRegistration kRegistration(TPanel::StaticClassInfo());
 }  // namespace

@@ -260,25 +260,25 @@ struct TRunWriter {
   const char* Kind;
 };
 
-constexpr TRunWriter KPlain{PlainRun, PlainRows, PlainCopy, PlainRowsAre, PlainColumns, "plain"};
-constexpr TRunWriter KLibc{LibcRun, LibcRows, LibcCopy, PlainRowsAre, PlainColumns, "libc"};
+constexpr TRunWriter kPlain{PlainRun, PlainRows, PlainCopy, PlainRowsAre, PlainColumns, "plain"};
+constexpr TRunWriter kLibc{LibcRun, LibcRows, LibcCopy, PlainRowsAre, PlainColumns, "libc"};
 
 const TRunWriter& Wide() {
 #ifdef BP_WIDE_RUNS
   static const TRunWriter writer = HasAvx512()
                                        ? TRunWriter{WideRun512,     WideRows512,    WideCopy512,
                                                     WideRowsAre512, WideColumns512, "avx512"}
-                                       : KLibc;
+                                       : kLibc;
 #else
-  static const TRunWriter writer = KLibc;
+  static const TRunWriter writer = kLibc;
 #endif
   return writer;
 }
 
-bool GWideOn = true;
+bool gWideOn = true;
 
 const TRunWriter& Writer() {
-  return GWideOn ? Wide() : KPlain;
+  return gWideOn ? Wide() : kPlain;
 }
 
 }  // namespace
@@ -314,11 +314,11 @@ void FillPixelColumns(uint32_t* base, std::ptrdiff_t stride, const uint32_t* end
 }
 
 void SetWidePixelStores(bool on) {
-  GWideOn = on;
+  gWideOn = on;
 }
 
 bool WidePixelStores() {
-  return GWideOn;
+  return gWideOn;
 }
 
 const char* WidePixelStoreKind() {

@@ -6,7 +6,7 @@
 
 namespace {
 // 0x00BBGGRR, indexed by system colour number.
-constexpr std::array<uint32_t, 31> KDefaultScheme = {
+constexpr std::array<uint32_t, 31> kDefaultScheme = {
     0xC8C8C8,  // scrollbar
     0x000000,  // background
     0xD1B499,  // active caption
@@ -43,15 +43,15 @@ constexpr std::array<uint32_t, 31> KDefaultScheme = {
 
 namespace {
 // Atomic: the font lookup worker may resolve colours while the main thread sets the backend.
-std::atomic<const TPlatform*> GActivePlatform{nullptr};
+std::atomic<const TPlatform*> gActivePlatform{nullptr};
 }  // namespace
 
 const TPlatform* ActivePlatform() {
-  return GActivePlatform.load(std::memory_order_relaxed);
+  return gActivePlatform.load(std::memory_order_relaxed);
 }
 
 void SetActivePlatform(const TPlatform* platform) {
-  GActivePlatform.store(platform, std::memory_order_relaxed);
+  gActivePlatform.store(platform, std::memory_order_relaxed);
 }
 
 std::string SurfaceAllocationError(int width, int height) {
@@ -63,8 +63,8 @@ std::string SurfaceAllocationError(int width, int height) {
 }
 
 uint32_t DefaultSystemColor(int index) {
-  if (index < 0 || index >= static_cast<int>(KDefaultScheme.size())) return 0;
-  return KDefaultScheme[static_cast<size_t>(index)];
+  if (index < 0 || index >= static_cast<int>(kDefaultScheme.size())) return 0;
+  return kDefaultScheme[static_cast<size_t>(index)];
 }
 
 uint32_t TPlatform::SystemColor(int index) const {

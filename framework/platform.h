@@ -70,13 +70,13 @@ class IWindowEvents {
 
 // The largest side of a window's client area a backend accepts (X11's coordinates are 16-bit);
 // a larger form gets a window of this size, and the rest of it is never seen.
-inline constexpr int KMaxWindowSide = 32767;
+inline constexpr int kMaxWindowSide = 32767;
 
 // The client area a backend makes for a requested one: each side limited to 0 ..
-// KMaxWindowSide, the position kept.
+// kMaxWindowSide, the position kept.
 constexpr TRect LimitWindowArea(const TRect& client) {
-  return TRect::FromBounds(client.Left, client.Top, std::clamp(client.Width(), 0, KMaxWindowSide),
-                           std::clamp(client.Height(), 0, KMaxWindowSide));
+  return TRect::FromBounds(client.Left, client.Top, std::clamp(client.Width(), 0, kMaxWindowSide),
+                           std::clamp(client.Height(), 0, kMaxWindowSide));
 }
 
 class TPlatformWindow {

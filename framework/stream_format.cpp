@@ -15,10 +15,10 @@ std::string At(size_t pos) {
 std::string Quote(std::string_view s) {
   // A name in a message is cut, at a character boundary: a crafted description can hold one of
   // megabytes.
-  constexpr size_t KShown = 64;
-  const bool cut = s.size() > KShown;
+  constexpr size_t kShown = 64;
+  const bool cut = s.size() > kShown;
   if (cut) {
-    size_t n = KShown;
+    size_t n = kShown;
     while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80)
       --n;
     s = s.substr(0, n);

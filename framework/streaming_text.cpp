@@ -155,15 +155,15 @@ class TTextToBinary {
 
   void CheckEncoding(std::string_view text) const {
     using namespace std::string_view_literals;
-    constexpr const char* KUtf8 = "; form descriptions are read as UTF-8: save it as UTF-8";
+    constexpr const char* kUtf8 = "; form descriptions are read as UTF-8: save it as UTF-8";
     if (text.starts_with("\xFF\xFE\0\0"sv) || text.starts_with("\0\0\xFE\xFF"sv))
-      Fail(std::string("the text is UTF-32 (it starts with a UTF-32 byte-order mark)") + KUtf8);
+      Fail(std::string("the text is UTF-32 (it starts with a UTF-32 byte-order mark)") + kUtf8);
     if (text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF"))
-      Fail(std::string("the text is UTF-16 (it starts with a UTF-16 byte-order mark)") + KUtf8);
+      Fail(std::string("the text is UTF-16 (it starts with a UTF-16 byte-order mark)") + kUtf8);
     if (text.size() >= 2 && (text[0] == '\0') != (text[1] == '\0'))
       Fail(std::string("the text looks like UTF-16 (a zero byte beside each of its first "
                        "characters)") +
-           KUtf8);
+           kUtf8);
     if (FText.starts_with("\xEF\xBB\xBF"))
       Fail("the text starts with a second UTF-8 byte-order mark (\\uFEFF) at line 1");
   }

@@ -33,7 +33,7 @@ struct TTextBox {
 };
 
 // Strings up to this many bytes can be had as a TTextBox.
-inline constexpr size_t KMaxBoxedText = 256;
+inline constexpr size_t kMaxBoxedText = 256;
 
 class TTextRenderer {
  public:
@@ -47,7 +47,7 @@ class TTextRenderer {
   // The face a request is drawn with, as "family style" and what of the style is made rather
   // than the face's own (", made bold", ", made oblique"); empty when no face could be loaded.
   virtual std::string FaceName(const TFontSpec& font) = 0;
-  // The string (at most KMaxBoxedText bytes) in rgb over background (both 0x00RRGGBB); the
+  // The string (at most kMaxBoxedText bytes) in rgb over background (both 0x00RRGGBB); the
   // extent is Extent's.
   virtual TTextBox BlendedBox(const TFontSpec& font, std::string_view utf8, uint32_t rgb,
                               uint32_t background) = 0;

@@ -105,7 +105,7 @@ struct TSizedFace {
   std::unordered_map<FT_UInt, TGlyph> Glyphs;  // by glyph index; nodes never move
   std::unordered_map<FT_UInt, int> Advances;   // of glyphs passed without being rasterised
   std::array<TGlyphRef, 128> Ascii{};          // Glyph == nullptr: not looked up yet
-  // Pixel kerning of ASCII pairs [previous * 128 + next], KUnknownKerning until asked;
+  // Pixel kerning of ASCII pairs [previous * 128 + next], kUnknownKerning until asked;
   // FreeType's lookup costs more than the rest of laying out a character.
   std::vector<int16_t> AsciiKerning;
   // Captions are drawn again and again: their layouts are kept, up to a bound, and found by the
@@ -128,7 +128,7 @@ struct TSizedFace {
   int LineHeight() const { return Ascender - Descender; }
 };
 
-constexpr int16_t KUnknownKerning = INT16_MIN;
+constexpr int16_t kUnknownKerning = INT16_MIN;
 
 struct TFaceSource {
   bool Found = false;
@@ -462,19 +462,19 @@ class TFreeTypeRenderer final : public TTextRenderer {
   }
 
  private:
-  // Strings up to this length keep their layout, unless it covers more than KMaxKeptPixels or
-  // its box holds more than KMaxKeptBox; the kept layouts of a face hold at most KMaxKeptTotal
+  // Strings up to this length keep their layout, unless it covers more than kMaxKeptPixels or
+  // its box holds more than kMaxKeptBox; the kept layouts of a face hold at most kMaxKeptTotal
   // pixels. Other strings are laid out on every call.
-  static constexpr size_t KMaxKeptString = KMaxBoxedText;
-  static constexpr size_t KMaxKeptStrings = 256;
-  static constexpr size_t KMaxKeptPixels = size_t{1} << 17;
-  static constexpr size_t KMaxKeptBox = size_t{1} << 18;
-  static constexpr size_t KMaxKeptTotal = size_t{1} << 20;
+  static constexpr size_t kMaxKeptString = kMaxBoxedText;
+  static constexpr size_t kMaxKeptStrings = 256;
+  static constexpr size_t kMaxKeptPixels = size_t{1} << 17;
+  static constexpr size_t kMaxKeptBox = size_t{1} << 18;
+  static constexpr size_t kMaxKeptTotal = size_t{1} << 20;
   // Rasterised glyphs and advances, over all faces, in bytes; and the faces open at once (one
   // per file, size and style).
-  static constexpr size_t KMaxCacheBytes = size_t{16} << 20;
-  static constexpr size_t KAdvanceBytes = 32;
-  static constexpr size_t KMaxFaces = 64;
+  static constexpr size_t kMaxCacheBytes = size_t{16} << 20;
+  static constexpr size_t kAdvanceBytes = 32;
+  static constexpr size_t kMaxFaces = 64;
 
   // The string's pixels blended over a plain background, in drawing order over a scratch copy
   // of it, so that a pixel two glyphs cover gets both blends, as drawing them one by one gives.
@@ -497,7 +497,7 @@ class TFreeTypeRenderer final : public TTextRenderer {
   // The kept layout of the string, made on first use; nullptr for a string too long or too large
   // to keep, which is laid out on every call instead.
   TLaidOut* Kept(TSizedFace& face, std::string_view utf8) {
-    if (utf8.size() > KMaxKeptString) return nullptr;
+    if (utf8.size() > kMaxKeptString) return nullptr;
     if (auto it = face.Strings.find(utf8); it != face.Strings.end()) return &it->second;
     if (face.Unkept.find(utf8) != face.Unkept.end()) return nullptr;
     // The glyphs' areas bound the pixels the layout holds, their boxes the box.
@@ -513,12 +513,12 @@ class TFreeTypeRenderer final : public TTextRenderer {
       b = std::max<int64_t>(b, g.Rows - g.Top);
     });
     const size_t box = area != 0 ? static_cast<size_t>(r - l) * static_cast<size_t>(b - t) : 0;
-    if (area > KMaxKeptPixels || box > KMaxKeptBox) {
-      if (face.Unkept.size() >= KMaxKeptStrings) face.Unkept.clear();
+    if (area > kMaxKeptPixels || box > kMaxKeptBox) {
+      if (face.Unkept.size() >= kMaxKeptStrings) face.Unkept.clear();
       face.Unkept.emplace(utf8);
       return nullptr;
     }
-    if (face.Strings.size() >= KMaxKeptStrings || face.KeptPixels + area + box > KMaxKeptTotal) {
+    if (face.Strings.size() >= kMaxKeptStrings || face.KeptPixels + area + box > kMaxKeptTotal) {
       face.Strings.clear();
       face.KeptPixels = 0;
     }
@@ -572,9 +572,9 @@ class TFreeTypeRenderer final : public TTextRenderer {
                      FT_UInt right) {
     int16_t* cached = nullptr;
     if (leftCp < 128 && rightCp < 128) {
-      if (face.AsciiKerning.empty()) face.AsciiKerning.assign(128 * 128, KUnknownKerning);
+      if (face.AsciiKerning.empty()) face.AsciiKerning.assign(128 * 128, kUnknownKerning);
       cached = &face.AsciiKerning[leftCp * 128 + rightCp];
-      if (*cached != KUnknownKerning) return *cached;
+      if (*cached != kUnknownKerning) return *cached;
     }
     FT_Vector delta{0, 0};
     int px = 0;
@@ -611,7 +611,7 @@ class TFreeTypeRenderer final : public TTextRenderer {
     if (auto it = face.Advances.find(index); it != face.Advances.end()) return it->second;
     const int advance = LoadGlyph(face, index) ? RoundPixels(face.Face->glyph->advance.x) : 0;
     face.Advances.emplace(index, advance);
-    FCacheBytes += KAdvanceBytes;
+    FCacheBytes += kAdvanceBytes;
     return advance;
   }
 
@@ -625,7 +625,7 @@ class TFreeTypeRenderer final : public TTextRenderer {
     }
     // Past twice the bound the glyph is not kept (Trim makes room before the next call).
     const size_t bytes = sizeof(TGlyph) + g.Coverage.size();
-    if (FCacheBytes + bytes > 2 * KMaxCacheBytes) {
+    if (FCacheBytes + bytes > 2 * kMaxCacheBytes) {
       FScratch = std::move(g);
       return FScratch;
     }
@@ -636,12 +636,12 @@ class TFreeTypeRenderer final : public TTextRenderer {
   // At the start of every call: the rasterised glyphs and the faces are let go, all of them,
   // once they hold more than their bound; the next calls rasterise what they use again.
   void Trim() {
-    if (FFaces.size() > KMaxFaces) {
+    if (FFaces.size() > kMaxFaces) {
       FFaces.clear();
       FLastFace = nullptr;
       FCacheBytes = 0;
     }
-    if (FCacheBytes <= KMaxCacheBytes) return;
+    if (FCacheBytes <= kMaxCacheBytes) return;
     for (auto& [key, face] : FFaces) {
       if (!face) continue;
       face->Glyphs.clear();
@@ -721,8 +721,8 @@ class TFreeTypeRenderer final : public TTextRenderer {
     TSizedFace* face = nullptr;
     int tried = 0;
     // Enough to get past a broken family; a face that is missing characters is no worse than none.
-    constexpr int KMaxTried = 16;
-    for (int i = 0; i < set->nfont && face == nullptr && tried < KMaxTried; ++i) {
+    constexpr int kMaxTried = 16;
+    for (int i = 0; i < set->nfont && face == nullptr && tried < kMaxTried; ++i) {
       FcChar8* file = nullptr;
       if (fc.PatternGetString(set->fonts[i], FC_FILE, 0, &file) != FcResultMatch || !file) continue;
       TFaceSource candidate = src;
@@ -916,21 +916,21 @@ class TFreeTypeRenderer final : public TTextRenderer {
   TSizedFace* FLastFace = nullptr;
 };
 
-std::mutex GStartMutex;
-bool GStarted = false;
-std::unique_ptr<TFreeTypeRenderer> GRenderer;
-// Declared after GRenderer so that at exit the worker is joined before the renderer goes.
-std::jthread GPreloadThread;
+std::mutex gStartMutex;
+bool gStarted = false;
+std::unique_ptr<TFreeTypeRenderer> gRenderer;
+// Declared after gRenderer so that at exit the worker is joined before the renderer goes.
+std::jthread gPreloadThread;
 
 }  // namespace
 
 TTextRenderer& TextRenderer() {
   static TTextRenderer& renderer = []() -> TTextRenderer& {
-    std::lock_guard lock(GStartMutex);
-    GStarted = true;
-    if (GPreloadThread.joinable()) GPreloadThread.join();
-    if (!GRenderer) GRenderer = std::make_unique<TFreeTypeRenderer>();
-    return *GRenderer;
+    std::lock_guard lock(gStartMutex);
+    gStarted = true;
+    if (gPreloadThread.joinable()) gPreloadThread.join();
+    if (!gRenderer) gRenderer = std::make_unique<TFreeTypeRenderer>();
+    return *gRenderer;
   }();
   return renderer;
 }
@@ -943,17 +943,17 @@ void SetDefaultFaceFile(const char* path) {
 }
 
 void PreloadTextRenderer() {
-  std::lock_guard lock(GStartMutex);
-  if (GStarted) return;
+  std::lock_guard lock(gStartMutex);
+  if (gStarted) return;
   // The default face opened from the build's file costs less than a thread of its own (which
   // also brings a second heap): only fontconfig's start-up is worth the worker.
   if (BuildTimeDefaultFace() != nullptr) return;
-  GStarted = true;
+  gStarted = true;
   try {
-    GPreloadThread = std::jthread([] {
+    gPreloadThread = std::jthread([] {
       auto renderer = std::make_unique<TFreeTypeRenderer>();
       renderer->Warm();
-      GRenderer = std::move(renderer);
+      gRenderer = std::move(renderer);
     });
   } catch (const std::system_error&) {
     // No thread to be had: TextRenderer() does the lookup itself on first use.

@@ -33,8 +33,8 @@ char32_t NextCodePoint(std::string_view s, size_t& i) {
     }
     cp = (cp << 6) | (cc & 0x3F);
   }
-  static constexpr char32_t KShortest[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (cp < KShortest[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+  static constexpr char32_t kShortest[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (cp < kShortest[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
     ++i;
     return 0xFFFD;
   }
@@ -70,9 +70,9 @@ bool ShowsNothing(char32_t cp) {
 }
 
 void AppendHex(std::string& out, const char* prefix, uint32_t v, int digits) {
-  static constexpr char KDigits[] = "0123456789abcdef";
-  static constexpr char KUpper[] = "0123456789ABCDEF";
-  const char* d = digits == 2 ? KDigits : KUpper;
+  static constexpr char kDigits[] = "0123456789abcdef";
+  static constexpr char kUpper[] = "0123456789ABCDEF";
+  const char* d = digits == 2 ? kDigits : kUpper;
   out += prefix;
   for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4)
     out += d[(v >> shift) & 0xF];

@@ -413,7 +413,7 @@ struct TNeighbourCase {
   std::function<void(TBorderPanel&)> Writes;
 };
 
-const TNeighbourCase KNeighbourCases[] = {
+const TNeighbourCase kNeighbourCases[] = {
     // BorderWidthNew's setter writes BorderWidth.
     {"BorderWidthAfterBorderWidthNew",
      [](TBorderPanel& p) {
@@ -516,7 +516,7 @@ TEST_P(BorderPanelNeighbourTest, EveryValueSurvivesItsNeighboursSetters) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BorderPanel, BorderPanelNeighbourTest,
-                         ::testing::ValuesIn(KNeighbourCases), CaseName<TNeighbourCase>);
+                         ::testing::ValuesIn(kNeighbourCases), CaseName<TNeighbourCase>);
 
 // A font of its own whose values are the font's stored defaults, inside a parent whose font has
 // others: placed in its parent, the control read back takes the parent's font before its own
@@ -527,7 +527,7 @@ struct TOwnFontCase {
   std::function<void(TFont&)> Own;
 };
 
-const TOwnFontCase KOwnFontCases[] = {
+const TOwnFontCase kOwnFontCases[] = {
     {"Color", [](TFont& f) { f.SetColor(clNavy); }, [](TFont& f) { f.SetColor(clWindowText); }},
     {"Height", [](TFont& f) { f.SetHeight(-20); }, [](TFont& f) { f.SetHeight(0); }},
     {"Name", [](TFont& f) { f.SetName("DejaVu Serif"); }, [](TFont& f) { f.SetName("default"); }},
@@ -557,7 +557,7 @@ TEST_P(BorderPanelOwnFontTest, FontOfItsOwnAtItsDefaultsSurvivesAWriteAndARead) 
   EXPECT_EQ(WriteRootComponent(*again), bytes);
 }
 
-INSTANTIATE_TEST_SUITE_P(BorderPanel, BorderPanelOwnFontTest, ::testing::ValuesIn(KOwnFontCases),
+INSTANTIATE_TEST_SUITE_P(BorderPanel, BorderPanelOwnFontTest, ::testing::ValuesIn(kOwnFontCases),
                          CaseName<TOwnFontCase>);
 
 // A value the setter drops is not written: the description reads back as it was written, with
@@ -570,7 +570,7 @@ struct TDroppedCase {
   std::function<bool(const TBorderPanel&)> ReadBack;
 };
 
-const TDroppedCase KDroppedCases[] = {
+const TDroppedCase kDroppedCases[] = {
     {"LampOffThenPanelMode",
      [](TBorderPanel& p) {
        p.SetMode(MLed);
@@ -629,7 +629,7 @@ TEST_P(BorderPanelDroppedTest, ValueTheSetterDropsIsNotWritten) {
   EXPECT_TRUE(GetParam().ReadBack(*r)) << old;
 }
 
-INSTANTIATE_TEST_SUITE_P(BorderPanel, BorderPanelDroppedTest, ::testing::ValuesIn(KDroppedCases),
+INSTANTIATE_TEST_SUITE_P(BorderPanel, BorderPanelDroppedTest, ::testing::ValuesIn(kDroppedCases),
                          CaseName<TDroppedCase>);
 
 // A string equal to its stored default is left out; one that is not, an empty one included, is

@@ -13,13 +13,13 @@
 
 namespace {
 
-constexpr uint32_t KBackground = 0x00ABCDEF;
-constexpr TGraphicsColor KInk = 0x00123456;  // 0x00BBGGRR
-constexpr uint32_t KInkPixel = ColorToPixel(KInk);
+constexpr uint32_t kBackground = 0x00ABCDEF;
+constexpr TGraphicsColor kInk = 0x00123456;  // 0x00BBGGRR
+constexpr uint32_t kInkPixel = ColorToPixel(kInk);
 
 struct TImage {
   TImage(int w, int h, int stridePad = 3)
-      : Pixels(static_cast<size_t>(w + stridePad) * h, KBackground) {
+      : Pixels(static_cast<size_t>(w + stridePad) * h, kBackground) {
     Buffer = {Pixels.data(), w, h, w + stridePad};
   }
   std::vector<uint32_t> Pixels;
@@ -34,7 +34,7 @@ using TPixelSet = std::set<std::pair<int, int>>;
   const TPixelBuffer& b = img.Buffer;
   for (int y = 0; y < b.Height; ++y) {
     for (int x = 0; x < b.Stride; ++x) {
-      const uint32_t want = x < b.Width ? expected(x, y) : KBackground;
+      const uint32_t want = x < b.Width ? expected(x, y) : kBackground;
       const uint32_t got = img.Pixels[static_cast<size_t>(y) * b.Stride + x];
       if (got != want)
         return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is 0x" << std::hex
@@ -46,7 +46,7 @@ using TPixelSet = std::set<std::pair<int, int>>;
 
 ::testing::AssertionResult InkExactlyAt(const TImage& img, const TPixelSet& ink) {
   return BufferMatches(img, [&](int x, int y) {
-    return ink.count({x, y}) != 0 ? KInkPixel : KBackground;
+    return ink.count({x, y}) != 0 ? kInkPixel : kBackground;
   });
 }
 
@@ -75,7 +75,7 @@ struct TLineCase {
 
 // Slopes of 2/5 and 5/2 have no ties between two rows, so the nearest pixel of every column
 // (or row) is unambiguous in each octant.
-const TLineCase KLineCases[] = {
+const TLineCase kLineCases[] = {
     {"right", {8, 8}, {12, 8}, {{8, 8}, {9, 8}, {10, 8}, {11, 8}}},
     {"left", {8, 8}, {4, 8}, {{8, 8}, {7, 8}, {6, 8}, {5, 8}}},
     {"down", {8, 8}, {8, 12}, {{8, 8}, {8, 9}, {8, 10}, {8, 11}}},
@@ -98,12 +98,12 @@ const TLineCase KLineCases[] = {
 };
 
 TEST(CanvasLineTo, DrawsStartButNotEndInEveryDirection) {
-  for (const TLineCase& c : KLineCases) {
+  for (const TLineCase& c : kLineCases) {
     SCOPED_TRACE(c.Name);
     TImage img(17, 17);
     TCanvas canvas;
     canvas.Bind(img.Buffer, {0, 0}, {0, 0, 17, 17});
-    canvas.Pen().SetColor(KInk);
+    canvas.Pen().SetColor(kInk);
     canvas.MoveTo(c.From.X, c.From.Y);
     canvas.LineTo(c.To.X, c.To.Y);
     EXPECT_EQ(canvas.PenPos(), c.To);
@@ -113,12 +113,12 @@ TEST(CanvasLineTo, DrawsStartButNotEndInEveryDirection) {
 }
 
 TEST(CanvasLineTo, FollowsTheOrigin) {
-  for (const TLineCase& c : KLineCases) {
+  for (const TLineCase& c : kLineCases) {
     SCOPED_TRACE(c.Name);
     TImage img(24, 24);
     TCanvas canvas;
     canvas.Bind(img.Buffer, {5, 3}, {0, 0, 24, 24});
-    canvas.Pen().SetColor(KInk);
+    canvas.Pen().SetColor(kInk);
     canvas.MoveTo(c.From.X, c.From.Y);
     canvas.LineTo(c.To.X, c.To.Y);
     canvas.Unbind();
@@ -130,7 +130,7 @@ TEST(CanvasLineTo, ConsecutiveLinesJoinWithoutGapOrOverlap) {
   TImage img(12, 12);
   TCanvas canvas;
   canvas.Bind(img.Buffer, {0, 0}, {0, 0, 12, 12});
-  canvas.Pen().SetColor(KInk);
+  canvas.Pen().SetColor(kInk);
   canvas.MoveTo(2, 2);
   canvas.LineTo(9, 2);
   canvas.LineTo(9, 9);
@@ -147,7 +147,7 @@ TEST(CanvasLineTo, MoveToAndClearPenDrawNothing) {
   TImage img(10, 10);
   TCanvas canvas;
   canvas.Bind(img.Buffer, {0, 0}, {0, 0, 10, 10});
-  canvas.Pen().SetColor(KInk);
+  canvas.Pen().SetColor(kInk);
   canvas.MoveTo(1, 1);
   canvas.MoveTo(7, 5);
   EXPECT_EQ(canvas.PenPos(), (TPoint{7, 5}));
@@ -197,7 +197,7 @@ TEST(CanvasLineTo, WidePenPaintsASquarePerPoint) {
     TImage img(16, 16);
     TCanvas canvas;
     canvas.Bind(img.Buffer, {0, 0}, {0, 0, 16, 16});
-    canvas.Pen().SetColor(KInk);
+    canvas.Pen().SetColor(kInk);
     canvas.Pen().SetWidth(c.Width);
     canvas.MoveTo(c.From.X, c.From.Y);
     canvas.LineTo(c.To.X, c.To.Y);
@@ -215,7 +215,7 @@ TEST(CanvasLineTo, WidthThreeSquareIsCentred) {
   TImage img(9, 9);
   TCanvas canvas;
   canvas.Bind(img.Buffer, {0, 0}, {0, 0, 9, 9});
-  canvas.Pen().SetColor(KInk);
+  canvas.Pen().SetColor(kInk);
   canvas.Pen().SetWidth(3);
   canvas.MoveTo(4, 4);
   canvas.LineTo(5, 4);
@@ -229,7 +229,7 @@ struct TSegment {
   int Width;
 };
 
-const TSegment KClipSegments[] = {
+const TSegment kClipSegments[] = {
     {{-5, 7}, {25, 9}, 1},    // crosses the clip and both buffer edges
     {{7, -10}, {9, 30}, 1},   // steep, through the clip top to bottom
     {{-8, -8}, {24, 24}, 1},  // diagonal from outside the buffer
@@ -249,7 +249,7 @@ TImage ReferenceRendering(const TSegment& s, int pad) {
   TImage ref(20 + 2 * pad, 20 + 2 * pad, 0);
   TCanvas canvas;
   canvas.Bind(ref.Buffer, {pad, pad}, {0, 0, ref.Buffer.Width, ref.Buffer.Height});
-  canvas.Pen().SetColor(KInk);
+  canvas.Pen().SetColor(kInk);
   canvas.Pen().SetWidth(s.Width);
   canvas.MoveTo(s.From.X, s.From.Y);
   canvas.LineTo(s.To.X, s.To.Y);
@@ -258,7 +258,7 @@ TImage ReferenceRendering(const TSegment& s, int pad) {
 
 TEST(CanvasClip, LinesTouchOnlyTheClippedPartOfTheirPixels) {
   const TRect clip{5, 5, 15, 15};
-  for (const TSegment& s : KClipSegments) {
+  for (const TSegment& s : kClipSegments) {
     SCOPED_TRACE(::testing::Message() << "(" << s.From.X << "," << s.From.Y << ")-(" << s.To.X
                                       << "," << s.To.Y << ") width " << s.Width);
     constexpr int pad = 40;
@@ -266,25 +266,25 @@ TEST(CanvasClip, LinesTouchOnlyTheClippedPartOfTheirPixels) {
     TImage img(20, 20);
     TCanvas canvas;
     canvas.Bind(img.Buffer, {0, 0}, clip);
-    canvas.Pen().SetColor(KInk);
+    canvas.Pen().SetColor(kInk);
     canvas.Pen().SetWidth(s.Width);
     canvas.MoveTo(s.From.X, s.From.Y);
     canvas.LineTo(s.To.X, s.To.Y);
     EXPECT_TRUE(BufferMatches(img, [&](int x, int y) {
-      return clip.Contains(x, y) ? ref.Buffer.At(x + pad, y + pad) : KBackground;
+      return clip.Contains(x, y) ? ref.Buffer.At(x + pad, y + pad) : kBackground;
     }));
   }
 }
 
 TEST(CanvasClip, ClipBeyondTheBufferIsCutToIt) {
   // A clip larger than the buffer: the buffer edge still stops every pixel.
-  for (const TSegment& s : KClipSegments) {
+  for (const TSegment& s : kClipSegments) {
     constexpr int pad = 40;
     const TImage ref = ReferenceRendering(s, pad);
     TImage img(20, 20);
     TCanvas canvas;
     canvas.Bind(img.Buffer, {0, 0}, {-100, -100, 100, 100});
-    canvas.Pen().SetColor(KInk);
+    canvas.Pen().SetColor(kInk);
     canvas.Pen().SetWidth(s.Width);
     canvas.MoveTo(s.From.X, s.From.Y);
     canvas.LineTo(s.To.X, s.To.Y);
@@ -316,7 +316,7 @@ TEST(CanvasClip, FarAwayEndpointsStillDrawTheVisiblePart) {
     TImage img(20, 20);
     TCanvas canvas;
     canvas.Bind(img.Buffer, {0, 0}, clip);
-    canvas.Pen().SetColor(KInk);
+    canvas.Pen().SetColor(kInk);
     canvas.MoveTo(c.From.X, c.From.Y);
     canvas.LineTo(c.To.X, c.To.Y);
     EXPECT_TRUE(InkExactlyAt(img, c.Pixels));
@@ -348,7 +348,7 @@ TEST(CanvasFillRect, FillsTheRectCutToClipAndBuffer) {
     TImage img(16, 12);
     TCanvas canvas;
     canvas.Bind(img.Buffer, c.Origin, c.Clip);
-    canvas.Brush().SetColor(KInk);
+    canvas.Brush().SetColor(kInk);
     canvas.FillRect(c.Rect);
     EXPECT_TRUE(InkExactlyAt(img, RectPixels(c.Filled)));
   }
@@ -358,7 +358,7 @@ TEST(CanvasFillRect, ClearBrushFillsNothing) {
   TImage img(8, 8);
   TCanvas canvas;
   canvas.Bind(img.Buffer, {0, 0}, {0, 0, 8, 8});
-  canvas.Brush().SetColor(KInk);
+  canvas.Brush().SetColor(kInk);
   canvas.Brush().SetStyle(bsClear);
   canvas.FillRect({0, 0, 8, 8});
   EXPECT_TRUE(InkExactlyAt(img, {}));
@@ -411,9 +411,9 @@ TEST(CanvasFrame3D, TopLeftOwnsAllButTheFarCorners) {
     canvas.Frame3D(r, clWhite, clGray, c.Width);
     EXPECT_EQ(r, c.After);
     EXPECT_TRUE(BufferMatches(img, [&](int x, int y) {
-      if (c.Picture.empty()) return KBackground;
+      if (c.Picture.empty()) return kBackground;
       const char ch = c.Picture[static_cast<size_t>(y)][static_cast<size_t>(x)];
-      return ch == 'L' ? tl : ch == 'D' ? br : KBackground;
+      return ch == 'L' ? tl : ch == 'D' ? br : kBackground;
     }));
   }
 }
@@ -427,11 +427,11 @@ TEST(CanvasFrame3D, ResolvesSystemColoursAndHonoursOriginAndClip) {
   canvas.Unbind();
   const TRect b{2, 1, 8, 6};
   EXPECT_TRUE(BufferMatches(img, [&](int x, int y) -> uint32_t {
-    if (x >= 6 || !b.Contains(x, y)) return KBackground;
+    if (x >= 6 || !b.Contains(x, y)) return kBackground;
     const bool right = x == b.Right - 1, bottom = y == b.Bottom - 1;
     if (right || bottom) return 0xA0A0A0;
     if (x == b.Left || y == b.Top) return 0xFFFFFF;
-    return KBackground;
+    return kBackground;
   }));
 }
 
@@ -440,10 +440,10 @@ TEST(CanvasFrame3D, ResolvesSystemColoursAndHonoursOriginAndClip) {
 // edge. Worked out in 64 bits, so it holds for frames of any size and place.
 uint32_t FramePixel(int64_t x, int64_t y, int64_t l, int64_t t, int64_t r, int64_t b, int64_t width,
                     uint32_t tl, uint32_t br) {
-  if (x < l || x >= r || y < t || y >= b) return KBackground;
+  if (x < l || x >= r || y < t || y >= b) return kBackground;
   const int64_t dr = r - 1 - x, db = b - 1 - y;
   const int64_t ring = std::min({x - l, y - t, dr, db});
-  if (ring >= width) return KBackground;
+  if (ring >= width) return kBackground;
   return dr == ring || db == ring ? br : tl;
 }
 
@@ -451,7 +451,7 @@ uint32_t FramePixel(int64_t x, int64_t y, int64_t l, int64_t t, int64_t r, int64
 // rings that cross the clip cost anything, so each case takes at most a few units of work per
 // pixel of the buffer however wide the frame.
 TEST(CanvasFrame3D, AnyWidthAndPlaceGivesTheRingsThatCrossTheClip) {
-  constexpr int KMax = std::numeric_limits<int>::max(), KMin = std::numeric_limits<int>::min();
+  constexpr int kMax = std::numeric_limits<int>::max(), kMin = std::numeric_limits<int>::min();
   constexpr uint32_t tl = ColorToPixel(clWhite), br = ColorToPixel(clGray);
   struct TCase {
     const char* Name;
@@ -464,7 +464,7 @@ TEST(CanvasFrame3D, AnyWidthAndPlaceGivesTheRingsThatCrossTheClip) {
       {"width 2 inside", {2, 1, 12, 9}, {0, 0}, {0, 0, 16, 12}, 2},
       {"clipped on every side", {-3, -2, 20, 15}, {0, 0}, {2, 1, 13, 10}, 4},
       {"wider than the rect", {1, 1, 11, 9}, {0, 0}, {0, 0, 16, 12}, 1500000000},
-      {"the widest", {1, 1, 11, 9}, {2, 1}, {0, 0, 16, 12}, KMax},
+      {"the widest", {1, 1, 11, 9}, {2, 1}, {0, 0, 16, 12}, kMax},
       {"a huge frame's inner rings",
        {-2000000000, -2000000000, 2000000000, 2000000000},
        {0, 0},
@@ -476,12 +476,12 @@ TEST(CanvasFrame3D, AnyWidthAndPlaceGivesTheRingsThatCrossTheClip) {
        {0, 0, 16, 12},
        1000000000},
       {"from far right, back into view",
-       {KMax - 10, 0, KMax, 9},
-       {-(KMax - 12), 1},
+       {kMax - 10, 0, kMax, 9},
+       {-(kMax - 12), 1},
        {0, 0, 16, 12},
        3},
-      {"the origin at the lowest", {KMax - 5, 3, KMax, 8}, {KMin, 0}, {0, 0, 16, 12}, 2},
-      {"the origin at the highest", {KMin, KMin, 4, 4}, {KMax, KMax}, {0, 0, 16, 12}, 3},
+      {"the origin at the lowest", {kMax - 5, 3, kMax, 8}, {kMin, 0}, {0, 0, 16, 12}, 2},
+      {"the origin at the highest", {kMin, kMin, 4, 4}, {kMax, kMax}, {0, 0, 16, 12}, 3},
       {"an empty clip", {0, 0, 16, 12}, {0, 0}, {4, 4, 4, 8}, 5},
   };
   for (const TCase& c : cases) {
@@ -497,7 +497,7 @@ TEST(CanvasFrame3D, AnyWidthAndPlaceGivesTheRingsThatCrossTheClip) {
     canvas.Unbind();
     const TRect clip = c.Clip.Intersect({0, 0, 16, 12});
     EXPECT_TRUE(BufferMatches(img, [&](int x, int y) {
-      if (!clip.Contains(x, y)) return KBackground;
+      if (!clip.Contains(x, y)) return kBackground;
       return FramePixel(x, y, int64_t{c.Rect.Left} + c.Origin.X, int64_t{c.Rect.Top} + c.Origin.Y,
                         int64_t{c.Rect.Right} + c.Origin.X, int64_t{c.Rect.Bottom} + c.Origin.Y,
                         c.Width, tl, br);
@@ -508,7 +508,7 @@ TEST(CanvasFrame3D, AnyWidthAndPlaceGivesTheRingsThatCrossTheClip) {
 // ---- DottedFrame ------------------------------------------------------------------------------
 
 TEST(CanvasDottedFrame, EverySecondEdgePixelFromEachSidesStartCutToTheClip) {
-  constexpr int KMax = std::numeric_limits<int>::max();
+  constexpr int kMax = std::numeric_limits<int>::max();
   struct TCase {
     const char* Name;
     TRect Rect;
@@ -520,8 +520,8 @@ TEST(CanvasDottedFrame, EverySecondEdgePixelFromEachSidesStartCutToTheClip) {
       {"clipped at odd offsets", {-5, -3, 14, 11}, {0, 0}, {1, 1, 12, 10}},
       {"a huge one", {-1000000001, 3, 1500000000, 9}, {0, 0}, {0, 0, 16, 12}},
       {"its right column brought into view",
-       {0, 0, KMax, 2000000000},
-       {-(KMax - 9), 1},
+       {0, 0, kMax, 2000000000},
+       {-(kMax - 9), 1},
        {0, 0, 16, 12}},
       {"empty", {4, 4, 4, 9}, {0, 0}, {0, 0, 16, 12}},
   };
@@ -531,16 +531,16 @@ TEST(CanvasDottedFrame, EverySecondEdgePixelFromEachSidesStartCutToTheClip) {
     TCanvas canvas;
     canvas.Bind(img.Buffer, c.Origin, c.Clip);
     const uint64_t work = TCanvas::Work();
-    canvas.DottedFrame(c.Rect, KInk);
+    canvas.DottedFrame(c.Rect, kInk);
     EXPECT_LE(TCanvas::Work() - work, 2u * (16 + 12) + 1);
     const int64_t l = int64_t{c.Rect.Left} + c.Origin.X, t = int64_t{c.Rect.Top} + c.Origin.Y;
     const int64_t r = int64_t{c.Rect.Right} + c.Origin.X, b = int64_t{c.Rect.Bottom} + c.Origin.Y;
     const TRect clip = c.Clip.Intersect({0, 0, 16, 12});
     EXPECT_TRUE(BufferMatches(img, [&](int x, int y) {
-      if (!clip.Contains(x, y) || r <= l || b <= t) return KBackground;
+      if (!clip.Contains(x, y) || r <= l || b <= t) return kBackground;
       const bool row = (y == t || y == b - 1) && x >= l && x < r && (x - l) % 2 == 0;
       const bool column = (x == l || x == r - 1) && y >= t && y < b && (y - t) % 2 == 0;
-      return row || column ? KInkPixel : KBackground;
+      return row || column ? kInkPixel : kBackground;
     }));
   }
 }
@@ -550,18 +550,18 @@ TEST(CanvasDottedFrame, EverySecondEdgePixelFromEachSidesStartCutToTheClip) {
 // Control coordinates and origins anywhere in int: each operation draws exactly what the exact
 // sum of the two places in the buffer (UBSan watches the arithmetic).
 TEST(CanvasFarCoordinates, EveryOperationDrawsWhereTheExactSumLies) {
-  constexpr int KMax = std::numeric_limits<int>::max(), KMin = std::numeric_limits<int>::min();
+  constexpr int kMax = std::numeric_limits<int>::max(), kMin = std::numeric_limits<int>::min();
   struct TCase {
     const char* Name;
     TPoint Origin;
     TPoint At;  // control coordinates; At + Origin is the pixel aimed at
   };
   const TCase cases[] = {
-      {"both at the top", {KMax, KMax}, {KMax, KMax}},
-      {"both at the bottom", {KMin, KMin}, {KMin, KMin}},
-      {"back from the top", {KMax, KMax - 3}, {KMin + 4, KMin + 7}},
-      {"back from the bottom", {KMin, KMin}, {KMax, KMax}},
-      {"across", {KMax, KMin}, {KMin, KMax}},
+      {"both at the top", {kMax, kMax}, {kMax, kMax}},
+      {"both at the bottom", {kMin, kMin}, {kMin, kMin}},
+      {"back from the top", {kMax, kMax - 3}, {kMin + 4, kMin + 7}},
+      {"back from the bottom", {kMin, kMin}, {kMax, kMax}},
+      {"across", {kMax, kMin}, {kMin, kMax}},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -570,8 +570,8 @@ TEST(CanvasFarCoordinates, EveryOperationDrawsWhereTheExactSumLies) {
     TImage img(16, 12);
     TCanvas canvas;
     canvas.Bind(img.Buffer, c.Origin, {0, 0, 16, 12});
-    canvas.SetPixel(c.At.X, c.At.Y, KInk);
-    EXPECT_EQ(canvas.GetPixel(c.At.X, c.At.Y), seen ? KInk : clBlack);
+    canvas.SetPixel(c.At.X, c.At.Y, kInk);
+    EXPECT_EQ(canvas.GetPixel(c.At.X, c.At.Y), seen ? kInk : clBlack);
     EXPECT_TRUE(InkExactlyAt(
         img, seen ? TPixelSet{{static_cast<int>(ax), static_cast<int>(ay)}} : TPixelSet{}));
 
@@ -580,8 +580,8 @@ TEST(CanvasFarCoordinates, EveryOperationDrawsWhereTheExactSumLies) {
       TImage one(16, 12);
       TCanvas k;
       k.Bind(one.Buffer, c.Origin, {0, 0, 16, 12});
-      k.Brush().SetColor(KInk);
-      k.Pen().SetColor(KInk);
+      k.Brush().SetColor(kInk);
+      k.Pen().SetColor(kInk);
       const TRect pixel = TRect::FromBounds(c.At.X, c.At.Y, 1, 1);
       if (pixel.Width() != 1 || pixel.Height() != 1) continue;  // no room at the top of int
       TRect frame = pixel;
@@ -590,10 +590,10 @@ TEST(CanvasFarCoordinates, EveryOperationDrawsWhereTheExactSumLies) {
           k.FillRect(pixel);
           break;
         case 1:
-          k.Frame3D(frame, KInk, KInk, 1);
+          k.Frame3D(frame, kInk, kInk, 1);
           break;
         case 2:
-          k.DottedFrame(pixel, KInk);
+          k.DottedFrame(pixel, kInk);
           break;
         case 3:
           k.MoveTo(c.At.X, c.At.Y);
@@ -623,15 +623,15 @@ TEST(CanvasFarCoordinates, EveryOperationDrawsWhereTheExactSumLies) {
 // The case that showed text drawn from far: its top-left two pixels left of the buffer, from an
 // origin at the lowest int.
 TEST(CanvasFarCoordinates, TextBackFromTheLowestOriginIsDrawn) {
-  constexpr int KMax = std::numeric_limits<int>::max(), KMin = std::numeric_limits<int>::min();
+  constexpr int kMax = std::numeric_limits<int>::max(), kMin = std::numeric_limits<int>::min();
   TImage far(16, 12), near(16, 12);
   TCanvas a, b;
-  a.Bind(far.Buffer, {KMin, 0}, {0, 0, 16, 12});
+  a.Bind(far.Buffer, {kMin, 0}, {0, 0, 16, 12});
   b.Bind(near.Buffer, {0, 0}, {0, 0, 16, 12});
-  a.TextOut(KMax, -2, "W");
+  a.TextOut(kMax, -2, "W");
   b.TextOut(-1, -2, "W");
   EXPECT_EQ(far.Pixels, near.Pixels);
-  EXPECT_NE(std::count(far.Pixels.begin(), far.Pixels.end(), KBackground),
+  EXPECT_NE(std::count(far.Pixels.begin(), far.Pixels.end(), kBackground),
             static_cast<std::ptrdiff_t>(far.Pixels.size()))
       << "some of the letter shows";
 }
@@ -647,7 +647,7 @@ TEST(CanvasPixels, SetAndGetUseColourOrderAndOrigin) {
   EXPECT_EQ(canvas.GetPixel(0, 0), clRed);
   canvas.SetPixel(3, 1, clBtnShadow);
   EXPECT_EQ(canvas.GetPixel(3, 1), TGraphicsColor{0xA0A0A0});
-  EXPECT_EQ(canvas.GetPixel(-1, -2), PixelToColor(KBackground));  // buffer (0, 0)
+  EXPECT_EQ(canvas.GetPixel(-1, -2), PixelToColor(kBackground));  // buffer (0, 0)
 
   // Outside the buffer reads as black and writes nowhere.
   EXPECT_EQ(canvas.GetPixel(-2, 0), clBlack);
@@ -659,7 +659,7 @@ TEST(CanvasPixels, SetAndGetUseColourOrderAndOrigin) {
   EXPECT_TRUE(BufferMatches(img, [](int x, int y) -> uint32_t {
     if (x == 1 && y == 2) return 0xFF0000;
     if (x == 4 && y == 3) return 0xA0A0A0;
-    return KBackground;
+    return kBackground;
   }));
 }
 
@@ -670,7 +670,7 @@ TEST(CanvasPixels, SetPixelRespectsTheClip) {
   EXPECT_EQ(canvas.ClipRect(), (TRect{2, 2, 4, 4}));
   for (int y = 0; y < 6; ++y)
     for (int x = 0; x < 6; ++x)
-      canvas.SetPixel(x, y, KInk);
+      canvas.SetPixel(x, y, kInk);
   EXPECT_TRUE(InkExactlyAt(img, RectPixels({2, 2, 4, 4})));
 }
 
@@ -704,7 +704,7 @@ TEST(CanvasFrameRect, IsTheOutlineAsFourLines) {
     a.Bind(framed.Buffer, {0, 0}, {0, 0, 20, 16});
     b.Bind(lined.Buffer, {0, 0}, {0, 0, 20, 16});
     for (TCanvas* k : {&a, &b}) {
-      k->Pen().SetColor(KInk);
+      k->Pen().SetColor(kInk);
       k->Pen().SetWidth(c.Width);
     }
     a.FrameRect(c.R);
@@ -716,7 +716,7 @@ TEST(CanvasFrameRect, IsTheOutlineAsFourLines) {
     a.Unbind();
     b.Unbind();
     EXPECT_EQ(framed.Pixels, lined.Pixels);
-    EXPECT_EQ(std::count(framed.Pixels.begin(), framed.Pixels.end(), KInkPixel) != 0, c.Drawn);
+    EXPECT_EQ(std::count(framed.Pixels.begin(), framed.Pixels.end(), kInkPixel) != 0, c.Drawn);
   }
 }
 
@@ -781,8 +781,8 @@ TEST(CanvasRuns, WideAndPlainStoresWriteExactlyTheShapesPixels) {
           TImage img(72, 72);
           TCanvas c;
           c.Bind(img.Buffer, {0, 0}, clip);
-          c.Pen().SetColor(KInk);
-          c.Brush().SetColor(KInk);
+          c.Pen().SetColor(kInk);
+          c.Brush().SetColor(kInk);
           shape.Draw(c, at, n);
           c.Unbind();
           const TRect covered = shape.Covers(at, n).Intersect(clip);

@@ -301,8 +301,8 @@ struct TExtremeCase {
   std::function<void(TForm&)> Check;
 };
 
-constexpr int KIntMax = std::numeric_limits<int>::max();
-constexpr int KIntMin = std::numeric_limits<int>::min();
+constexpr int kIntMax = std::numeric_limits<int>::max();
+constexpr int kIntMin = std::numeric_limits<int>::min();
 
 template <class T>
 T* Place(TWinControl& parent, TForm& owner, const char* name, int x, int y, int w, int h) {
@@ -317,14 +317,14 @@ TControl* Named(TForm& f, const char* name) {
   return static_cast<TControl*>(f.FindComponent(name));
 }
 
-const TExtremeCase KExtremeCases[] = {
+const TExtremeCase kExtremeCases[] = {
     {"ButtonOfTheHighestHeight",
      [](TForm& f) {
-       auto* b = Place<TButton>(f, f, "B", 10, 10, 75, KIntMax);
+       auto* b = Place<TButton>(f, f, "B", 10, 10, 75, kIntMax);
        b->SetCaption("Button1");
        b->SetFocus();
      },
-     [](TForm& f) { EXPECT_EQ(Named(f, "B")->BoundsRect().Bottom, KIntMax); }},
+     [](TForm& f) { EXPECT_EQ(Named(f, "B")->BoundsRect().Bottom, kIntMax); }},
     {"HugeFocusedButton",
      [](TForm& f) {
        auto* b = Place<TButton>(f, f, "B", 10, 10, 1500000000, 1500000000);
@@ -334,8 +334,8 @@ const TExtremeCase KExtremeCases[] = {
      nullptr},
     {"ButtonAtTheEndOfInt",
      [](TForm& f) {
-       Place<TButton>(f, f, "B", KIntMax, KIntMax, KIntMax, KIntMax)->SetFocus();
-       Place<TButton>(f, f, "C", KIntMin, KIntMin, KIntMax, KIntMax);
+       Place<TButton>(f, f, "B", kIntMax, kIntMax, kIntMax, kIntMax)->SetFocus();
+       Place<TButton>(f, f, "C", kIntMin, kIntMin, kIntMax, kIntMax);
      },
      [](TForm& f) {
        EXPECT_TRUE(Named(f, "B")->FormRect().IsEmpty());
@@ -345,61 +345,61 @@ const TExtremeCase KExtremeCases[] = {
      [](TForm& f) {
        auto* b = Place<TButton>(f, f, "B", 10, 10, 75, 25);
        b->SetCaption("Button1");
-       b->Font().SetHeight(KIntMin);
+       b->Font().SetHeight(kIntMin);
      },
-     [](TForm& f) { EXPECT_EQ(Named(f, "B")->Font().PixelHeight(), KIntMax); }},
+     [](TForm& f) { EXPECT_EQ(Named(f, "B")->Font().PixelHeight(), kIntMax); }},
     {"FontOfTheHighestHeight",
      [](TForm& f) {
        auto* p = Place<TPanel>(f, f, "P", 10, 10, 100, 60);
        p->SetCaption("Panel");
-       p->Font().SetHeight(KIntMax);
+       p->Font().SetHeight(kIntMax);
      },
-     [](TForm& f) { EXPECT_EQ(Named(f, "P")->Font().PixelHeight(), KIntMax); }},
+     [](TForm& f) { EXPECT_EQ(Named(f, "P")->Font().PixelHeight(), kIntMax); }},
     {"FontSizesAtTheEnds",
      [](TForm& f) {
-       Place<TPanel>(f, f, "P", 10, 10, 100, 60)->Font().SetSize(KIntMax);
-       Place<TPanel>(f, f, "Q", 10, 80, 100, 60)->Font().SetSize(KIntMin);
+       Place<TPanel>(f, f, "P", 10, 10, 100, 60)->Font().SetSize(kIntMax);
+       Place<TPanel>(f, f, "Q", 10, 80, 100, 60)->Font().SetSize(kIntMin);
        Named(f, "P")->SetCaption("P");
        Named(f, "Q")->SetCaption("Q");
      },
      [](TForm& f) {
        // Beyond what a height holds: the largest height of the sign a size gives (negative).
-       EXPECT_EQ(Named(f, "P")->Font().Height(), KIntMin);
-       EXPECT_EQ(Named(f, "Q")->Font().Height(), KIntMax);
+       EXPECT_EQ(Named(f, "P")->Font().Height(), kIntMin);
+       EXPECT_EQ(Named(f, "Q")->Font().Height(), kIntMax);
      }},
     {"PanelAtTheHighestTopInsideAPanelAtTop20",
      [](TForm& f) {
        auto* outer = Place<TPanel>(f, f, "Outer", 0, 20, 100, 100);
-       Place<TPanel>(*outer, f, "Inner", 0, KIntMax, 10, 10);
+       Place<TPanel>(*outer, f, "Inner", 0, kIntMax, 10, 10);
      },
      [](TForm& f) {
-       EXPECT_EQ(Named(f, "Inner")->FormOrigin(), (TPoint{0, KIntMax}));
+       EXPECT_EQ(Named(f, "Inner")->FormOrigin(), (TPoint{0, kIntMax}));
        EXPECT_TRUE(Named(f, "Inner")->FormRect().IsEmpty());
      }},
     {"PanelAtTheLowestLeftInsideAPanelOnTheLeft",
      [](TForm& f) {
        auto* outer = Place<TPanel>(f, f, "Outer", -20, -30, 200, 200);
-       Place<TPanel>(*outer, f, "Inner", KIntMin, KIntMin, KIntMax, KIntMax);
+       Place<TPanel>(*outer, f, "Inner", kIntMin, kIntMin, kIntMax, kIntMax);
      },
      [](TForm& f) {
-       EXPECT_EQ(Named(f, "Inner")->FormOrigin(), (TPoint{KIntMin, KIntMin}));
+       EXPECT_EQ(Named(f, "Inner")->FormOrigin(), (TPoint{kIntMin, kIntMin}));
        EXPECT_TRUE(Named(f, "Inner")->FormRect().IsEmpty());
      }},
     {"FarPanelsWhoseSumComesBack",
      [](TForm& f) {
-       auto* outer = Place<TPanel>(f, f, "Outer", KIntMax, KIntMax, KIntMax, KIntMax);
-       auto* middle = Place<TPanel>(*outer, f, "Middle", KIntMax, 0, KIntMax, KIntMax);
-       Place<TPanel>(*middle, f, "Inner", KIntMin, KIntMin, KIntMax, KIntMax);
+       auto* outer = Place<TPanel>(f, f, "Outer", kIntMax, kIntMax, kIntMax, kIntMax);
+       auto* middle = Place<TPanel>(*outer, f, "Middle", kIntMax, 0, kIntMax, kIntMax);
+       Place<TPanel>(*middle, f, "Inner", kIntMin, kIntMin, kIntMax, kIntMax);
      },
      [](TForm& f) {
        // 2^31 - 1 + 2^31 - 1 - 2^31 = 2^31 - 2: the exact sum, then the limit of int.
-       EXPECT_EQ(Named(f, "Inner")->FormOrigin(), (TPoint{KIntMax - 1, -1}));
+       EXPECT_EQ(Named(f, "Inner")->FormOrigin(), (TPoint{kIntMax - 1, -1}));
      }},
     {"InsetsOfTheHighestWidths",
      [](TForm& f) {
        auto* p = Place<TPanel>(f, f, "P", 10, 10, 200, 150);
-       p->SetBorderWidth(KIntMax);
-       p->SetBevelWidth(KIntMax);
+       p->SetBorderWidth(kIntMax);
+       p->SetBevelWidth(kIntMax);
        p->SetBevelInner(bvLowered);
        p->SetCaption("Insets");
        Place<TPanel>(*p, f, "Child", 5, 5, 20, 20);
@@ -407,7 +407,7 @@ const TExtremeCase KExtremeCases[] = {
      [](TForm& f) {
        // The insets saturate: nothing is left to align children in.
        EXPECT_EQ(static_cast<TPanel*>(Named(f, "P"))->AdjustClientRect(),
-                 (TRect{KIntMax, KIntMax, KIntMin, KIntMin}));
+                 (TRect{kIntMax, kIntMax, kIntMin, kIntMin}));
      }},
     {"HugePanelWithHugeBevels",
      [](TForm& f) {
@@ -417,7 +417,7 @@ const TExtremeCase KExtremeCases[] = {
      },
      nullptr},
     {"NegativeBorderWidthIsNone",
-     [](TForm& f) { Place<TPanel>(f, f, "P", 10, 10, 50, 50)->SetBorderWidth(KIntMin); },
+     [](TForm& f) { Place<TPanel>(f, f, "P", 10, 10, 50, 50)->SetBorderWidth(kIntMin); },
      [](TForm& f) {
        EXPECT_EQ(static_cast<TPanel*>(Named(f, "P"))->BorderWidth(), 0);
        EXPECT_EQ(static_cast<TPanel*>(Named(f, "P"))->AdjustClientRect(), (TRect{1, 1, 49, 49}));
@@ -440,8 +440,8 @@ TEST_P(ExtremeGeometryTest, PaintsHitsAndMeasuresWithoutOverflow) {
     k->ClientRect();
     if (TWinControl* w = k->AsWinControl()) {
       w->AdjustClientRect();
-      w->ControlAtPos(KIntMin, KIntMax);
-      w->ControlAtPos(KIntMax, KIntMin);
+      w->ControlAtPos(kIntMin, kIntMax);
+      w->ControlAtPos(kIntMax, kIntMin);
     }
   }
   for (const TPoint p : {TPoint{0, 0}, TPoint{15, 15}, TPoint{160, 120}, TPoint{319, 239}}) {
@@ -453,7 +453,7 @@ TEST_P(ExtremeGeometryTest, PaintsHitsAndMeasuresWithoutOverflow) {
   if (c.Check) c.Check(*form);
 }
 
-INSTANTIATE_TEST_SUITE_P(Controls, ExtremeGeometryTest, ::testing::ValuesIn(KExtremeCases),
+INSTANTIATE_TEST_SUITE_P(Controls, ExtremeGeometryTest, ::testing::ValuesIn(kExtremeCases),
                          CaseName<TExtremeCase>);
 
 // ---- Focus and keys --------------------------------------------------------------------------

@@ -212,9 +212,9 @@ TEST(FormWindow, AFormLargerThanAWindowCanBeGetsTheLargestWindow) {
   f->Show();
   Application->ProcessMessages();
   EXPECT_EQ(f->Width(), 100000);
-  EXPECT_EQ(WindowOf(*f).Bounds().Width(), KMaxWindowSide);
-  EXPECT_EQ(WindowOf(*f).Surface().Width, KMaxWindowSide);
-  EXPECT_EQ(WindowOf(*f).PixelColor(KMaxWindowSide - 1, 20), 0xF0F0F0u);
+  EXPECT_EQ(WindowOf(*f).Bounds().Width(), kMaxWindowSide);
+  EXPECT_EQ(WindowOf(*f).Surface().Width, kMaxWindowSide);
+  EXPECT_EQ(WindowOf(*f).PixelColor(kMaxWindowSide - 1, 20), 0xF0F0F0u);
   p->Repaint();
   f->SetBounds(0, 0, 200, -5);
   EXPECT_EQ(WindowOf(*f).Bounds(), (TRect{0, 0, 200, 0}));

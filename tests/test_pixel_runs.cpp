@@ -12,29 +12,29 @@
 
 namespace {
 
-constexpr uint32_t KAround = 0x00ABCDEF;
-constexpr uint32_t KInk = 0x00123456;
-constexpr int KLengths[] = {1,  2,  3,  4,  5,  7,  8,  9,  12, 15,
+constexpr uint32_t kAround = 0x00ABCDEF;
+constexpr uint32_t kInk = 0x00123456;
+constexpr int kLengths[] = {1,  2,  3,  4,  5,  7,  8,  9,  12, 15,
                             16, 17, 24, 31, 32, 33, 47, 48, 49, 100};
 
 // Rows of 160 pixels, 64-byte aligned, that runs are written into at offsets 0 to 15 from
-// column 20; what lies around them must stay KAround.
+// column 20; what lies around them must stay kAround.
 struct TRows {
-  static constexpr int KStride = 160, KHeight = 4;
-  alignas(64) uint32_t Pixels[KStride * KHeight];
-  TRows() { std::fill(std::begin(Pixels), std::end(Pixels), KAround); }
+  static constexpr int kStride = 160, kHeight = 4;
+  alignas(64) uint32_t Pixels[kStride * kHeight];
+  TRows() { std::fill(std::begin(Pixels), std::end(Pixels), kAround); }
   ::testing::AssertionResult Are(int at, int width, int height, auto expected) const {
-    for (int y = 0; y < KHeight; ++y)
-      for (int x = 0; x < KStride; ++x) {
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kStride; ++x) {
         const bool in = y >= 1 && y < 1 + height && x >= at && x < at + width;
-        const uint32_t want = in ? expected(x - at, y - 1) : KAround;
-        if (Pixels[y * KStride + x] != want)
+        const uint32_t want = in ? expected(x - at, y - 1) : kAround;
+        if (Pixels[y * kStride + x] != want)
           return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is " << std::hex
-                                               << Pixels[y * KStride + x] << ", not " << want;
+                                               << Pixels[y * kStride + x] << ", not " << want;
       }
     return ::testing::AssertionSuccess();
   }
-  uint32_t* At(int x, int y) { return Pixels + y * KStride + x; }
+  uint32_t* At(int x, int y) { return Pixels + y * kStride + x; }
 };
 
 class PixelRunsTest : public ::testing::TestWithParam<bool> {
@@ -47,33 +47,33 @@ TEST_P(PixelRunsTest, RunsRowsAndCopiesWriteExactlyTheirPixels) {
   std::vector<uint32_t> source(100 * 3);
   for (size_t i = 0; i < source.size(); ++i)
     source[i] = static_cast<uint32_t>(i * 2654435761u) & 0xFFFFFF;
-  for (int n : KLengths)
+  for (int n : kLengths)
     for (int at = 20; at < 36; ++at) {
       SCOPED_TRACE(::testing::Message() << n << " from " << at);
       TRows run, rows, copy;
-      FillPixelRun(run.At(at, 1), n, KInk);
-      EXPECT_TRUE(run.Are(at, n, 1, [](int, int) { return KInk; }));
-      FillPixelRows(rows.At(at, 1), TRows::KStride, n, 2, KInk);
-      EXPECT_TRUE(rows.Are(at, n, 2, [](int, int) { return KInk; }));
-      CopyPixelRows(copy.At(at, 1), TRows::KStride, source.data(), 100, n, 3);
+      FillPixelRun(run.At(at, 1), n, kInk);
+      EXPECT_TRUE(run.Are(at, n, 1, [](int, int) { return kInk; }));
+      FillPixelRows(rows.At(at, 1), TRows::kStride, n, 2, kInk);
+      EXPECT_TRUE(rows.Are(at, n, 2, [](int, int) { return kInk; }));
+      CopyPixelRows(copy.At(at, 1), TRows::kStride, source.data(), 100, n, 3);
       EXPECT_TRUE(copy.Are(at, n, 3, [&](int x, int y) { return source[y * 100 + x]; }));
     }
 }
 
 TEST_P(PixelRunsTest, RowsAreOneValueUntilAnyPixelDiffers) {
-  for (int n : KLengths)
+  for (int n : kLengths)
     for (int at = 20; at < 36; ++at) {
       SCOPED_TRACE(::testing::Message() << n << " from " << at);
       TRows rows;
-      FillPixelRows(rows.At(at, 1), TRows::KStride, n, 2, KInk);
-      EXPECT_TRUE(PixelRowsAre(rows.At(at, 1), TRows::KStride, n, 2, KInk));
+      FillPixelRows(rows.At(at, 1), TRows::kStride, n, 2, kInk);
+      EXPECT_TRUE(PixelRowsAre(rows.At(at, 1), TRows::kStride, n, 2, kInk));
       // Each pixel of the rows, and the pixels just beside them, which do not count.
       for (int y = 1; y < 3; ++y)
         for (int x = at - 1; x <= at + n; ++x) {
           const uint32_t kept = *rows.At(x, y);
-          *rows.At(x, y) = KInk ^ 1;
+          *rows.At(x, y) = kInk ^ 1;
           const bool inside = x >= at && x < at + n;
-          EXPECT_EQ(PixelRowsAre(rows.At(at, 1), TRows::KStride, n, 2, KInk), !inside)
+          EXPECT_EQ(PixelRowsAre(rows.At(at, 1), TRows::kStride, n, 2, kInk), !inside)
               << x << ", " << y;
           *rows.At(x, y) = kept;
         }
@@ -82,13 +82,13 @@ TEST_P(PixelRunsTest, RowsAreOneValueUntilAnyPixelDiffers) {
 
 TEST_P(PixelRunsTest, NothingIsWrittenForNoPixels) {
   TRows rows;
-  FillPixelRun(rows.At(20, 1), 0, KInk);
-  FillPixelRun(rows.At(20, 1), -5, KInk);
-  FillPixelRows(rows.At(20, 1), TRows::KStride, 10, 0, KInk);
-  FillPixelRows(rows.At(20, 1), TRows::KStride, 0, 2, KInk);
-  CopyPixelRows(rows.At(20, 1), TRows::KStride, nullptr, 0, 0, 2);
-  EXPECT_TRUE(rows.Are(0, 0, 0, [](int, int) { return KInk; }));
-  EXPECT_TRUE(PixelRowsAre(rows.At(20, 1), TRows::KStride, 0, 2, KInk));
+  FillPixelRun(rows.At(20, 1), 0, kInk);
+  FillPixelRun(rows.At(20, 1), -5, kInk);
+  FillPixelRows(rows.At(20, 1), TRows::kStride, 10, 0, kInk);
+  FillPixelRows(rows.At(20, 1), TRows::kStride, 0, 2, kInk);
+  CopyPixelRows(rows.At(20, 1), TRows::kStride, nullptr, 0, 0, 2);
+  EXPECT_TRUE(rows.Are(0, 0, 0, [](int, int) { return kInk; }));
+  EXPECT_TRUE(PixelRowsAre(rows.At(20, 1), TRows::kStride, 0, 2, kInk));
 }
 
 // Columns written together: each pixel of a column in its colour, nothing else touched, in groups
@@ -107,28 +107,28 @@ TEST_P(PixelRunsTest, ColumnsWriteExactlyTheirPixels) {
     return c;
   };
   std::vector<TCase> cases = {
-      {"one", {{5, 2, 9, KInk}}},
+      {"one", {{5, 2, 9, kInk}}},
       {"six rings, left", rings(0, 6, 1)},
       {"six rings, right, leftwards", rings(39, 6, -1)},
       {"nine apart by two", rings(1, 9, 2)},
       {"twenty together", rings(10, 20, 1)},
-      {"at the last pixel", {{39, 0, 32, KInk}, {38, 31, 32, 0x222222}}},
-      {"two far apart", {{0, 0, 5, KInk}, {35, 3, 32, 0x333333}}},
+      {"at the last pixel", {{39, 0, 32, kInk}, {38, 31, 32, 0x222222}}},
+      {"two far apart", {{0, 0, 5, kInk}, {35, 3, 32, 0x333333}}},
   };
   std::vector<TPixelColumn> many = rings(0, 40, 1);  // more than one call's worth
   for (TPixelColumn& c : many)
     c.Top = 0;
   cases.push_back({"forty", many});
-  constexpr int KW = 40, KH = 32;
+  constexpr int kW = 40, kH = 32;
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
-    std::vector<uint32_t> buffer(KW * KH, KAround);
-    FillPixelColumns(buffer.data(), KW, buffer.data() + buffer.size(), c.Columns.data(),
+    std::vector<uint32_t> buffer(kW * kH, kAround);
+    FillPixelColumns(buffer.data(), kW, buffer.data() + buffer.size(), c.Columns.data(),
                      static_cast<int>(c.Columns.size()));
-    std::vector<uint32_t> expected(KW * KH, KAround);
+    std::vector<uint32_t> expected(kW * kH, kAround);
     for (const TPixelColumn& col : c.Columns)
       for (int y = col.Top; y < col.Bottom; ++y)
-        expected[y * KW + col.X] = col.Pixel;
+        expected[y * kW + col.X] = col.Pixel;
     ASSERT_EQ(buffer, expected);
   }
 }
@@ -145,15 +145,15 @@ INSTANTIATE_TEST_SUITE_P(Stores, PixelRunsTest, ::testing::Values(true, false),
 namespace {
 
 // Grey pixels read the same as colours and as pixels.
-constexpr uint32_t KFirst = 0x010101, KSecond = 0x020202;
+constexpr uint32_t kFirst = 0x010101, kSecond = 0x020202;
 
 void Pen(TCanvas& c, uint32_t grey) {
   c.Pen().SetColor(static_cast<TGraphicsColor>(grey));
 }
 
-// Column 3 from the top to the bottom of an 8 x 8 buffer, in KFirst.
+// Column 3 from the top to the bottom of an 8 x 8 buffer, in kFirst.
 void FirstColumn(TCanvas& c) {
-  Pen(c, KFirst);
+  Pen(c, kFirst);
   c.MoveTo(3, 0);
   c.LineTo(3, 8);
 }
@@ -170,69 +170,69 @@ TEST(CanvasKeptColumns, WhatIsDrawnAfterAColumnLiesOverIt) {
   const TCase cases[] = {
       {"a row across it",
        [](TCanvas& a, TCanvas&, const TPixelBuffer&) {
-         Pen(a, KSecond);
+         Pen(a, kSecond);
          a.MoveTo(0, 4);
          a.LineTo(8, 4);
        },
        {3, 4},
-       KSecond},
+       kSecond},
       {"the same column again",
        [](TCanvas& a, TCanvas&, const TPixelBuffer&) {
-         Pen(a, KSecond);
+         Pen(a, kSecond);
          a.MoveTo(3, 2);
          a.LineTo(3, 6);
        },
        {3, 5},
-       KSecond},
+       kSecond},
       {"a fill over it",
        [](TCanvas& a, TCanvas&, const TPixelBuffer&) {
-         a.Brush().SetColor(static_cast<TGraphicsColor>(KSecond));
+         a.Brush().SetColor(static_cast<TGraphicsColor>(kSecond));
          a.FillRect({2, 2, 5, 5});
        },
        {3, 3},
-       KSecond},
+       kSecond},
       {"a dot on it",
        [](TCanvas& a, TCanvas&, const TPixelBuffer&) {
-         a.SetPixel(3, 7, static_cast<TGraphicsColor>(KSecond));
+         a.SetPixel(3, 7, static_cast<TGraphicsColor>(kSecond));
        },
        {3, 7},
-       KSecond},
+       kSecond},
       {"a slanting line over it",
        [](TCanvas& a, TCanvas&, const TPixelBuffer&) {
-         Pen(a, KSecond);
+         Pen(a, kSecond);
          a.MoveTo(0, 0);
          a.LineTo(8, 8);
        },
        {3, 3},
-       KSecond},
+       kSecond},
       {"another canvas's row across it",
        [](TCanvas&, TCanvas& b, const TPixelBuffer& buffer) {
          b.Bind(buffer, {0, 0}, {0, 0, 8, 8});
-         Pen(b, KSecond);
+         Pen(b, kSecond);
          b.MoveTo(0, 4);
          b.LineTo(8, 4);
          b.Unbind();
        },
        {3, 4},
-       KSecond},
+       kSecond},
       {"a pixel written through Buffer()",
-       [](TCanvas& a, TCanvas&, const TPixelBuffer&) { a.Buffer().At(3, 6) = KSecond; },
+       [](TCanvas& a, TCanvas&, const TPixelBuffer&) { a.Buffer().At(3, 6) = kSecond; },
        {3, 6},
-       KSecond},
+       kSecond},
       {"a column beside it",
        [](TCanvas& a, TCanvas&, const TPixelBuffer&) {
-         Pen(a, KSecond);
+         Pen(a, kSecond);
          a.MoveTo(4, 0);
          a.LineTo(4, 8);
        },
        {3, 6},
-       KFirst},
+       kFirst},
   };
   for (const bool wide : {true, false}) {
     SetWidePixelStores(wide);
     for (const TCase& c : cases) {
       SCOPED_TRACE(std::string(c.Name) + (wide ? ", wide" : ", plain"));
-      std::vector<uint32_t> pixels(8 * 8, KAround);
+      std::vector<uint32_t> pixels(8 * 8, kAround);
       const TPixelBuffer buffer{pixels.data(), 8, 8, 8};
       TCanvas a, b;
       a.Bind(buffer, {0, 0}, {0, 0, 8, 8});
@@ -241,7 +241,7 @@ TEST(CanvasKeptColumns, WhatIsDrawnAfterAColumnLiesOverIt) {
       EXPECT_EQ(a.GetPixel(c.At.X, c.At.Y), static_cast<TGraphicsColor>(c.Expected));
       a.Unbind();
       EXPECT_EQ(pixels[c.At.Y * 8 + c.At.X], c.Expected);
-      EXPECT_EQ(pixels[1 * 8 + 3], KFirst);  // no case draws there
+      EXPECT_EQ(pixels[1 * 8 + 3], kFirst);  // no case draws there
     }
   }
   SetWidePixelStores(true);

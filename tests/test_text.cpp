@@ -16,10 +16,10 @@
 
 namespace {
 
-constexpr uint32_t KWhite = 0xFFFFFF;
+constexpr uint32_t kWhite = 0xFFFFFF;
 
 struct TImage {
-  TImage(int w, int h, uint32_t fill = KWhite) : Pixels(static_cast<size_t>(w) * h, fill) {
+  TImage(int w, int h, uint32_t fill = kWhite) : Pixels(static_cast<size_t>(w) * h, fill) {
     Buffer = {Pixels.data(), w, h, w};
   }
   TRect Bounds() const { return {0, 0, Buffer.Width, Buffer.Height}; }
@@ -110,9 +110,9 @@ TEST(TextDraw, PaintsOnlyInsideTheExtentBox) {
   r.Draw(img.Buffer, img.Bounds(), 5, 4, Sans(12), "Hi", 0x000000);
   const TRect box = TRect::FromBounds(5, 4, ext.Width, ext.Height);
   EXPECT_TRUE(AllPixels(img, [&](int x, int y, uint32_t p) {
-    return box.Contains(x, y) ? IsBlendOf(p, 0x000000, KWhite) : p == KWhite;
+    return box.Contains(x, y) ? IsBlendOf(p, 0x000000, kWhite) : p == kWhite;
   }));
-  EXPECT_GT(CountChanged(img, KWhite), 10);
+  EXPECT_GT(CountChanged(img, kWhite), 10);
 }
 
 TEST(TextDraw, ClipCutsTheSameRendering) {
@@ -127,7 +127,7 @@ TEST(TextDraw, ClipCutsTheSameRendering) {
     TImage img(60, 30);
     r.Draw(img.Buffer, clip, 3, 3, Sans(16), "Hi", 0x000000);
     EXPECT_TRUE(AllPixels(img, [&](int x, int y, uint32_t p) {
-      return p == (clip.Contains(x, y) ? full.Buffer.At(x, y) : KWhite);
+      return p == (clip.Contains(x, y) ? full.Buffer.At(x, y) : kWhite);
     }));
   }
 }
@@ -141,7 +141,7 @@ TEST(TextDraw, TextPartlyOutsideTheBufferIsCut) {
   r.Draw(window.Buffer, {-100, -100, 100, 100}, 20 - 35, 10 - 15, Sans(16), "Hi there", 0x000000);
   EXPECT_TRUE(AllPixels(
       window, [&](int x, int y, uint32_t p) { return p == full.Buffer.At(x + 35, y + 15); }));
-  EXPECT_GT(CountChanged(window, KWhite), 0);
+  EXPECT_GT(CountChanged(window, kWhite), 0);
 }
 
 TEST(TextDraw, RepeatedDrawIsIdentical) {
@@ -151,7 +151,7 @@ TEST(TextDraw, RepeatedDrawIsIdentical) {
     r.Draw(first.Buffer, first.Bounds(), 2, 2, want, "BorderPanel1", 0x336699);
     r.Draw(second.Buffer, second.Bounds(), 2, 2, want, "BorderPanel1", 0x336699);
     EXPECT_EQ(first.Pixels, second.Pixels);
-    EXPECT_GT(CountChanged(first, KWhite), 0);
+    EXPECT_GT(CountChanged(first, kWhite), 0);
   }
 }
 
@@ -163,7 +163,7 @@ TEST(TextDraw, StylesChangeThePixels) {
   r.Draw(italic.Buffer, italic.Bounds(), 2, 2, Sans(14, false, true), "Hi there", 0);
   EXPECT_NE(regular.Pixels, bold.Pixels);
   EXPECT_NE(regular.Pixels, italic.Pixels);
-  EXPECT_GT(CountChanged(bold, KWhite), CountChanged(regular, KWhite));
+  EXPECT_GT(CountChanged(bold, kWhite), CountChanged(regular, kWhite));
 }
 
 // Text too large to keep its layout (its pixels would be too many) is drawn glyph by glyph, only
@@ -173,7 +173,7 @@ TEST(TextDraw, LargeTextIsDrawnGlyphByGlyphWhereItCanBeSeen) {
   TTextRenderer& r = TextRenderer();
   const std::string text(256, 'W');
   const TFontSpec big = Sans(200);
-  const TTextBox box = r.BlendedBox(big, text, 0, KWhite);
+  const TTextBox box = r.BlendedBox(big, text, 0, kWhite);
   EXPECT_TRUE(box.TooLarge);
   EXPECT_EQ(box.Pixels, nullptr);
   EXPECT_GT(box.Extent.Width, 256 * 150);
@@ -182,9 +182,9 @@ TEST(TextDraw, LargeTextIsDrawnGlyphByGlyphWhereItCanBeSeen) {
   r.Draw(whole.Buffer, whole.Bounds(), -20000, 10, big, text, 0);
   r.Draw(window.Buffer, clip, -20000, 10, big, text, 0);
   EXPECT_TRUE(AllPixels(window, [&](int x, int y, uint32_t p) {
-    return clip.Contains(x, y) ? p == whole.Buffer.At(x, y) : p == KWhite;
+    return clip.Contains(x, y) ? p == whole.Buffer.At(x, y) : p == kWhite;
   }));
-  EXPECT_GT(CountChanged(window, KWhite), 100);
+  EXPECT_GT(CountChanged(window, kWhite), 100);
 }
 
 // The largest font on a long caption: what it keeps is bounded (the heap grows by far less than
@@ -197,7 +197,7 @@ TEST(TextDraw, TheLargestFontOnALongCaptionKeepsLittle) {
   r.Extent(Sans(1024), std::string(256, 'M'));
   const size_t after = mallinfo2().uordblks;
   EXPECT_LT(after > before ? after - before : 0, size_t{64} << 20);
-  EXPECT_GT(CountChanged(img, KWhite), 0);
+  EXPECT_GT(CountChanged(img, kWhite), 0);
 }
 
 TEST(TextFace, TheDefaultIsDejaVuSansWhateverElseIsInstalled) {
@@ -233,7 +233,7 @@ TEST(TextDraw, DrawsNothingWithoutRoomOrText) {
   r.Draw(img.Buffer, img.Bounds(), 2, -200, Sans(12), "Hi", 0);
   TPixelBuffer none;
   r.Draw(none, {0, 0, 10, 10}, 0, 0, Sans(12), "Hi", 0);
-  EXPECT_EQ(CountChanged(img, KWhite), 0);
+  EXPECT_EQ(CountChanged(img, kWhite), 0);
 }
 
 TEST(CanvasText, TextOutUsesFontColourOriginAndClip) {
@@ -248,7 +248,7 @@ TEST(CanvasText, TextOutUsesFontColourOriginAndClip) {
   canvas.Font().SetStyle(fsBold);
   canvas.TextOut(7, 3, "Hi");
   EXPECT_EQ(viaCanvas.Pixels, direct.Pixels);
-  EXPECT_GT(CountChanged(viaCanvas, KWhite), 0);
+  EXPECT_GT(CountChanged(viaCanvas, kWhite), 0);
   EXPECT_EQ(canvas.TextExtent("Hi"), TextRenderer().Extent(want, "Hi"));
   EXPECT_EQ(canvas.TextWidth("Hi"), canvas.TextExtent("Hi").Width);
   EXPECT_EQ(canvas.TextHeight("Hi"), canvas.TextExtent("").Height);
@@ -288,7 +288,7 @@ TEST(TextRendererSetup, PreloadAfterUseIsHarmless) {
   r.Draw(img.Buffer, img.Bounds(), 2, 2, Sans(17), "Hi", 0);
   r.Draw(img.Buffer, img.Bounds(), 2, 2, Sans(12, true), "Hi", 0);
   const bool ok = r.Extent(Sans(17), "Hi") == TSize{0, 17} &&
-                  r.Extent(Sans(12), "") == TSize{0, 12} && CountChanged(img, KWhite) == 0;
+                  r.Extent(Sans(12), "") == TSize{0, 12} && CountChanged(img, kWhite) == 0;
   std::exit(ok ? 0 : 1);
 }
 
@@ -300,7 +300,7 @@ TEST(TextRendererDeathTest, WithoutFontsNothingIsDrawnAndNothingCrashes) {
 // The leftmost covered column of row y, or -1.
 int LeftmostInk(const TImage& img, int y) {
   for (int x = 0; x < img.Buffer.Width; ++x)
-    if (img.Buffer.At(x, y) != KWhite) return x;
+    if (img.Buffer.At(x, y) != kWhite) return x;
   return -1;
 }
 
@@ -345,7 +345,7 @@ int LeftmostInk(const TImage& img, int y) {
   r.Draw(regular.Buffer, regular.Bounds(), 10, 5, Sans(40), "l", 0);
   r.Draw(bold.Buffer, bold.Bounds(), 10, 5, Sans(40, true), "l", 0);
   r.Draw(italic.Buffer, italic.Bounds(), 10, 5, Sans(40, false, true), "l", 0);
-  ok = ok && CountChanged(bold, KWhite) > CountChanged(regular, KWhite);
+  ok = ok && CountChanged(bold, kWhite) > CountChanged(regular, kWhite);
   // The upright stem starts in the same column at its top and its foot; the slanted one starts
   // further right at the top.
   int top = 0, foot = 59;
@@ -380,7 +380,7 @@ TEST(TextRendererDeathTest, StylesAreMadeWhenTheFamilyHasOnlyTheUprightFace) {
   setenv("FONTCONFIG_FILE", confFile.c_str(), 1);
   r.Draw(asked.Buffer, asked.Bounds(), 2, 2, Sans(13), "BorderPanel1", 0);
   const bool ok = builtName == "DejaVu Sans Book" && r.FaceName(Sans(13)) == builtName &&
-                  asked.Pixels == built.Pixels && CountChanged(built, KWhite) > 0;
+                  asked.Pixels == built.Pixels && CountChanged(built, kWhite) > 0;
   std::exit(ok ? 0 : 1);
 }
 
@@ -412,7 +412,7 @@ void WriteNoFont(const std::string& path) {
   TImage img(60, 24);
   r.Draw(img.Buffer, img.Bounds(), 2, 2, Sans(13), "Hi", 0);
   const bool ok =
-      !dir.empty() && CountChanged(img, KWhite) > 0 && r.FaceName(Sans(13)) == "DejaVu Sans Book";
+      !dir.empty() && CountChanged(img, kWhite) > 0 && r.FaceName(Sans(13)) == "DejaVu Sans Book";
   system(("rm -rf '" + dir + "'").c_str());
   std::exit(ok ? 0 : 1);
 }
@@ -450,7 +450,7 @@ TEST(TextRendererDeathTest, AnUnusableDefaultFaceFileGivesWayToFontconfigsMatch)
   WriteNoFont(fonts + "/DejaVuSans.ttf");
   TImage img(60, 24);
   r.Draw(img.Buffer, img.Bounds(), 2, 2, Sans(13), "Hi", 0);
-  ok = ok && CountChanged(img, KWhite) > 0 && r.FaceName(Sans(13)) == "DejaVu Serif Book" &&
+  ok = ok && CountChanged(img, kWhite) > 0 && r.FaceName(Sans(13)) == "DejaVu Serif Book" &&
        r.FaceName(Sans(20)) == "DejaVu Serif Book";
   system(("rm -rf '" + dir + "'").c_str());
   std::exit(ok ? 0 : 1);
@@ -479,7 +479,7 @@ TEST(TextRendererDeathTest, AFaceFontconfigListsButCannotBeUsedGivesWayToTheNext
   if (setrlimit(RLIMIT_NOFILE, &limit) != 0) std::exit(1);
   r.Draw(img.Buffer, img.Bounds(), 2, 2, Sans(13), "Hi", 0);
   setrlimit(RLIMIT_NOFILE, &before);  // for the way out
-  std::exit(CountChanged(img, KWhite) == 0 ? 0 : 1);
+  std::exit(CountChanged(img, kWhite) == 0 ? 0 : 1);
 }
 
 TEST(TextRendererDeathTest, NoFileToBeOpenedIsNamedAsTheCause) {

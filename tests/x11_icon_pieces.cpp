@@ -21,12 +21,12 @@ struct TCase {
 };
 
 // The application icon: 256, 128, 64, 48, 32 and 16 pixels a side, 89,612 units in all.
-const std::vector<size_t> KIcon = {256, 128, 64, 48, 32, 16};
+const std::vector<size_t> kIcon = {256, 128, 64, 48, 32, 16};
 
-const TCase KCases[] = {
-    {"all at once with BIG-REQUESTS", KIcon, (16u << 20) / 4 - 7, {{0, 89612}}},
+const TCase kCases[] = {
+    {"all at once with BIG-REQUESTS", kIcon, (16u << 20) / 4 - 7, {{0, 89612}}},
     {"without BIG-REQUESTS the first image is cut, the rest follows at once",
-     KIcon,
+     kIcon,
      65535 - 7,
      {{0, 65528}, {65528, 89612}}},
     {"whole images while they fit", {4, 4, 4}, 40, {{0, 36}, {36, 54}}},
@@ -69,7 +69,7 @@ TEST_P(X11IconPieces, CoverThePropertyInOrderWithinTheLimit) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, X11IconPieces, testing::ValuesIn(KCases),
+INSTANTIATE_TEST_SUITE_P(Cases, X11IconPieces, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<TCase>& param) {
                            std::string name;
                            for (const char* p = param.param.Name; *p; ++p)

@@ -438,10 +438,10 @@ void CheckPreviewSize(const TCustomForm& form) {
   // The window the previewer makes has the form's bounds as its client area.
   const TRect area = form.BoundsRect();
   const int64_t w = area.Width(), h = area.Height();
-  if (w >= 1 && h >= 1 && w <= KMaxPngSide && h <= KMaxPngSide) return;
+  if (w >= 1 && h >= 1 && w <= kMaxPngSide && h <= kMaxPngSide) return;
   throw EFormError("form description: the client area of " + form.Name() + " is " +
                    std::to_string(w) + "x" + std::to_string(h) + " pixels; a picture has 1 to " +
-                   std::to_string(KMaxPngSide) + " a side");
+                   std::to_string(kMaxPngSide) + " a side");
 }
 
 std::string ListProperties(std::string_view className, bool ownOnly, bool markdown) {

@@ -29,7 +29,7 @@ TOwned<TComponent> ReadDescription(std::string_view data);
 TOwned<TCustomForm> ReadFormDescription(std::string_view data);
 
 // Raises EFormError when the previewer cannot picture the form: its client area must be 1 to
-// KMaxPngSide pixels a side, as a PNG is. Checked before a window is made for the form, so that
+// kMaxPngSide pixels a side, as a PNG is. Checked before a window is made for the form, so that
 // a form of 100000 x 100000 is refused before it costs a buffer of the largest window.
 void CheckPreviewSize(const TCustomForm& form);
 

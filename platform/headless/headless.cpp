@@ -6,7 +6,7 @@
 #include "framework/graphics.h"
 
 namespace {
-THeadlessPlatform* GCurrent = nullptr;  // the platform whose windows are alive
+THeadlessPlatform* gCurrent = nullptr;  // the platform whose windows are alive
 }
 
 THeadlessWindow::THeadlessWindow(IWindowEvents& events, const TRect& client) : FEvents(events) {
@@ -14,8 +14,8 @@ THeadlessWindow::THeadlessWindow(IWindowEvents& events, const TRect& client) : F
 }
 
 THeadlessWindow::~THeadlessWindow() {
-  if (GCurrent) {
-    auto& ws = const_cast<std::vector<THeadlessWindow*>&>(GCurrent->Windows());
+  if (gCurrent) {
+    auto& ws = const_cast<std::vector<THeadlessWindow*>&>(gCurrent->Windows());
     ws.erase(std::remove(ws.begin(), ws.end(), this), ws.end());
   }
 }
@@ -53,12 +53,12 @@ uint32_t THeadlessWindow::PixelColor(int x, int y) const {
 }
 
 THeadlessPlatform::~THeadlessPlatform() {
-  if (GCurrent == this) GCurrent = nullptr;
+  if (gCurrent == this) gCurrent = nullptr;
 }
 
 std::unique_ptr<TPlatformWindow> THeadlessPlatform::CreateWindow(IWindowEvents& events,
                                                                  const TRect& client) {
-  GCurrent = this;
+  gCurrent = this;
   auto w = std::make_unique<THeadlessWindow>(events, client);
   FWindows.push_back(w.get());
   return w;

@@ -99,7 +99,7 @@ class TGdiTextRenderer final : public TTextRenderer {
                       uint32_t background) override {
     TTextBox box;
     box.Extent = Extent(font, utf8);
-    if (utf8.empty() || utf8.size() > KMaxBoxedText || box.Extent.Height <= 0) return box;
+    if (utf8.empty() || utf8.size() > kMaxBoxedText || box.Extent.Height <= 0) return box;
     const int margin = box.Extent.Height;
     const int w = box.Extent.Width + 2 * margin, h = box.Extent.Height + 2 * margin;
     FBoxScratch.assign(static_cast<size_t>(w) * h, background);

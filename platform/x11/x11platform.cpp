@@ -102,18 +102,18 @@ void OnXIOErrorExit(Display*, void* loss) {
 }
 
 // Events handled before more are read: what they damage is painted in between.
-constexpr int KBatch = 1024;
+constexpr int kBatch = 1024;
 // Events read ahead while waiting for a present to be read, beyond which the present carries its
 // pixels instead.
-constexpr size_t KMostReadAhead = 1024;
+constexpr size_t kMostReadAhead = 1024;
 // Events handled in a burst, beyond which the memory it took is given back once it is over.
-constexpr size_t KTrimAfter = 4096;
+constexpr size_t kTrimAfter = 4096;
 // Xlib requests between two round trips: Xlib keeps a note of each until the next reply, while
 // XCB holds the event queue, to report their errors. The round trip waits until everything is
 // drained, as it reads all the events before its reply at once, unless the notes grow past the
 // second bound.
-constexpr uint64_t KMostUnchecked = 4096;
-constexpr uint64_t KMostUncheckedInFlood = 65536;
+constexpr uint64_t kMostUnchecked = 4096;
+constexpr uint64_t kMostUncheckedInFlood = 65536;
 
 constexpr int NativeByteOrder() {
   return std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
@@ -236,7 +236,7 @@ class TX11Window final : public TPlatformWindow {
   void FreeSurface();
   // Waits until the server has finished at least one more shared-memory put of this window,
   // reading the events before its word ahead of their handling. False when that would hold more
-  // than KMostReadAhead of them (a flood not yet handled): the caller sends its pixels instead.
+  // than kMostReadAhead of them (a flood not yet handled): the caller sends its pixels instead.
   bool AwaitRead();
   // A present through the staging ring.
   void PutBand(const TRect& band);
@@ -389,7 +389,7 @@ bool TX11Platform::ProcessEvents(bool wait) {
     CheckConnection();
     int delivered = 0;
     bool drained = false;
-    for (int n = 0; n < KBatch && !drained; ++n) {
+    for (int n = 0; n < kBatch && !drained; ++n) {
       XEvent ev;
       drained = !NextEvent(ev);
       if (!drained) {
@@ -399,14 +399,14 @@ bool TX11Platform::ProcessEvents(bool wait) {
     }
     CheckConnection();
     const uint64_t unchecked = NextRequest(FDisplay) - FCheckedTo;
-    if ((drained && unchecked > KMostUnchecked) || unchecked > KMostUncheckedInFlood) {
+    if ((drained && unchecked > kMostUnchecked) || unchecked > kMostUncheckedInFlood) {
       // The notes Xlib keeps of its requests go with the reply.
       XSync(FDisplay, False);
       FCheckedTo = NextRequest(FDisplay);
       for (auto& [id, w] : FWindows)
         w->FRing.CompletedAll();
     }
-    if (drained && FSinceTrim >= KTrimAfter) {
+    if (drained && FSinceTrim >= kTrimAfter) {
       // A burst is over: what it took goes back to the system.
       malloc_trim(0);
       FSinceTrim = 0;
@@ -532,7 +532,7 @@ bool TX11Platform::Dispatch(XEvent& ev) {
       // Coalesced as they are read: only where the pointer is now matters.
       XMotionEvent m = ev.xmotion;
       XEvent next;
-      for (int n = 0; n < KBatch && NextEvent(next); ++n) {
+      for (int n = 0; n < kBatch && NextEvent(next); ++n) {
         if (next.type != MotionNotify || next.xmotion.window != m.window ||
             next.xmotion.state != m.state) {
           Unread(next);
@@ -948,7 +948,7 @@ bool TX11Window::AwaitRead() {
       return true;
     }
     if (FRing.InFlight() < held) return true;
-    if (FPlatform.FReadAhead.size() >= KMostReadAhead) return false;
+    if (FPlatform.FReadAhead.size() >= kMostReadAhead) return false;
     XEvent ev;
     if (FPlatform.ReadEvent(ev)) {
       FPlatform.ReadAhead(ev);
