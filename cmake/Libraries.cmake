@@ -33,7 +33,8 @@ set(BP_FRAMEWORK_GRAPHICS_FILES
     framework/textrender.h
     framework/icons.h framework/icons.cpp)
 if(NOT WIN32)
-  list(APPEND BP_FRAMEWORK_GRAPHICS_FILES framework/textrender_freetype.cpp)
+  list(APPEND BP_FRAMEWORK_GRAPHICS_FILES framework/textrender_freetype.cpp framework/fontfiles.h
+                                          framework/fontfiles.cpp)
 endif()
 set(BP_FRAMEWORK_CONTROLS_FILES
     framework/child_grid.h framework/child_grid.cpp
@@ -83,7 +84,7 @@ else()
   # The file of the text renderer's default face, asked of fontconfig once here (the request the
   # renderer makes at run time: DejaVu Sans, else the generic sans-serif, regular, upright), so
   # that a program opens it without starting fontconfig. Without fc-match the renderer asks
-  # fontconfig at run time as before.
+  # fontconfig at run time as before. The file that finds faces (fontfiles.cpp) is given it.
   find_program(BP_FC_MATCH fc-match)
   if(BP_FC_MATCH)
     execute_process(COMMAND ${BP_FC_MATCH} -f "%{file}\n%{index}"
@@ -96,7 +97,7 @@ else()
       list(GET bp_default_face 1 bp_face_index)
       if(EXISTS "${bp_face_file}")
         message(STATUS "Default face: ${bp_face_file} (${bp_face_index})")
-        set_property(SOURCE framework/textrender_freetype.cpp APPEND
+        set_property(SOURCE framework/fontfiles.cpp APPEND
                      PROPERTY COMPILE_DEFINITIONS BP_DEFAULT_FACE_FILE="${bp_face_file}"
                               BP_DEFAULT_FACE_INDEX=${bp_face_index})
       endif()

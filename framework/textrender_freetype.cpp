@@ -2,52 +2,37 @@
 // thread that paints, except the start-up lookup PreloadTextRenderer hands to a worker; the
 // worker is joined before the renderer is first used.
 //
-// Fontconfig's start-up (reading its configuration and caches) costs more than the rest of a
-// program's first frame, so the default face, the one a program starts with, does without it: the
-// build asks fontconfig once for the file of the default request (BP_DEFAULT_FACE_FILE) and the
-// renderer opens that file itself. Fontconfig is loaded only for other requests, when that file
-// cannot be opened, or when the environment configures fontconfig differently (FONTCONFIG_FILE,
-// FONTCONFIG_PATH, FONTCONFIG_SYSROOT), and then as a library opened on demand, so a program that
-// never needs it does not even load it. A face whose file cannot be used gives way to the next one
-// fontconfig offers for the request; when none can be used, one message says why.
-//
-// Font files are mapped into memory and FreeType reads them from there: no face keeps a file open,
-// so faces of many sizes do not spend the process's open files.
-#include <fontconfig/fontconfig.h>
+// Where a face is, and its file's bytes, come from fontfiles.h: the default face from the file
+// the build found, other faces from fontconfig, started only when needed. A face whose file
+// cannot be used gives way to the next one fontconfig offers for the request; when none can be
+// used, one message says why.
 #include <ft2build.h>
-#if defined(__unix__)
-#include <dlfcn.h>
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 #include FT_FREETYPE_H
 #include FT_SYNTHESIS_H
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <system_error>
 #include <thread>
 #include <tuple>
-#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
+#include "framework/fontfiles.h"
 #include "framework/textrender.h"
 #include "framework/utf8.h"
 
 namespace {
+
+using fontfiles::TFaceSource;
+using fontfiles::TMappedFile;
 
 // 26.6 fixed point to whole pixels, rounding halves up.
 int RoundPixels(FT_Pos v) {
@@ -130,182 +115,6 @@ struct TSizedFace {
 
 constexpr int16_t kUnknownKerning = INT16_MIN;
 
-struct TFaceSource {
-  bool Found = false;
-  std::string File;
-  int Index = 0;
-  // The style asked for; whether it is the face's own or has to be made is known only once the
-  // file is open (fontconfig answers an italic request with the upright file when the family has
-  // no slanted face).
-  bool Bold = false;
-  bool Italic = false;
-  bool FromBuild = false;  // the file the build found, not fontconfig's answer now
-};
-
-// Fontconfig's functions, from the library opened when first needed.
-struct TFontconfig {
-  FcBool (*Init)();
-  void (*Fini)();
-  FcPattern* (*PatternCreate)();
-  FcBool (*PatternAddString)(FcPattern*, const char*, const FcChar8*);
-  FcBool (*PatternAddInteger)(FcPattern*, const char*, int);
-  FcBool (*ConfigSubstitute)(FcConfig*, FcPattern*, FcMatchKind);
-  void (*DefaultSubstitute)(FcPattern*);
-  FcPattern* (*FontMatch)(FcConfig*, FcPattern*, FcResult*);
-  FcResult (*PatternGetString)(const FcPattern*, const char*, int, FcChar8**);
-  FcResult (*PatternGetInteger)(const FcPattern*, const char*, int, int*);
-  void (*PatternDestroy)(FcPattern*);
-  FcFontSet* (*FontSort)(FcConfig*, FcPattern*, FcBool, FcCharSet**, FcResult*);
-  void (*FontSetDestroy)(FcFontSet*);
-
-  // Nothing (a null Init) when the library or one of its functions is missing.
-  static TFontconfig Load() {
-    TFontconfig fc{};
-#if defined(__unix__)
-    void* lib = dlopen("libfontconfig.so.1", RTLD_NOW | RTLD_LOCAL);
-    if (lib == nullptr) return fc;
-    bool all = true;
-    auto get = [&](auto& fn, const char* name) {
-      fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(lib, name));
-      all = all && fn != nullptr;
-    };
-    get(fc.Init, "FcInit");
-    get(fc.Fini, "FcFini");
-    get(fc.PatternCreate, "FcPatternCreate");
-    get(fc.PatternAddString, "FcPatternAddString");
-    get(fc.PatternAddInteger, "FcPatternAddInteger");
-    get(fc.ConfigSubstitute, "FcConfigSubstitute");
-    get(fc.DefaultSubstitute, "FcDefaultSubstitute");
-    get(fc.FontMatch, "FcFontMatch");
-    get(fc.PatternGetString, "FcPatternGetString");
-    get(fc.PatternGetInteger, "FcPatternGetInteger");
-    get(fc.PatternDestroy, "FcPatternDestroy");
-    get(fc.FontSort, "FcFontSort");
-    get(fc.FontSetDestroy, "FcFontSetDestroy");
-    if (!all) fc.Init = nullptr;
-#else
-    fc = {FcInit,
-          FcFini,
-          FcPatternCreate,
-          FcPatternAddString,
-          FcPatternAddInteger,
-          FcConfigSubstitute,
-          FcDefaultSubstitute,
-          FcFontMatch,
-          FcPatternGetString,
-          FcPatternGetInteger,
-          FcPatternDestroy,
-          FcFontSort,
-          FcFontSetDestroy};
-#endif
-    return fc;
-  }
-};
-
-// The file of the default face, when it is known without fontconfig.
-std::optional<std::string>& DefaultFaceFile() {
-#ifdef BP_DEFAULT_FACE_FILE
-  static std::optional<std::string> file{BP_DEFAULT_FACE_FILE};
-#else
-  static std::optional<std::string> file;
-#endif
-  return file;
-}
-
-// The file the build found for the default request, when it may stand for fontconfig's answer.
-const char* BuildTimeDefaultFace() {
-  const std::optional<std::string>& file = DefaultFaceFile();
-  if (!file) return nullptr;
-  for (const char* v : {"FONTCONFIG_FILE", "FONTCONFIG_PATH", "FONTCONFIG_SYSROOT"})
-    if (std::getenv(v) != nullptr) return nullptr;
-  return file->c_str();
-}
-
-// A font file's bytes, mapped: FreeType reads the face from memory and no file stays open.
-class TMappedFile {
- public:
-  explicit TMappedFile(const std::string& path) {
-#if defined(__unix__)
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-      Fail(errno);
-      return;
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-      Fail(errno);
-    } else if (!S_ISREG(st.st_mode) || st.st_size <= 0) {
-      FError = S_ISREG(st.st_mode) ? "the file is empty" : "not a file";
-    } else {
-      void* p = ::mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-      if (p == MAP_FAILED)
-        Fail(errno);
-      else {
-        FData = static_cast<const FT_Byte*>(p);
-        FSize = static_cast<size_t>(st.st_size);
-      }
-    }
-    ::close(fd);
-#else
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) {
-      Fail(errno);
-      return;
-    }
-    std::vector<FT_Byte> bytes;
-    FT_Byte chunk[65536];
-    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;)
-      bytes.insert(bytes.end(), chunk, chunk + n);
-    const bool failed = std::ferror(f) != 0;
-    std::fclose(f);
-    if (failed || bytes.empty()) {
-      FError = failed ? "the file cannot be read" : "the file is empty";
-      return;
-    }
-    FCopy = std::move(bytes);
-    FData = FCopy.data();
-    FSize = FCopy.size();
-#endif
-  }
-  ~TMappedFile() {
-#if defined(__unix__)
-    if (FData != nullptr) ::munmap(const_cast<FT_Byte*>(FData), FSize);
-#endif
-  }
-  TMappedFile(const TMappedFile&) = delete;
-  TMappedFile& operator=(const TMappedFile&) = delete;
-
-  const FT_Byte* Data() const {
-    return FData;
-  }
-  size_t Size() const {
-    return FSize;
-  }
-  // Why there are no bytes: the system's words for it ("Too many open files").
-  const std::string& Error() const {
-    return FError;
-  }
-  // A failure that may pass (no file descriptor or memory to be had now) is tried again later.
-  bool Lasting() const {
-    return !FTransient;
-  }
-
- private:
-  void Fail(int error) {
-    FError = std::strerror(error);
-    FTransient =
-        error == EMFILE || error == ENFILE || error == ENOMEM || error == EAGAIN || error == EINTR;
-  }
-
-  const FT_Byte* FData = nullptr;
-  size_t FSize = 0;
-  std::string FError;
-  bool FTransient = false;
-#if !defined(__unix__)
-  std::vector<FT_Byte> FCopy;
-#endif
-};
-
 // (s * a + d * (255 - a) + 127) / 255 for red and blue side by side, then green; every partial
 // sum stays below 2^16, so the lanes never carry into each other, and (t + (t >> 8)) >> 8 with
 // t = x + 128 is exactly (x + 127) / 255 over that range.
@@ -345,8 +154,6 @@ class TFreeTypeRenderer final : public TTextRenderer {
   ~TFreeTypeRenderer() override {
     FFaces.clear();
     if (FLibrary != nullptr) FT_Done_FreeType(FLibrary);
-    // Nothing else in the process uses fontconfig; without this its start-up data shows as leaks.
-    if (FFontconfigReady) FFc.Fini();
   }
   TFreeTypeRenderer(const TFreeTypeRenderer&) = delete;
   TFreeTypeRenderer& operator=(const TFreeTypeRenderer&) = delete;
@@ -680,12 +487,12 @@ class TFreeTypeRenderer final : public TTextRenderer {
     if (FLastFace != nullptr && request == FLastRequest) return FLastFace;
     const int px = std::clamp(request.PixelHeight, 1, 1024);
     std::string why;
-    TFaceSource* src = &Source(request);
+    TFaceSource* src = &FFinder.Source(request);
     TSizedFace* face = src->Found ? Open(*src, px, why) : nullptr;
     if (face == nullptr && src->FromBuild) {
       // The file the build found is gone or cannot be used: fontconfig knows where the face is
       // now.
-      src = &Source(request, true);
+      src = &FFinder.Source(request, true);
       face = src->Found ? Open(*src, px, why) : nullptr;
     }
     // Fontconfig's answer cannot be used either (a file its cache still lists, broken or out of
@@ -708,112 +515,24 @@ class TFreeTypeRenderer final : public TTextRenderer {
   // The first face fontconfig offers for the request, best first, that opens at px; it becomes
   // the request's source. Files that failed before are not tried again.
   TSizedFace* NextUsable(const TFontSpec& request, TFaceSource& src, int px, std::string& why) {
-    if (!Fontconfig()) {
-      Append(why, "fontconfig could not be started");
-      return nullptr;
-    }
-    const TFontconfig& fc = FFc;
-    FcPattern* pattern = Pattern(request);
-    FcResult result;
-    FcFontSet* set = fc.FontSort(nullptr, pattern, FcFalse, nullptr, &result);
-    fc.PatternDestroy(pattern);
-    if (set == nullptr) return nullptr;
     TSizedFace* face = nullptr;
     int tried = 0;
     // Enough to get past a broken family; a face that is missing characters is no worse than none.
     constexpr int kMaxTried = 16;
-    for (int i = 0; i < set->nfont && face == nullptr && tried < kMaxTried; ++i) {
-      FcChar8* file = nullptr;
-      if (fc.PatternGetString(set->fonts[i], FC_FILE, 0, &file) != FcResultMatch || !file) continue;
-      TFaceSource candidate = src;
-      candidate.Found = true;
-      candidate.FromBuild = false;
-      candidate.File = reinterpret_cast<const char*>(file);
-      candidate.Index = 0;
-      int index = 0;
-      if (fc.PatternGetInteger(set->fonts[i], FC_INDEX, 0, &index) == FcResultMatch)
-        candidate.Index = index;
-      if (FUnusable.count({candidate.File, candidate.Index}) != 0) continue;
+    const bool started = FFinder.Offered(request, [&](TFaceSource& candidate) {
+      if (FUnusable.count({candidate.File, candidate.Index}) != 0) return false;
       ++tried;
       face = Open(candidate, px, why);
       if (face != nullptr) src = std::move(candidate);
-    }
-    fc.FontSetDestroy(set);
+      return face != nullptr || tried >= kMaxTried;
+    });
+    if (!started) Append(why, "fontconfig could not be started");
     return face;
   }
 
   static void Append(std::string& why, const std::string& more) {
     if (!why.empty()) why += "; ";
     why += more;
-  }
-
-  // Where the face of a request is: the build's file for the default request unless
-  // askFontconfig, else fontconfig's answer.
-  // The pattern fontconfig is asked with for a request.
-  FcPattern* Pattern(const TFontSpec& request) {
-    const TFontconfig& fc = FFc;
-    const bool byDefault = request.Name.empty() || request.Name == "default";
-    FcPattern* pattern = fc.PatternCreate();
-    if (byDefault) {
-      // Named first, so that what else a machine has installed does not change the picture;
-      // the generic family only where DejaVu Sans is missing.
-      for (const char* family : {"DejaVu Sans", "sans-serif"})
-        fc.PatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
-    } else {
-      fc.PatternAddString(pattern, FC_FAMILY,
-                          reinterpret_cast<const FcChar8*>(request.Name.c_str()));
-    }
-    fc.PatternAddInteger(pattern, FC_WEIGHT, request.Bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-    fc.PatternAddInteger(pattern, FC_SLANT, request.Italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-    fc.ConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    fc.DefaultSubstitute(pattern);
-    return pattern;
-  }
-
-  TFaceSource& Source(const TFontSpec& request, bool askFontconfig = false) {
-    const bool byDefault = request.Name.empty() || request.Name == "default";
-    const char* built = byDefault && !request.Bold && !request.Italic && !askFontconfig
-                            ? BuildTimeDefaultFace()
-                            : nullptr;
-    auto key = std::make_tuple(request.Name, request.Bold, request.Italic, built != nullptr);
-    if (auto it = FSources.find(key); it != FSources.end()) return it->second;
-    TFaceSource src;
-    src.Bold = request.Bold;
-    src.Italic = request.Italic;
-    if (built != nullptr) {
-      src.Found = true;
-      src.FromBuild = true;
-      src.File = built;
-#ifdef BP_DEFAULT_FACE_INDEX
-      src.Index = BP_DEFAULT_FACE_INDEX;
-#endif
-    } else if (Fontconfig()) {
-      const TFontconfig& fc = FFc;
-      FcPattern* pattern = Pattern(request);
-      FcResult result;
-      if (FcPattern* match = fc.FontMatch(nullptr, pattern, &result)) {
-        FcChar8* file = nullptr;
-        if (fc.PatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file != nullptr) {
-          src.Found = true;
-          src.File = reinterpret_cast<const char*>(file);
-          int index = 0;
-          if (fc.PatternGetInteger(match, FC_INDEX, 0, &index) == FcResultMatch) src.Index = index;
-        }
-        fc.PatternDestroy(match);
-      }
-      fc.PatternDestroy(pattern);
-    }
-    return FSources.emplace(std::move(key), std::move(src)).first->second;
-  }
-
-  // Fontconfig loaded and started, on first use; false when it cannot be.
-  bool Fontconfig() {
-    if (!FFontconfigTried) {
-      FFontconfigTried = true;
-      FFc = TFontconfig::Load();
-      FFontconfigReady = FFc.Init != nullptr && FFc.Init() == FcTrue;
-    }
-    return FFontconfigReady;
   }
 
   // The face of src at px, or nullptr with what went wrong added to why.
@@ -906,11 +625,8 @@ class TFreeTypeRenderer final : public TTextRenderer {
   std::map<std::string, std::unique_ptr<TMappedFile>> FFiles;
   // Files (and face indexes) that cannot be used, with why.
   std::map<std::pair<std::string, int>, std::string> FUnusable;
-  TFontconfig FFc{};
-  bool FFontconfigTried = false;
-  bool FFontconfigReady = false;
+  fontfiles::TFaceFinder FFinder;
   bool FReportedFailure = false;
-  std::map<std::tuple<std::string, bool, bool, bool>, TFaceSource> FSources;
   std::map<std::tuple<std::string, int, int, bool, bool>, std::unique_ptr<TSizedFace>> FFaces;
   TFontSpec FLastRequest;
   TSizedFace* FLastFace = nullptr;
@@ -935,19 +651,12 @@ TTextRenderer& TextRenderer() {
   return renderer;
 }
 
-void SetDefaultFaceFile(const char* path) {
-  if (path != nullptr)
-    DefaultFaceFile() = path;
-  else
-    DefaultFaceFile().reset();
-}
-
 void PreloadTextRenderer() {
   std::lock_guard lock(gStartMutex);
   if (gStarted) return;
   // The default face opened from the build's file costs less than a thread of its own (which
   // also brings a second heap): only fontconfig's start-up is worth the worker.
-  if (BuildTimeDefaultFace() != nullptr) return;
+  if (fontfiles::BuildTimeDefaultFace() != nullptr) return;
   gStarted = true;
   try {
     gPreloadThread = std::jthread([] {
