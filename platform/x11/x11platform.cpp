@@ -1,63 +1,37 @@
-// The X11 backend. Each framework window is one top-level X window whose client area is a 32-bit
-// ZPixmap image the framework paints into; presents go through MIT-SHM when the server can share
-// memory with us and through a plain XPutImage otherwise (a remote display). ProcessEvents turns
-// the X input, expose, focus and window-manager close events into the framework's raw events.
-// Events are read through XCB, a few kilobytes of the socket at a time, and each is freed as it is
-// taken: however many the server has queued for us, the program holds only those it works on, so
-// a flood costs time, not memory (Xlib's own queue would read them all at once and keep its
-// entries). Xlib reads events itself only around the calls of an input method, which waits for
-// its server's word.
+// The X11 backend. Each framework window is one top-level X window whose client area is a surface
+// the framework paints into (x11present); ProcessEvents turns the X input, expose, focus and
+// window-manager close events, as the reader takes them from the connection (x11reader), into the
+// framework's raw events, a batch at a time.
 // Everything is asynchronous except where a reply is really needed: the atoms are interned in one
-// batch, and presents are pipelined. A shared-memory present copies its rectangle into a staging
-// ring the server reads from on its own time and asks for a completion event; the ring hands out
-// no space the server may still be reading, so the framework paints on at once and no present
-// ever shows pixels painted after it, and the round trip is paid only when the ring is full.
-// Waiting for the server's word reads the events before it ahead of their handling, each once;
-// when that would hold too many (a flood not yet handled), the present carries its pixels instead.
+// batch, and presents are pipelined.
 // A lost connection, or a window destroyed by another client, ends ProcessEvents with
 // EPlatformError saying which.
 
 #include "platform/x11/x11platform.h"
 
 #include "framework/utf8.h"
-#include "platform/x11/staging_ring.h"
 #include "platform/x11/x11icon.h"
 #include "platform/x11/x11keys.h"
-#include "platform/x11/x11wire.h"
+#include "platform/x11/x11present.h"
+#include "platform/x11/x11reader.h"
 
 #include <X11/Xatom.h>
-#include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/XShm.h>
 #include <X11/keysym.h>
 #include <malloc.h>
 #include <poll.h>
-#include <sys/ipc.h>
-#include <sys/shm.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
 #include <algorithm>
-#include <bit>
 #include <cerrno>
-#include <csignal>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <optional>
 #include <string>
 #include <unordered_map>
 
 namespace {
-
-// Xlib's error handlers are process-wide. Errors are recorded while probing (the SHM attach) and
-// reported otherwise, but never end the process; once it ends for a lost window or display, what
-// the server says of the requests made since is of no interest.
-bool gProbing = false;
-int gProbeError = 0;
-bool gQuiet = false;
 
 // What a lost connection leaves (the display, graphics contexts, an input method): freeing it
 // would take a request, which may crash Xlib then (it hands out no room for one). The program
@@ -67,45 +41,8 @@ void KeepLost(void* p) {
   kept->push_back(p);
 }
 
-int OnXError(Display* display, XErrorEvent* e) {
-  if (gProbing) {
-    gProbeError = e->error_code;
-    return 0;
-  }
-  if (gQuiet) return 0;
-  char text[256];
-  XGetErrorText(display, e->error_code, text, sizeof text);
-  std::fprintf(stderr, "X error: %s (request %d.%d, resource 0x%lx)\n", text, e->request_code,
-               e->minor_code, e->resourceid);
-  return 0;
-}
-
-// How Xlib found the connection lost: errno says why (ENOMEM when Xlib could not allocate).
-struct TLoss {
-  bool Lost = false;
-  int Errno = 0;
-};
-int gIOErrno = 0;
-
-// Returning from the IO handler would make Xlib exit; the exit handler below returns instead,
-// which leaves the display marked dead so that later calls do nothing, and ProcessEvents says
-// what happened.
-int OnXIOError(Display*) {
-  gIOErrno = errno;
-  return 0;
-}
-
-void OnXIOErrorExit(Display*, void* loss) {
-  auto* l = static_cast<TLoss*>(loss);
-  l->Lost = true;
-  l->Errno = gIOErrno;
-}
-
 // Events handled before more are read: what they damage is painted in between.
 constexpr int kBatch = 1024;
-// Events read ahead while waiting for a present to be read, beyond which the present carries its
-// pixels instead.
-constexpr size_t kMostReadAhead = 1024;
 // Events handled in a burst, beyond which the memory it took is given back once it is over.
 constexpr size_t kTrimAfter = 4096;
 // Xlib requests between two round trips: Xlib keeps a note of each until the next reply, while
@@ -114,10 +51,6 @@ constexpr size_t kTrimAfter = 4096;
 // second bound.
 constexpr uint64_t kMostUnchecked = 4096;
 constexpr uint64_t kMostUncheckedInFlood = 65536;
-
-constexpr int NativeByteOrder() {
-  return std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
-}
 
 enum TAtomId {
   aWmProtocols,
@@ -132,7 +65,6 @@ const char* const kAtomNames[aAtomCount] = {"WM_PROTOCOLS", "WM_DELETE_WINDOW", 
                                             "UTF8_STRING",  "_NET_WM_ICON",     "_NET_WM_PID"};
 
 class TX11Window;
-class TXlibReads;
 
 class TX11Platform final : public TPlatform {
  public:
@@ -148,70 +80,31 @@ class TX11Platform final : public TPlatform {
 
  private:
   friend class TX11Window;
-  friend class TXlibReads;
+  // Opens the display named by DISPLAY; EPlatformError when it cannot.
+  static Display* OpenDisplay();
   bool Dispatch(XEvent& ev);
   XIM InputMethod();
-  // The next event not yet handled, in the order the server sent them: first those read ahead,
-  // then those XCB holds, reading the socket (a few kilobytes) when it holds none.
-  bool NextEvent(XEvent& ev);
-  // The next event from XCB; errors and finished presents are dealt with on the way.
-  bool ReadEvent(XEvent& ev);
-  bool Translate(const xcb_generic_event_t* e, XEvent& ev);
-  // A finished shared-memory put, taken note of by its window's ring; false for another event.
-  bool TakeCompletion(const XEvent& ev);
-  // Keeps an event read ahead of its handling; motions in a row are kept as the last of them.
-  void ReadAhead(const XEvent& ev);
-  void Unread(const XEvent& ev) { FReadAhead.push_front(ev); }
-  // The request number of an event from the 32 bits XCB gives.
-  uint64_t Widen(uint32_t sequence) const;
-  bool Lost() const { return FLoss.Lost || xcb_connection_has_error(FConnection) != 0; }
+  // A round trip, after which every put of every window is done.
+  void RoundTrip();
+  bool Lost() const { return FReader.Lost(); }
   // EPlatformError when the connection is gone.
   void CheckConnection();
   [[noreturn]] void Fail(const std::string& what);
 
-  Display* FDisplay = nullptr;
-  xcb_connection_t* FConnection = nullptr;
+  Display* FDisplay;
+  TX11Reader FReader;
   std::string FDisplayName;
   int FScreen = 0;
   Visual* FVisual = nullptr;
   Colormap FColormap = 0;
   bool FOwnColormap = false;
-  bool FShm = false;        // cleared when an attach fails, so it is tried once
-  int FShmCompletion = -1;  // the event type of a finished shared-memory put
-  TLoss FLoss;
-  std::deque<XEvent> FReadAhead;
+  bool FShm = false;                       // cleared when an attach fails, so it is tried once
   size_t FSinceTrim = 0;                   // events handled since memory was last given back
-  uint64_t FCheckedTo = 0;                 // the request of the last round trip
-  int FXlibReads = 0;                      // TXlibReads in force
   std::optional<TShiftState> FEventShift;  // while a key event is handled
   bool FTriedInputMethod = false;
   XIM FInputMethod = nullptr;
   Atom FAtoms[aAtomCount] = {};
   std::unordered_map<Window, TX11Window*> FWindows;
-};
-
-// Xlib reads events itself only while it owns the event queue, as an input method needs when it
-// waits for its server's messages. Around such calls it does; the events it has read then join
-// those read ahead, behind them.
-class TXlibReads {
- public:
-  explicit TXlibReads(TX11Platform& platform) : FPlatform(platform) {
-    if (FPlatform.FXlibReads++ == 0) XSetEventQueueOwner(FPlatform.FDisplay, XlibOwnsEventQueue);
-  }
-  ~TXlibReads() {
-    if (--FPlatform.FXlibReads > 0) return;
-    XSetEventQueueOwner(FPlatform.FDisplay, XCBOwnsEventQueue);
-    while (XEventsQueued(FPlatform.FDisplay, QueuedAlready) > 0) {
-      XEvent ev;
-      XNextEvent(FPlatform.FDisplay, &ev);
-      if (!FPlatform.TakeCompletion(ev)) FPlatform.FReadAhead.push_back(ev);
-    }
-  }
-  TXlibReads(const TXlibReads&) = delete;
-  TXlibReads& operator=(const TXlibReads&) = delete;
-
- private:
-  TX11Platform& FPlatform;
 };
 
 class TX11Window final : public TPlatformWindow {
@@ -226,20 +119,11 @@ class TX11Window final : public TPlatformWindow {
   void Show() override;
   void Hide() override;
   bool Visible() const override { return FVisible; }
-  TPixelBuffer& Surface() override { return FSurface; }
+  TPixelBuffer& Surface() override { return FPresenter.Surface(); }
   void Present(const TRect& r) override;
 
  private:
   friend class TX11Platform;
-  void AllocSurface(int width, int height);
-  bool AttachShm(int width, int height);
-  void FreeSurface();
-  // Waits until the server has finished at least one more shared-memory put of this window,
-  // reading the events before its word ahead of their handling. False when that would hold more
-  // than kMostReadAhead of them (a flood not yet handled): the caller sends its pixels instead.
-  bool AwaitRead();
-  // A present through the staging ring.
-  void PutBand(const TRect& band);
   void SetSizeHints(const TRect& client);
   void KeyEvent(XKeyEvent& key);
 
@@ -248,13 +132,7 @@ class TX11Window final : public TPlatformWindow {
   IWindowEvents& FEvents;
   Window FWindow = 0;
   GC FGC = nullptr;
-  XImage* FImage = nullptr;  // the surface, in our own memory
-  // The staging ring: shared memory that presents are copied into and the server reads from.
-  XImage* FRingImage = nullptr;
-  XShmSegmentInfo FShmInfo{};
-  bool FShmAttached = false;
-  TStagingRing FRing;
-  TPixelBuffer FSurface;
+  TX11Presenter FPresenter;
   bool FVisible = false;
   bool FFocused = false;
   TRect FExposed;  // the expose series collected so far
@@ -265,25 +143,21 @@ class TX11Window final : public TPlatformWindow {
 
 // --- TX11Platform ---
 
-TX11Platform::TX11Platform() {
-  FDisplay = XOpenDisplay(nullptr);
-  if (!FDisplay) {
-    const std::string name = XDisplayName(nullptr);
-    if (name.empty()) throw EPlatformError("cannot open X display: DISPLAY is not set");
-    throw EPlatformError("cannot open X display \"" + name +
-                         "\" (is DISPLAY set and the X server running?)");
-  }
-  FConnection = XGetXCBConnection(FDisplay);
-  XSetEventQueueOwner(FDisplay, XCBOwnsEventQueue);
-  FDisplayName = DisplayString(FDisplay);
-  XSetErrorHandler(OnXError);
-  XSetIOErrorHandler(OnXIOError);
-  XSetIOErrorExitHandler(FDisplay, OnXIOErrorExit, &FLoss);
-  // A write to a dead connection must end in the IO error handler, not in SIGPIPE.
-  struct sigaction old {};
-  if (sigaction(SIGPIPE, nullptr, &old) == 0 && old.sa_handler == SIG_DFL)
-    std::signal(SIGPIPE, SIG_IGN);
+Display* TX11Platform::OpenDisplay() {
+  Display* display = XOpenDisplay(nullptr);
+  if (display) return display;
+  const std::string name = XDisplayName(nullptr);
+  if (name.empty()) throw EPlatformError("cannot open X display: DISPLAY is not set");
+  throw EPlatformError("cannot open X display \"" + name +
+                       "\" (is DISPLAY set and the X server running?)");
+}
 
+TX11Platform::TX11Platform()
+    : FDisplay(OpenDisplay()), FReader(FDisplay, [this](Window drawable, uint64_t serial) {
+        if (const auto it = FWindows.find(drawable); it != FWindows.end())
+          it->second->FPresenter.Completed(serial);
+      }) {
+  FDisplayName = DisplayString(FDisplay);
   FScreen = DefaultScreen(FDisplay);
   auto fail = [this](const char* why) {
     XCloseDisplay(FDisplay);
@@ -321,9 +195,9 @@ TX11Platform::TX11Platform() {
   }
 
   XInternAtoms(FDisplay, const_cast<char**>(kAtomNames), aAtomCount, False, FAtoms);
-  // Shared images hold the server's byte order; only shared when that is ours too.
-  FShm = XShmQueryExtension(FDisplay) && ImageByteOrder(FDisplay) == NativeByteOrder();
-  if (FShm) FShmCompletion = XShmGetEventBase(FDisplay) + ShmCompletion;
+  const int completion = SharedPutCompletion(FDisplay);
+  FShm = completion >= 0;
+  if (FShm) FReader.ExpectCompletions(completion);
 }
 
 TX11Platform::~TX11Platform() {
@@ -333,7 +207,7 @@ TX11Platform::~TX11Platform() {
     return;
   }
   if (FInputMethod) {
-    TXlibReads reads(*this);
+    TXlibReads reads(FReader);
     XCloseIM(FInputMethod);
   }
   if (FOwnColormap) XFreeColormap(FDisplay, FColormap);
@@ -366,11 +240,14 @@ TShiftState TX11Platform::KeyboardState() const {
 
 void TX11Platform::Sync() {
   if (Lost()) return;
-  XSync(FDisplay, False);
-  FCheckedTo = NextRequest(FDisplay);
+  RoundTrip();
+}
+
+void TX11Platform::RoundTrip() {
+  FReader.RoundTrip();
   // Every put is done; the completion events still queued change nothing.
   for (auto& [id, w] : FWindows)
-    w->FRing.CompletedAll();
+    w->FPresenter.CompletedAll();
 }
 
 // Opened on the first key press: loading the compose tables costs more than a bare window.
@@ -378,7 +255,7 @@ XIM TX11Platform::InputMethod() {
   if (!FTriedInputMethod) {
     FTriedInputMethod = true;
     XSetLocaleModifiers("");
-    TXlibReads reads(*this);
+    TXlibReads reads(FReader);
     FInputMethod = XOpenIM(FDisplay, nullptr, nullptr, nullptr);
   }
   return FInputMethod;
@@ -391,21 +268,16 @@ bool TX11Platform::ProcessEvents(bool wait) {
     bool drained = false;
     for (int n = 0; n < kBatch && !drained; ++n) {
       XEvent ev;
-      drained = !NextEvent(ev);
+      drained = !FReader.Next(ev);
       if (!drained) {
         ++FSinceTrim;
         if (Dispatch(ev)) ++delivered;
       }
     }
     CheckConnection();
-    const uint64_t unchecked = NextRequest(FDisplay) - FCheckedTo;
-    if ((drained && unchecked > kMostUnchecked) || unchecked > kMostUncheckedInFlood) {
-      // The notes Xlib keeps of its requests go with the reply.
-      XSync(FDisplay, False);
-      FCheckedTo = NextRequest(FDisplay);
-      for (auto& [id, w] : FWindows)
-        w->FRing.CompletedAll();
-    }
+    const uint64_t unchecked = FReader.Unchecked();
+    if ((drained && unchecked > kMostUnchecked) || unchecked > kMostUncheckedInFlood)
+      RoundTrip();  // the notes Xlib keeps of its requests go with the reply
     if (drained && FSinceTrim >= kTrimAfter) {
       // A burst is over: what it took goes back to the system.
       malloc_trim(0);
@@ -421,94 +293,13 @@ bool TX11Platform::ProcessEvents(bool wait) {
   }
 }
 
-bool TX11Platform::NextEvent(XEvent& ev) {
-  if (FReadAhead.empty()) return ReadEvent(ev);
-  ev = FReadAhead.front();
-  FReadAhead.pop_front();
-  return true;
-}
-
-bool TX11Platform::ReadEvent(XEvent& ev) {
-  for (;;) {
-    xcb_generic_event_t* e = xcb_poll_for_event(FConnection);
-    if (!e) return false;
-    const bool event = Translate(e, ev);
-    std::free(e);
-    if (event) return true;
-  }
-}
-
-bool TX11Platform::Translate(const xcb_generic_event_t* e, XEvent& ev) {
-  const int type = e->response_type & 0x7f;
-  if (type == 0) {
-    // An error of a request made through XCB: Xlib's own are checked and reported by Xlib.
-    const auto* x = reinterpret_cast<const xcb_generic_error_t*>(e);
-    XErrorEvent error{};
-    error.display = FDisplay;
-    error.resourceid = x->resource_id;
-    error.serial = Widen(x->full_sequence);
-    error.error_code = x->error_code;
-    error.request_code = x->major_code;
-    error.minor_code = x->minor_code;
-    OnXError(FDisplay, &error);
-    return false;
-  }
-  if (type == FShmCompletion) {
-    // The drawable follows the type, a pad byte and the sequence number.
-    uint32_t drawable = 0;
-    std::memcpy(&drawable, reinterpret_cast<const char*>(e) + 4, sizeof drawable);
-    if (const auto it = FWindows.find(drawable); it != FWindows.end())
-      it->second->FRing.Completed(Widen(e->full_sequence));
-    return false;
-  }
-  if (type == XCB_GE_GENERIC) return false;  // none asked for, and longer than 32 bytes
-  return WireToEvent(FDisplay, e, Widen(e->full_sequence), ev);
-}
-
-bool TX11Platform::TakeCompletion(const XEvent& ev) {
-  if (ev.type != FShmCompletion) return false;
-  if (const auto it = FWindows.find(ev.xany.window); it != FWindows.end())
-    it->second->FRing.Completed(ev.xany.serial);
-  return true;
-}
-
-void TX11Platform::ReadAhead(const XEvent& ev) {
-  if (ev.type == MotionNotify && !FReadAhead.empty()) {
-    XEvent& last = FReadAhead.back();
-    if (last.type == MotionNotify && last.xmotion.window == ev.xmotion.window &&
-        last.xmotion.state == ev.xmotion.state) {
-      last = ev;
-      return;
-    }
-  }
-  FReadAhead.push_back(ev);
-}
-
-uint64_t TX11Platform::Widen(uint32_t sequence) const {
-  const uint64_t last = NextRequest(FDisplay) - 1;
-  uint64_t s = (last & ~uint64_t{0xFFFFFFFF}) | sequence;
-  // Past the last request only by as much as Xlib has not yet counted of XCB's own requests.
-  if (s > last && s - last > (uint64_t{1} << 31)) s -= uint64_t{1} << 32;
-  return s;
-}
-
 void TX11Platform::CheckConnection() {
   if (!Lost()) return;
-  const int code = xcb_connection_has_error(FConnection);
-  std::string why;
-  if (code == XCB_CONN_CLOSED_MEM_INSUFFICIENT || FLoss.Errno == ENOMEM)
-    why = "out of memory";
-  else if (code == XCB_CONN_CLOSED_REQ_LEN_EXCEED)
-    why = "a request longer than the server takes";
-  else if (code == XCB_CONN_CLOSED_PARSE_ERR)
-    why = "the server sent what cannot be read";
-  else
-    why = "the server closed it (it has ended, or another client has cut this one off)";
-  Fail("lost the connection to the X display \"" + FDisplayName + "\": " + why);
+  Fail("lost the connection to the X display \"" + FDisplayName + "\": " + FReader.WhyLost());
 }
 
 void TX11Platform::Fail(const std::string& what) {
-  gQuiet = true;
+  FReader.Quiet();
   throw EPlatformError(what);
 }
 
@@ -518,9 +309,9 @@ bool TX11Platform::Dispatch(XEvent& ev) {
     XRefreshKeyboardMapping(&ev.xmapping);
     return false;
   }
-  if (TakeCompletion(ev)) return false;
+  if (FReader.TakeCompletion(ev)) return false;
   if (FInputMethod) {
-    TXlibReads reads(*this);
+    TXlibReads reads(FReader);
     if (XFilterEvent(&ev, None)) return false;
   }
   const auto it = FWindows.find(ev.xany.window);
@@ -532,10 +323,10 @@ bool TX11Platform::Dispatch(XEvent& ev) {
       // Coalesced as they are read: only where the pointer is now matters.
       XMotionEvent m = ev.xmotion;
       XEvent next;
-      for (int n = 0; n < kBatch && NextEvent(next); ++n) {
+      for (int n = 0; n < kBatch && FReader.Next(next); ++n) {
         if (next.type != MotionNotify || next.xmotion.window != m.window ||
             next.xmotion.state != m.state) {
-          Unread(next);
+          FReader.Unread(next);
           break;
         }
         m = next.xmotion;
@@ -560,8 +351,9 @@ bool TX11Platform::Dispatch(XEvent& ev) {
       }
       // Another client's grab takes the pointer from us where it stands. The end of a grab says
       // where the pointer is now, which may be inside after all.
-      const bool inside = c.same_screen && c.x >= 0 && c.y >= 0 && c.x < w.FSurface.Width &&
-                          c.y < w.FSurface.Height;
+      const TPixelBuffer& surface = w.FPresenter.Surface();
+      const bool inside =
+          c.same_screen && c.x >= 0 && c.y >= 0 && c.x < surface.Width && c.y < surface.Height;
       if (c.mode == NotifyUngrab && inside) return false;
       w.FEvents.PointerEvent({TPointerEventKind::Leave, c.x, c.y, mbLeft, time, shift});
       return true;
@@ -592,8 +384,8 @@ bool TX11Platform::Dispatch(XEvent& ev) {
     case KeyRelease: {
       // X repeats a held key as release + press at the same time; report only the presses.
       XEvent next;
-      if (ev.type == KeyRelease && NextEvent(next)) {
-        Unread(next);
+      if (ev.type == KeyRelease && FReader.Next(next)) {
+        FReader.Unread(next);
         if (next.type == KeyPress && next.xkey.window == ev.xkey.window &&
             next.xkey.keycode == ev.xkey.keycode && next.xkey.time == ev.xkey.time)
           return false;
@@ -625,7 +417,7 @@ bool TX11Platform::Dispatch(XEvent& ev) {
       if (gained == w.FFocused) return false;
       w.FFocused = gained;
       if (w.FInputContext) {
-        TXlibReads reads(*this);
+        TXlibReads reads(FReader);
         (gained ? XSetICFocus : XUnsetICFocus)(w.FInputContext);
       }
       w.FEvents.FocusEvent(gained);
@@ -653,9 +445,12 @@ bool TX11Platform::Dispatch(XEvent& ev) {
 // --- TX11Window ---
 
 TX11Window::TX11Window(TX11Platform& platform, IWindowEvents& events, const TRect& requested)
-    : FPlatform(platform), FDisplay(platform.FDisplay), FEvents(events) {
+    : FPlatform(platform),
+      FDisplay(platform.FDisplay),
+      FEvents(events),
+      FPresenter(platform.FReader, platform.FDisplay, platform.FVisual) {
   const TRect client = LimitWindowArea(requested);
-  AllocSurface(client.Width(), client.Height());
+  FPresenter.Allocate(client.Width(), client.Height(), platform.FShm);
 
   XSetWindowAttributes a{};
   a.background_pixmap = None;  // we paint every pixel; the server must not clear first
@@ -702,10 +497,10 @@ TX11Window::~TX11Window() {
   FPlatform.FWindows.erase(FWindow);
   const bool lost = FPlatform.Lost();  // no request may go any more
   if (FInputContext && !lost) {
-    TXlibReads reads(FPlatform);
+    TXlibReads reads(FPlatform.FReader);
     XDestroyIC(FInputContext);
   }
-  FreeSurface();
+  FPresenter.Free();
   if (lost) {
     KeepLost(FInputContext);
     KeepLost(FGC);
@@ -727,88 +522,14 @@ void TX11Window::SetSizeHints(const TRect& client) {
   XSetWMNormalHints(FDisplay, FWindow, &h);
 }
 
-void TX11Window::AllocSurface(int width, int height) {
-  FreeSurface();
-  if (width <= 0 || height <= 0) return;
-  FImage = XCreateImage(FDisplay, FPlatform.FVisual, 24, ZPixmap, 0, nullptr, width, height, 32, 0);
-  if (!FImage) throw EPlatformError("cannot create an X image for the window surface");
-  FImage->data = static_cast<char*>(std::calloc(FImage->bytes_per_line, height));
-  if (!FImage->data) {
-    XDestroyImage(FImage);
-    FImage = nullptr;
-    throw EPlatformError(SurfaceAllocationError(width, height));
-  }
-  // Our pixels are native words; XPutImage swaps them if the server wants the other order.
-  FImage->byte_order = NativeByteOrder();
-  XInitImage(FImage);
-  FSurface = {reinterpret_cast<uint32_t*>(FImage->data), width, height, FImage->bytes_per_line / 4};
-  // A quarter of the surface: room for several presents of a control in flight. A present
-  // larger than the ring goes with its pixels in the request instead.
-  if (FPlatform.FShm) AttachShm(width, std::max(1, (height + 3) / 4));
-}
-
-bool TX11Window::AttachShm(int width, int height) {
-  XImage* image =
-      XShmCreateImage(FDisplay, FPlatform.FVisual, 24, ZPixmap, nullptr, &FShmInfo, width, height);
-  if (!image) return false;
-  FShmInfo.shmid =
-      shmget(IPC_PRIVATE, static_cast<size_t>(image->bytes_per_line) * height, IPC_CREAT | 0600);
-  FShmInfo.shmaddr =
-      FShmInfo.shmid < 0 ? nullptr : static_cast<char*>(shmat(FShmInfo.shmid, nullptr, 0));
-  if (FShmInfo.shmaddr == reinterpret_cast<char*>(-1)) FShmInfo.shmaddr = nullptr;
-  bool ok = false;
-  if (FShmInfo.shmaddr) {
-    FShmInfo.readOnly = False;
-    gProbing = true;
-    gProbeError = 0;
-    if (XShmAttach(FDisplay, &FShmInfo)) {
-      XSync(FDisplay, False);  // the server refuses, if at all, by an error
-      ok = gProbeError == 0 && !FPlatform.Lost();
-    }
-    gProbing = false;
-  }
-  if (FShmInfo.shmid >= 0) shmctl(FShmInfo.shmid, IPC_RMID, nullptr);  // freed with the last detach
-  if (!ok) {
-    if (FShmInfo.shmaddr) shmdt(FShmInfo.shmaddr);
-    XDestroyImage(image);
-    FShmInfo = {};
-    FPlatform.FShm = false;  // a remote server, or one that may not see our memory
-    return false;
-  }
-  image->data = FShmInfo.shmaddr;
-  FRingImage = image;
-  FShmAttached = true;
-  FRing = TStagingRing(static_cast<size_t>(image->bytes_per_line / 4) * height);
-  return true;
-}
-
-void TX11Window::FreeSurface() {
-  if (FShmAttached) {
-    // The server may still be reading the ring: it is let go only once every put is done.
-    if (!FRing.Idle() && !FPlatform.Lost()) XSync(FDisplay, False);
-    FRing.CompletedAll();
-    if (!FPlatform.Lost()) XShmDetach(FDisplay, &FShmInfo);
-    shmdt(FShmInfo.shmaddr);
-    FRingImage->data = nullptr;
-    XDestroyImage(FRingImage);
-    FRingImage = nullptr;
-    FShmInfo = {};
-    FShmAttached = false;
-  }
-  if (FImage) {
-    XDestroyImage(FImage);
-    FImage = nullptr;
-  }
-  FSurface = {};
-}
-
 void TX11Window::SetBounds(const TRect& requested) {
   const TRect client = LimitWindowArea(requested);
   SetSizeHints(client);
   XMoveResizeWindow(FDisplay, FWindow, client.Left, client.Top, std::max(1, client.Width()),
                     std::max(1, client.Height()));
-  if (client.Width() != FSurface.Width || client.Height() != FSurface.Height)
-    AllocSurface(client.Width(), client.Height());
+  const TPixelBuffer& surface = FPresenter.Surface();
+  if (client.Width() != surface.Width || client.Height() != surface.Height)
+    FPresenter.Allocate(client.Width(), client.Height(), FPlatform.FShm);
 }
 
 void TX11Window::SetTitle(std::string_view utf8) {
@@ -861,7 +582,7 @@ void TX11Window::SetIconFrom(const TIconProducer& produce) {
     data.push_back(static_cast<uint32_t>(image.Height));
     data.insert(data.end(), image.Pixels.begin(), image.Pixels.begin() + count);
   });
-  xcb_connection_t* const c = FPlatform.FConnection;
+  xcb_connection_t* const c = FPlatform.FReader.Connection();
   const auto atom = static_cast<xcb_atom_t>(FPlatform.FAtoms[aNetWmIcon]);
   XFlush(FDisplay);  // what Xlib holds goes first
   if (data.empty()) {
@@ -895,78 +616,7 @@ void TX11Window::Hide() {
 }
 
 void TX11Window::Present(const TRect& r) {
-  const TRect c = r.Intersect({0, 0, FSurface.Width, FSurface.Height});
-  if (c.IsEmpty() || !FImage) return;
-  if (FShmAttached &&
-      static_cast<size_t>(c.Width()) * static_cast<size_t>(c.Height()) <= FRing.Capacity()) {
-    PutBand(c);
-  } else {
-    // The request carries the pixels: the surface is free again as soon as it is sent.
-    XPutImage(FDisplay, FWindow, FGC, FImage, c.Left, c.Top, c.Left, c.Top, c.Width(), c.Height());
-  }
-  XFlush(FDisplay);
-}
-
-void TX11Window::PutBand(const TRect& band) {
-  const auto w = static_cast<size_t>(band.Width());
-  const size_t n = w * static_cast<size_t>(band.Height());
-  std::optional<size_t> at;
-  while (!(at = FRing.Reserve(n)) && !FPlatform.Lost())
-    if (!AwaitRead()) {
-      // The server's word lies behind more events than may be held: the request carries the
-      // pixels, and the ring's space comes back as those events are handled.
-      XPutImage(FDisplay, FWindow, FGC, FImage, band.Left, band.Top, band.Left, band.Top,
-                band.Width(), band.Height());
-      return;
-    }
-  if (!at) return;
-  auto* const ring = reinterpret_cast<uint32_t*>(FRingImage->data) + *at;
-  // Row by row in a loop of its own: a call per row of a control costs more than the copy.
-  uint32_t* __restrict out = ring;
-  for (int y = band.Top; y < band.Bottom; ++y, out += w) {
-    const uint32_t* __restrict in = FSurface.Row(y) + band.Left;
-    for (size_t x = 0; x < w; ++x)
-      out[x] = in[x];
-  }
-  // The band as an image of its own, packed at its place in the ring.
-  XImage view = *FRingImage;
-  view.data = reinterpret_cast<char*>(ring);
-  view.width = band.Width();
-  view.height = band.Height();
-  view.bytes_per_line = band.Width() * 4;
-  const uint64_t serial = NextRequest(FDisplay);
-  XShmPutImage(FDisplay, FWindow, FGC, &view, 0, 0, band.Left, band.Top, view.width, view.height,
-               True);
-  FRing.Submit(*at, n, serial);
-}
-
-bool TX11Window::AwaitRead() {
-  const size_t held = FRing.InFlight();
-  for (;;) {
-    if (FPlatform.Lost()) {
-      FRing.CompletedAll();  // nobody reads any more
-      return true;
-    }
-    if (FRing.InFlight() < held) return true;
-    if (FPlatform.FReadAhead.size() >= kMostReadAhead) return false;
-    XEvent ev;
-    if (FPlatform.ReadEvent(ev)) {
-      FPlatform.ReadAhead(ev);
-      continue;
-    }
-    // Reading may have come upon the word and nothing after it.
-    if (FRing.InFlight() < held) return true;
-    XFlush(FDisplay);
-    pollfd fd{ConnectionNumber(FDisplay), POLLIN, 0};
-    if (poll(&fd, 1, 100) == 0) {
-      // No word for long (a put the server refused sends an error, not its completion): a round
-      // trip says for certain that every put is done.
-      XSync(FDisplay, False);
-      FPlatform.FCheckedTo = NextRequest(FDisplay);
-      FRing.CompletedAll();
-      return true;
-    }
-  }
+  FPresenter.Present(FWindow, FGC, r);
 }
 
 void TX11Window::KeyEvent(XKeyEvent& key) {
@@ -983,7 +633,7 @@ void TX11Window::KeyEvent(XKeyEvent& key) {
 
   std::u32string chars;
   {
-    TXlibReads reads(FPlatform);
+    TXlibReads reads(FPlatform.FReader);
     if (!FInputContext && FPlatform.InputMethod()) {
       FInputContext =
           XCreateIC(FPlatform.FInputMethod, XNInputStyle, XIMPreeditNothing | XIMStatusNothing,

@@ -1,0 +1,69 @@
+// TX11Presenter: the surface of a window, a 32-bit ZPixmap image in our own memory the framework
+// paints into, and its presents. Presents go through MIT-SHM when the server can share memory
+// with us and through a plain XPutImage otherwise (a remote display). A shared-memory present
+// copies its rectangle into a staging ring the server reads from on its own time and asks for a
+// completion event; the ring hands out no space the server may still be reading, so the framework
+// paints on at once and no present ever shows pixels painted after it, and the round trip is paid
+// only when the ring is full. Waiting for the server's word reads the events before it ahead of
+// their handling, each once; when that would hold too many (a flood not yet handled), the present
+// carries its pixels instead.
+#pragma once
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XShm.h>
+
+#include <cstdint>
+
+#include "framework/platform.h"
+#include "platform/x11/staging_ring.h"
+#include "platform/x11/x11reader.h"
+
+// The event type of a finished shared-memory put when presents to display may go through shared
+// memory, else -1.
+int SharedPutCompletion(Display* display);
+
+class TX11Presenter {
+ public:
+  TX11Presenter(TX11Reader& reader, Display* display, Visual* visual)
+      : FReader(reader), FDisplay(display), FVisual(visual) {}
+  ~TX11Presenter() { Free(); }
+  TX11Presenter(const TX11Presenter&) = delete;
+  TX11Presenter& operator=(const TX11Presenter&) = delete;
+
+  // A surface of width by height, its pixels 0 (none when either is 0 or less), with a staging
+  // ring when share is set; share is cleared when the server may not see our memory, so that it
+  // is tried once. EPlatformError when the surface cannot be allocated.
+  void Allocate(int width, int height, bool& share);
+  // Lets the surface go, once the server has finished reading its ring.
+  void Free();
+  TPixelBuffer& Surface() { return FSurface; }
+
+  // Puts the rectangle r of the surface into window, drawn with gc.
+  void Present(Window window, GC gc, const TRect& r);
+
+  // The shared-memory put numbered serial is done, and those before it.
+  void Completed(uint64_t serial) { FRing.Completed(serial); }
+  // Every put is done (a round trip has said so).
+  void CompletedAll() { FRing.CompletedAll(); }
+
+ private:
+  // A staging ring of width by height; share is cleared when the server refuses it.
+  bool AttachShm(int width, int height, bool& share);
+  // Waits until the server has finished at least one more shared-memory put, reading the events
+  // before its word ahead of their handling. False when that would hold more than kMostReadAhead
+  // of them (a flood not yet handled): the caller sends its pixels instead.
+  bool AwaitRead();
+  // A present through the staging ring.
+  void PutBand(Window window, GC gc, const TRect& band);
+
+  TX11Reader& FReader;
+  Display* FDisplay;
+  Visual* FVisual;
+  XImage* FImage = nullptr;  // the surface, in our own memory
+  // The staging ring: shared memory that presents are copied into and the server reads from.
+  XImage* FRingImage = nullptr;
+  XShmSegmentInfo FShmInfo{};
+  bool FShmAttached = false;
+  TStagingRing FRing;
+  TPixelBuffer FSurface;
+};
