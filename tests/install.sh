@@ -80,6 +80,7 @@ echo "ok: the desktop entry starts $tmp/installed/bin/borderpanel_demo, window c
 # Installed with DESTDIR, as a package is put together, the entry starts the program where the
 # package puts it, not in the staging tree; a path with a space, a dollar and a percent sign in
 # it is quoted and escaped as the desktop entry specification asks.
+# shellcheck disable=SC2016 # the dollars are the path's own
 staged_prefix='/opt/border panel $1 100%'
 DESTDIR=$tmp/stage cmake --install "$build" --prefix "$staged_prefix" >"$tmp/stage.log" 2>&1 ||
   fail "cmake --install with DESTDIR: $(tail -5 "$tmp/stage.log")"
@@ -87,6 +88,7 @@ staged=$tmp/stage$staged_prefix/share/applications/borderpanel-demo.desktop
 [[ -f $staged ]] || fail "with DESTDIR the desktop entry is not at $staged"
 desktop-file-validate "$staged" >"$tmp/validate.log" 2>&1 ||
   fail "the desktop entry installed with DESTDIR is not valid: $(cat "$tmp/validate.log")"
+# shellcheck disable=SC2016
 expect_line "$staged" 'Exec="/opt/border panel \\$1 100%%/bin/borderpanel_demo"' \
   "with DESTDIR the desktop entry does not start the program where it is to be"
 rm -rf "$tmp/stage"
