@@ -13,13 +13,17 @@
 #                           BorderPanel::borderpanel, BorderPanel::platform_headless,
 #                           BorderPanel::platform_x11
 #   lib/pkgconfig/          borderpanel.pc, borderpanel-headless.pc, borderpanel-x11.pc
-#   bin/borderpanel_demo, share/applications/borderpanel-demo.desktop,
+#   bin/borderpanel_demo, share/applications/borderpanel-demo.desktop (made at install time: it
+#                           starts the program by its path under the prefix),
 #   share/icons/hicolor/<size>/apps/borderpanel-demo.png (16 to 256, the icon's own images)
 #
 # A program links exactly one backend: each defines CreateDefaultPlatform. A backend is a static
 # library linked whole (its one job is to define that function, which nothing in the program
 # names before the framework does), so linking none fails for want of CreateDefaultPlatform and
 # linking two fails for having it twice, rather than one being picked quietly by link order.
+# The pkg-config files say the same in one word per backend,
+# -Wl,--whole-archive,-lborderpanel_x11,--no-whole-archive, which pkg-config cannot merge with
+# another backend's.
 
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
@@ -81,6 +85,36 @@ install(FILES ${PROJECT_BINARY_DIR}/BorderPanelConfig.cmake
 # pkg-config, with paths relative to the .pc file so that the installed tree may move.
 file(RELATIVE_PATH BP_PC_TO_PREFIX ${CMAKE_INSTALL_PREFIX}/${BP_PKGCONFIG_DIR}
      ${CMAKE_INSTALL_PREFIX})
+# FreeType, fontconfig and libpng: no installed header includes theirs, so borderpanel.pc names
+# them in no Requires line, public or private (pkg-config gives every consumer the include paths
+# of both). The archives still need their libraries, as the build found them: the shared ones in
+# Libs, and all that a static link of them takes in Libs.private, for `pkg-config --static`.
+function(bp_pc_dependency_libs out kind)  # kind: "" for the shared libraries, STATIC_ for all
+  set(dirs)
+  set(libs)
+  foreach(dep FONTCONFIG FREETYPE PNG)  # a library before those it needs
+    foreach(flag ${${dep}_${kind}LDFLAGS})
+      if(flag MATCHES "^-L(.*)")
+        list(APPEND dirs ${CMAKE_MATCH_1})
+      else()
+        list(APPEND libs ${flag})
+      endif()
+    endforeach()
+  endforeach()
+  list(REMOVE_DUPLICATES dirs)
+  if(dirs AND CMAKE_CXX_IMPLICIT_LINK_DIRECTORIES)
+    list(REMOVE_ITEM dirs ${CMAKE_CXX_IMPLICIT_LINK_DIRECTORIES})
+  endif()
+  # Each library once, where it last came: after every library that needs it.
+  list(REVERSE libs)
+  list(REMOVE_DUPLICATES libs)
+  list(REVERSE libs)
+  list(TRANSFORM dirs PREPEND -L)
+  string(JOIN " " flags ${dirs} ${libs})
+  set(${out} "${flags}" PARENT_SCOPE)
+endfunction()
+bp_pc_dependency_libs(BP_PC_DEPENDENCY_LIBS "")
+bp_pc_dependency_libs(BP_PC_DEPENDENCY_STATIC_LIBS STATIC_)
 foreach(pc borderpanel ${BP_BACKENDS})
   set(name ${pc})
   if(NOT pc STREQUAL "borderpanel")
@@ -97,8 +131,16 @@ add_executable(iconpng tools/iconpng.cpp)
 target_link_libraries(iconpng PRIVATE framework_graphics platform_headless)
 if(BP_BUILD_X11)
   install(TARGETS borderpanel_demo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  install(FILES ${PROJECT_SOURCE_DIR}/resources/borderpanel-demo.desktop
-          DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  # The desktop entry starts the program by its installed path, so it is made at install time,
+  # for the prefix installed to (`cmake --install --prefix` may give another than configure
+  # did). The path is where the program is to run from: DESTDIR, where the tree is put together
+  # for packaging, is no part of it.
+  set(BP_DESKTOP_ENTRY ${PROJECT_BINARY_DIR}/borderpanel-demo.desktop)
+  install(CODE "set(BP_DESKTOP_IN [[${PROJECT_SOURCE_DIR}/resources/borderpanel-demo.desktop.in]])
+    set(BP_DESKTOP_OUT [[${BP_DESKTOP_ENTRY}]])
+    set(BP_DESKTOP_BINDIR [[${CMAKE_INSTALL_BINDIR}]])
+    include([[${PROJECT_SOURCE_DIR}/cmake/DesktopEntry.cmake]])")
+  install(FILES ${BP_DESKTOP_ENTRY} DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 
   set(BP_ICON_PNGS)
   foreach(size 16 32 48 64 128 256)

@@ -1,26 +1,69 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the demo need, skipping those already present.
+# Installs the Debian packages the build needs, skipping those already present.
+#
+#   install-deps.sh          everything: the build, the tests, the benchmarks, the desktop tests,
+#                            the Windows cross build and its check under Wine, the fuzz harnesses
+#   install-deps.sh --demo   only what building and running the demonstration program takes
+#                            (a build without tests and benchmarks, as scripts/run-demo.sh makes)
 set -euo pipefail
 
-packages=(
-  cmake g++ make pkg-config clang libclang-rt-14-dev
-  googletest libgtest-dev libbenchmark-dev
-  libx11-dev libx11-xcb-dev libxcb1-dev libxext-dev libxtst-dev
+usage="usage: install-deps.sh [--demo]"
+demo_only=false
+case $# in
+  0) ;;
+  1) [[ $1 == --demo ]] || { echo "$usage" >&2; exit 2; }
+     demo_only=true ;;
+  *) echo "$usage" >&2; exit 2 ;;
+esac
+
+# The demo: the compiler and CMake, the X11 libraries of the backend, FreeType, fontconfig and a
+# face for text, libpng for icons.
+demo_packages=(
+  cmake g++ make pkg-config
+  libx11-dev libx11-xcb-dev libxcb1-dev libxext-dev
   libfreetype-dev libfontconfig-dev fonts-dejavu-core
   libpng-dev
-  xvfb xauth xdotool x11-utils imagemagick openbox
+)
+# Beside the demo: the unit tests and benchmarks, the desktop tests under Xvfb, the install
+# test, the Windows build and Wine, and clang for the fuzz harnesses (its runtime, which must be
+# clang's own version, comes after it).
+other_packages=(
+  libgtest-dev libbenchmark-dev
+  libxtst-dev xvfb xauth xdotool x11-utils imagemagick openbox
+  desktop-file-utils
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 icoutils wine wine64
+  clang
 )
 
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-
-if [ ${#missing[@]} -gt 0 ]; then
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+updated=false
+install_missing() { # packages...
+  local missing=() p
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  [ ${#missing[@]} -gt 0 ] || return 0
   echo "installing: ${missing[*]}"
-  $sudo apt-get update -qq
+  if ! $updated; then
+    $sudo apt-get update -qq
+    updated=true
+  fi
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+if $demo_only; then
+  install_missing "${demo_packages[@]}"
+  exit 0
 fi
+install_missing "${demo_packages[@]}" "${other_packages[@]}"
+
+# libFuzzer and the sanitizer runtimes of the clang++ the fuzz preset calls, of its own major
+# version.
+clang_version=$(clang++ -dumpversion)
+clang_major=${clang_version%%.*}
+if [[ ! $clang_major =~ ^[0-9]+$ ]]; then
+  echo "install-deps.sh: cannot tell the version of clang++ from '$clang_version'" >&2
+  exit 1
+fi
+install_missing "libclang-rt-${clang_major}-dev"

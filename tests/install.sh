@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary prefix, moves the installed tree somewhere else (nothing
-# may depend on where it was installed), and builds and runs a small program against it, once
-# through find_package and once through pkg-config. A program that links no backend, or both,
-# must fail to link.
+# may depend on where it was installed but the desktop entry, which starts the program by its
+# path), and builds and runs a small program against it, once through find_package and once
+# through pkg-config, also linked statically. A program that links no backend, or two in either
+# order, must fail to link. The desktop entry must be valid, also when installed with DESTDIR.
 #
 # usage: install.sh <build dir> <source dir> <C++ compiler>
 set -u
@@ -14,6 +15,9 @@ cxx=${3:?usage: install.sh <build dir> <source dir> <C++ compiler>}
 
 tmp=$(mktemp -d)
 on_exit 'rm -rf "$tmp"'
+
+command -v desktop-file-validate >/dev/null ||
+  fail "desktop-file-validate is not installed (needed: desktop-file-utils)"
 
 cmake --install "$build" --prefix "$tmp/installed" >"$tmp/install.log" 2>&1 ||
   fail "cmake --install: $(tail -5 "$tmp/install.log")"
@@ -57,11 +61,38 @@ for size in 16 32 48 64 128 256; do
 done
 echo "ok: icon theme images 16 to 256, the icon's own"
 
-# The desktop entry starts what was installed and names the icon that was installed.
-grep -qx 'Exec=borderpanel_demo' "$prefix/share/applications/borderpanel-demo.desktop" ||
-  fail "the desktop entry does not start borderpanel_demo"
-grep -qx 'Icon=borderpanel-demo' "$prefix/share/applications/borderpanel-demo.desktop" ||
-  fail "the desktop entry does not name the icon borderpanel-demo"
+# The desktop entry is valid, starts what was installed by its path under the prefix installed
+# to, names the icon that was installed, and names the class the program gives its window, by
+# which a desktop knows the window for the entry's.
+entry=$prefix/share/applications/borderpanel-demo.desktop
+desktop-file-validate "$entry" >"$tmp/validate.log" 2>&1 ||
+  fail "the desktop entry is not valid: $(cat "$tmp/validate.log")"
+expect_line() { # file, line, what it means
+  grep -qxF -- "$2" "$1" || fail "$3: no line '$2' in $1: $(grep -m1 "^${2%%=*}=" "$1")"
+}
+expect_line "$entry" "Exec=$tmp/installed/bin/borderpanel_demo" "the desktop entry does not start the installed program"
+expect_line "$entry" 'Icon=borderpanel-demo' "the desktop entry does not name the icon borderpanel-demo"
+wm_class=$(sed -n 's/.*XClassHint cls{.*"\([^"]*\)")};.*/\1/p' "$src/platform/x11/x11platform.cpp")
+[[ -n $wm_class ]] || fail "cannot find the class of the demo window in platform/x11/x11platform.cpp"
+expect_line "$entry" "StartupWMClass=$wm_class" "the desktop entry does not name the window's class"
+echo "ok: the desktop entry starts $tmp/installed/bin/borderpanel_demo, window class $wm_class"
+
+# Installed with DESTDIR, as a package is put together, the entry starts the program where the
+# package puts it, not in the staging tree; a path with a space, a dollar and a percent sign in
+# it is quoted and escaped as the desktop entry specification asks.
+# shellcheck disable=SC2016 # the dollars are the path's own
+staged_prefix='/opt/border panel $1 100%'
+DESTDIR=$tmp/stage cmake --install "$build" --prefix "$staged_prefix" >"$tmp/stage.log" 2>&1 ||
+  fail "cmake --install with DESTDIR: $(tail -5 "$tmp/stage.log")"
+staged=$tmp/stage$staged_prefix/share/applications/borderpanel-demo.desktop
+[[ -f $staged ]] || fail "with DESTDIR the desktop entry is not at $staged"
+desktop-file-validate "$staged" >"$tmp/validate.log" 2>&1 ||
+  fail "the desktop entry installed with DESTDIR is not valid: $(cat "$tmp/validate.log")"
+# shellcheck disable=SC2016
+expect_line "$staged" 'Exec="/opt/border panel \\$1 100%%/bin/borderpanel_demo"' \
+  "with DESTDIR the desktop entry does not start the program where it is to be"
+rm -rf "$tmp/stage"
+echo "ok: installed with DESTDIR, the desktop entry starts $staged_prefix/bin/borderpanel_demo"
 
 # Through CMake.
 cmake -S "$src/tests/consumer" -B "$tmp/consumer" -DCMAKE_PREFIX_PATH="$prefix" \
@@ -73,26 +104,49 @@ cmake --build "$tmp/consumer" >"$tmp/build.log" 2>&1 ||
 
 # Through pkg-config.
 export PKG_CONFIG_PATH=$prefix/lib/pkgconfig
-link() { # output, packages...
-  local out=$1
-  shift
-  # shellcheck disable=SC2046 # the flags are words
-  "$cxx" -std=c++20 "$src/tests/consumer/main.cpp" -o "$out" $(pkg-config --cflags --libs "$@")
+link() { # source, output, [--static], packages...
+  local source=$1 out=$2 static=''
+  shift 2
+  [[ $1 == --static ]] && static=-static
+  # shellcheck disable=SC2046,SC2086 # the flags are words
+  "$cxx" -std=c++20 "$source" -o "$out" $static $(pkg-config --cflags --libs "$@")
 }
+consumer=$src/tests/consumer/main.cpp
 flags=$(pkg-config --cflags --libs borderpanel-headless) || fail "pkg-config knows no borderpanel-headless"
 echo "pkg-config --cflags --libs borderpanel-headless: $flags"
-link "$tmp/pc-consumer" borderpanel-headless 2>"$tmp/pc.log" ||
+link "$consumer" "$tmp/pc-consumer" borderpanel-headless 2>"$tmp/pc.log" ||
   fail "building with pkg-config: $(grep -m5 -i error "$tmp/pc.log")"
 "$tmp/pc-consumer" || fail "the consumer built with pkg-config failed"
+# No installed header includes FreeType's, fontconfig's or libpng's, so a consumer is given no
+# include path but the package's own.
+cflags=$(pkg-config --cflags borderpanel-headless borderpanel-x11)
+[[ $cflags =~ ^-I[^[:space:]]*/include/borderpanel[[:space:]]*$ ]] ||
+  fail "pkg-config gives include paths beyond the package's: $cflags"
+# Linked statically, with everything the libraries need from pkg-config --static.
+link "$consumer" "$tmp/pc-static" --static borderpanel-headless 2>"$tmp/static.log" ||
+  fail "linking statically with pkg-config --static: $(grep -m5 -i -e error -e undefined "$tmp/static.log")"
+ldd "$tmp/pc-static" >/dev/null 2>&1 && fail "the consumer linked with -static loads shared libraries"
+"$tmp/pc-static" || fail "the consumer linked statically failed"
+# The X11 backend on its own links a program too (it needs a display to run).
+link "$src/examples/panels_in_code/main.cpp" "$tmp/pc-x11" borderpanel-x11 2>"$tmp/x11.log" ||
+  fail "building with pkg-config and the X11 backend: $(grep -m5 -i error "$tmp/x11.log")"
+echo "ok: the headless backend links and runs, also statically; the X11 backend links"
 
-link "$tmp/no-backend" borderpanel 2>"$tmp/none.log" && fail "a program without a backend linked"
+link "$consumer" "$tmp/no-backend" borderpanel 2>"$tmp/none.log" && fail "a program without a backend linked"
 grep -q "undefined reference to .CreateDefaultPlatform" "$tmp/none.log" ||
   fail "without a backend the link failed for another reason: $(grep -m3 error "$tmp/none.log")"
 echo "ok: a program without a backend does not link"
-link "$tmp/two-backends" borderpanel-headless borderpanel-x11 2>"$tmp/two.log" &&
-  fail "a program with two backends linked"
-grep -q "multiple definition of .CreateDefaultPlatform" "$tmp/two.log" ||
-  fail "with two backends the link failed for another reason: $(grep -m3 error "$tmp/two.log")"
-echo "ok: a program with two backends does not link"
+# Either way round, a program given both backends has CreateDefaultPlatform twice, whether or
+# not it names anything else of either.
+for source in "$consumer" "$src/examples/panels_in_code/main.cpp"; do
+  for backends in "borderpanel-headless borderpanel-x11" "borderpanel-x11 borderpanel-headless"; do
+    # shellcheck disable=SC2086 # two package names
+    link "$source" "$tmp/two-backends" $backends 2>"$tmp/two.log" &&
+      fail "$(basename "$(dirname "$source")")/main.cpp with $backends linked"
+    grep -q "multiple definition of .CreateDefaultPlatform" "$tmp/two.log" ||
+      fail "with $backends the link failed for another reason: $(grep -m3 error "$tmp/two.log")"
+  done
+done
+echo "ok: a program with two backends does not link, in either order"
 
 echo PASS
