@@ -60,7 +60,8 @@ set(BP_X11_BACKEND_FILES
     platform/x11/x11keys.h platform/x11/x11keys.cpp
     platform/x11/x11wire.h platform/x11/x11wire.cpp
     platform/x11/x11icon.h platform/x11/x11icon.cpp
-    platform/x11/staging_ring.h platform/x11/staging_ring.cpp)
+    platform/x11/staging_ring.h platform/x11/staging_ring.cpp
+    platform/x11/startup_notice.h platform/x11/startup_notice.cpp)
 set(BP_X11_FILES ${BP_X11_BACKEND_FILES} platform/x11/x11default.cpp)
 set(BP_WIN32_FILES platform/win32/dib.h platform/win32/gditext.cpp platform/win32/win32platform.cpp)
 

@@ -10,6 +10,7 @@
 #include "platform/x11/x11platform.h"
 
 #include "framework/utf8.h"
+#include "platform/x11/startup_notice.h"
 #include "platform/x11/x11icon.h"
 #include "platform/x11/x11keys.h"
 #include "platform/x11/x11present.h"
@@ -26,10 +27,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 namespace {
 
@@ -59,10 +62,15 @@ enum TAtomId {
   aUtf8String,
   aNetWmIcon,
   aNetWmPid,
+  aNetStartupId,
+  aNetStartupInfoBegin,
+  aNetStartupInfo,
   aAtomCount
 };
-const char* const kAtomNames[aAtomCount] = {"WM_PROTOCOLS", "WM_DELETE_WINDOW", "_NET_WM_NAME",
-                                            "UTF8_STRING",  "_NET_WM_ICON",     "_NET_WM_PID"};
+const char* const kAtomNames[aAtomCount] = {
+    "WM_PROTOCOLS",     "WM_DELETE_WINDOW", "_NET_WM_NAME",    "UTF8_STRING",
+    "_NET_WM_ICON",     "_NET_WM_PID",      "_NET_STARTUP_ID", "_NET_STARTUP_INFO_BEGIN",
+    "_NET_STARTUP_INFO"};
 
 class TX11Window;
 
@@ -104,6 +112,7 @@ class TX11Platform final : public TPlatform {
   bool FTriedInputMethod = false;
   XIM FInputMethod = nullptr;
   Atom FAtoms[aAtomCount] = {};
+  std::string FStartupId;  // of the launch that started us, until a window is shown
   std::unordered_map<Window, TX11Window*> FWindows;
 };
 
@@ -159,6 +168,10 @@ TX11Platform::TX11Platform()
       }) {
   FDisplayName = DisplayString(FDisplay);
   FScreen = DefaultScreen(FDisplay);
+  std::string refused;
+  FStartupId = TakeStartupId(refused);
+  if (!refused.empty())
+    std::fprintf(stderr, "DESKTOP_STARTUP_ID is not used: %s\n", refused.c_str());
   auto fail = [this](const char* why) {
     XCloseDisplay(FDisplay);
     throw EPlatformError(why);
@@ -602,7 +615,18 @@ void TX11Window::SetIconFrom(const TIconProducer& produce) {
 }
 
 void TX11Window::Show() {
+  // The first window shown ends the launch: it carries the launch's ID as it is mapped, and the
+  // launcher hears that it is up.
+  const std::string startup = std::exchange(FPlatform.FStartupId, {});
+  if (!startup.empty())
+    XChangeProperty(FDisplay, FWindow, FPlatform.FAtoms[aNetStartupId],
+                    FPlatform.FAtoms[aUtf8String], 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(startup.data()),
+                    static_cast<int>(startup.size()));
   XMapWindow(FDisplay, FWindow);
+  if (!startup.empty())
+    SendStartupRemove(FDisplay, FPlatform.FScreen, FPlatform.FAtoms[aNetStartupInfoBegin],
+                      FPlatform.FAtoms[aNetStartupInfo], startup);
   XFlush(FDisplay);
   FVisible = true;
 }
