@@ -472,6 +472,11 @@ void TCustomForm::FocusEvent(bool gained) {
   (void)gained;
 }
 
+// Where the window system has put the window; the form does not follow it yet.
+void TCustomForm::BoundsEvent(const TRect&) {}
+
+void TCustomForm::ShowStateEvent(TWindowShow) {}
+
 void TCustomForm::CloseRequest() {
   try {
     Close();

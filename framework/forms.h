@@ -100,6 +100,8 @@ class TCustomForm : public TWinControl, public IControlHost, private IWindowEven
   void ExposeEvent(const TRect& r) override;
   void FocusEvent(bool gained) override;
   void CloseRequest() override;
+  void BoundsEvent(const TRect& client) override;
+  void ShowStateEvent(TWindowShow state) override;
   TControl* ControlUnderPointer() const;
   // Returns what was under the pointer when tracked.
   TControl* TrackPointer();

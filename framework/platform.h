@@ -55,6 +55,24 @@ struct TKeyEvent {
   TShiftState Shift;
 };
 
+// How a top-level window is framed: none, a fixed frame, a frame a person can drag, a dialog's, and
+// a tool window's (a small caption, no task bar entry) fixed or sizeable.
+enum class TWindowFrame : uint8_t { NoFrame, Fixed, Sizeable, Dialog, Tool, SizeableTool };
+
+// What a top-level window lets a person do: its frame, the buttons of its caption and the limits of
+// its client area's size (0 where there is none; a minimum above the maximum wins).
+struct TWindowStyle {
+  TWindowFrame Frame = TWindowFrame::Sizeable;
+  bool SystemMenu = true;
+  bool Minimize = true;
+  bool Maximize = true;
+  TSize MinClient;
+  TSize MaxClient;
+  friend bool operator==(const TWindowStyle&, const TWindowStyle&) = default;
+};
+
+enum class TWindowShow : uint8_t { Normal, Minimized, Maximized };
+
 // Implemented by the framework's form; a backend calls it from ProcessEvents.
 class IWindowEvents {
  public:
@@ -63,6 +81,13 @@ class IWindowEvents {
   virtual void ExposeEvent(const TRect& r) = 0;
   virtual void FocusEvent(bool gained) = 0;
   virtual void CloseRequest() = 0;
+  // The window system moved or resized the window (the manager placing or maximising it, a person
+  // dragging its frame): client is its client area on the screen now. The surface has the new
+  // size already, and what it did not hold before is undefined until painted. A backend reports a
+  // run of these that it has read at once as the last of them.
+  virtual void BoundsEvent(const TRect& client) = 0;
+  // The window system minimised, maximised or restored the window.
+  virtual void ShowStateEvent(TWindowShow state) = 0;
 
  protected:
   ~IWindowEvents() = default;
@@ -92,6 +117,12 @@ class TPlatformWindow {
   // by default they are gathered for SetIcon.
   using TIconProducer = std::function<void(const std::function<void(const TIconImage&)>&)>;
   virtual void SetIconFrom(const TIconProducer& produce);
+  // How the window is framed and may be sized, told before the first Show and whenever it
+  // changes; a backend without frames keeps nothing of it.
+  virtual void SetStyle(const TWindowStyle& style) { (void)style; }
+  // Asks for the window to be shown normal, minimised or maximised. The window system answers,
+  // when it has done so, with a ShowStateEvent and, for a new size, a BoundsEvent.
+  virtual void SetShowState(TWindowShow state) { (void)state; }
   virtual void Show() = 0;
   virtual void Hide() = 0;
   virtual bool Visible() const = 0;
