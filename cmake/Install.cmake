@@ -11,7 +11,9 @@
 #   lib/cmake/BorderPanel/  find_package(BorderPanel CONFIG): BorderPanel::framework (its
 #                           layers: BorderPanel::framework_objects, _graphics, _controls),
 #                           BorderPanel::borderpanel, BorderPanel::platform_headless,
-#                           BorderPanel::platform_x11
+#                           BorderPanel::platform_x11; the tools BorderPanel::formconv and
+#                           BorderPanel::embed, and borderpanel_add_form (BorderPanelForms.cmake)
+#   bin/formconv, bin/embed the form-description tool and the byte embedder
 #   lib/pkgconfig/          borderpanel.pc, borderpanel-headless.pc, borderpanel-x11.pc
 #   bin/borderpanel_demo, share/applications/borderpanel-demo.desktop (made at install time: it
 #                           starts the program by its path under the prefix),
@@ -63,6 +65,8 @@ install(TARGETS framework_objects framework_graphics framework_controls framewor
         EXPORT BorderPanelTargets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
         INCLUDES DESTINATION ${BP_INCLUDE_DIR})
+# The form tools, BorderPanel::formconv and BorderPanel::embed, which borderpanel_add_form runs.
+install(TARGETS formconv embed EXPORT BorderPanelTargets RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 set(BP_FRAMEWORK_HEADERS ${BP_FRAMEWORK_OBJECTS_FILES} ${BP_FRAMEWORK_GRAPHICS_FILES}
                          ${BP_FRAMEWORK_CONTROLS_FILES})
 list(FILTER BP_FRAMEWORK_HEADERS INCLUDE REGEX "\\.h$")
@@ -80,6 +84,7 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/BorderPanelConfigVersion.
                                  COMPATIBILITY SameMinorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/BorderPanelConfig.cmake
               ${PROJECT_BINARY_DIR}/BorderPanelConfigVersion.cmake
+              ${PROJECT_SOURCE_DIR}/cmake/BorderPanelForms.cmake
         DESTINATION ${BP_CMAKE_DIR})
 
 # pkg-config, with paths relative to the .pc file so that the installed tree may move.

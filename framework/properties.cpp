@@ -203,6 +203,12 @@ const TClassInfo* FindClass(std::string_view name) {
   return nullptr;
 }
 
+std::vector<const TClassInfo*> RegisteredClasses() {
+  TRegistry& r = Registry();
+  std::lock_guard g(r.Lock);
+  return r.Classes;
+}
+
 namespace props {
 TPropInfo StoredOrd(std::string_view name, const TTypeInfo& type, std::optional<int64_t> def) {
   TPropInfo p{name, &type, def};

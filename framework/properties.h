@@ -185,6 +185,8 @@ struct TClassInfo {
 // Class registry, by name (letter case ignored). RegisterClass is idempotent.
 void RegisterClass(const TClassInfo& cls);
 const TClassInfo* FindClass(std::string_view name);
+// The registered classes, in the order registered.
+std::vector<const TClassInfo*> RegisteredClasses();
 
 // Registers a class while static objects are set up. Defined in the source file that defines
 // the class's own methods, it is linked into every program that uses the class, so such a

@@ -1,6 +1,16 @@
 #include "framework/stream_format.h"
 
+#include <algorithm>
+
 #include "framework/utf8.h"
+
+bool TFormErrors::Add(const EFormError& e) {
+  if (List.size() > Limit) return false;
+  List.push_back(e);
+  if (List.size() <= Limit) return true;
+  TooMany = true;
+  return false;
+}
 
 namespace stream_format {
 
@@ -8,8 +18,78 @@ void Fail(const std::string& what) {
   throw EFormError("form description: " + what);
 }
 
+void FailAt(const std::string& what, size_t pos, const std::string& after) {
+  throw EFormError("form description: " + what + At(pos) + after, what + after, pos);
+}
+
 std::string At(size_t pos) {
   return " at byte " + std::to_string(pos);
+}
+
+namespace {
+
+char Folded(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// Edits from a to b, a swap of neighbours counting as one (the optimal string alignment
+// distance), letter case ignored; stops early once it is past `limit`.
+size_t EditDistance(std::string_view a, std::string_view b, size_t limit) {
+  const size_t m = a.size(), n = b.size();
+  if ((m > n ? m - n : n - m) > limit) return limit + 1;
+  std::vector<size_t> before(n + 1), last(n + 1), row(n + 1);
+  for (size_t j = 0; j <= n; ++j)
+    last[j] = j;
+  for (size_t i = 1; i <= m; ++i) {
+    row[0] = i;
+    size_t best = row[0];
+    for (size_t j = 1; j <= n; ++j) {
+      const bool same = Folded(a[i - 1]) == Folded(b[j - 1]);
+      row[j] = std::min({last[j] + 1, row[j - 1] + 1, last[j - 1] + (same ? 0 : 1)});
+      if (i > 1 && j > 1 && Folded(a[i - 1]) == Folded(b[j - 2]) &&
+          Folded(a[i - 2]) == Folded(b[j - 1]))
+        row[j] = std::min(row[j], before[j - 2] + 1);
+      best = std::min(best, row[j]);
+    }
+    if (best > limit) return limit + 1;
+    std::swap(before, last);
+    std::swap(last, row);
+  }
+  return last[n];
+}
+
+}  // namespace
+
+std::string DidYouMean(std::string_view name, std::span<const std::string_view> candidates) {
+  // Names are short; a crafted one of megabytes is no misspelling of any.
+  constexpr size_t kLongest = 256;
+  if (name.size() > kLongest) return "";
+  const size_t limit = name.size() <= 4 ? 1 : 2;
+  const std::string_view* nearest = nullptr;
+  size_t distance = limit + 1;
+  for (const std::string_view& c : candidates) {
+    const size_t d = EditDistance(name, c, limit);
+    if (d < distance) {
+      distance = d;
+      nearest = &c;
+    }
+  }
+  if (!nearest) return "";
+  return "; did you mean " + Quote(*nearest) + "?";
+}
+
+std::string ValidNames(std::string_view what, std::span<const std::string_view> names) {
+  constexpr size_t kShown = 32;
+  std::string s = " (valid ";
+  s.append(what);
+  s += ": ";
+  for (size_t i = 0; i < names.size() && i < kShown; ++i) {
+    if (i) s += ", ";
+    s += EscapeUnprintable(names[i]);
+  }
+  if (names.size() > kShown) s += ", \u2026";
+  s += ")";
+  return s;
 }
 
 std::string Quote(std::string_view s) {
@@ -32,9 +112,16 @@ std::string Quote(std::string_view s) {
   return out;
 }
 
+std::string NestingError() {
+  return "objects nested deeper than " + std::to_string(kMaxDepth) + " levels";
+}
+
 void CheckNesting(int childDepth, const std::string& where) {
-  if (childDepth >= kMaxDepth)
-    Fail("objects nested deeper than " + std::to_string(kMaxDepth) + " levels" + where);
+  if (childDepth >= kMaxDepth) Fail(NestingError() + where);
+}
+
+void CheckNesting(int childDepth, size_t pos) {
+  if (childDepth >= kMaxDepth) FailAt(NestingError(), pos);
 }
 
 bool IsIntType(uint8_t t) {
@@ -74,7 +161,7 @@ int DigitValue(unsigned char c, bool hex) {
 
 void CheckUtf8(std::string_view s, size_t start) {
   if (const size_t bad = FindInvalidUtf8(s); bad != std::string_view::npos)
-    Fail("invalid UTF-8 in a string" + At(start + bad));
+    FailAt("invalid UTF-8 in a string", start + bad);
 }
 
 void CheckWritable(TTypeKind kind, std::string_view s, const std::string& where) {
@@ -148,13 +235,15 @@ TValue ReadValue(TBinaryInput& in, const std::string& context) {
     }
     case vaSet:
       for (;;) {
+        const size_t pos = in.Pos();
         std::string e = in.ReadShortString("a set element");
         if (e.empty()) break;
         v.Elements.push_back(std::move(e));
+        v.ElementPos.push_back(pos);
       }
       break;
     default:
-      Fail(context + "unsupported value (type " + std::to_string(v.Type) + ")" + At(v.Pos));
+      FailAt(context + "unsupported value (type " + std::to_string(v.Type) + ")", v.Pos);
   }
   return v;
 }
@@ -167,13 +256,13 @@ THeader ReadHeader(TBinaryInput& in) {
     h.Flags = b & 0x0F;
     if (h.Flags & ffChildPos) {
       TValue v = ReadValue(in, "child position: ");
-      if (!IsIntType(v.Type)) Fail("child position: integer expected" + At(v.Pos));
+      if (!IsIntType(v.Type)) FailAt("child position: integer expected", v.Pos);
       h.Position = v.Int;
     }
   }
   h.ClassPos = in.Pos();
   h.ClassName = in.ReadShortString("a class name");
-  if (h.ClassName.empty()) Fail("class name expected" + At(h.ClassPos));
+  if (h.ClassName.empty()) FailAt("class name expected", h.ClassPos);
   h.NamePos = in.Pos();
   h.ObjectName = in.ReadShortString("an object name");
   return h;

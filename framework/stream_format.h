@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,12 +24,26 @@ inline constexpr std::string_view kSignature = "TPF0";
 enum : uint8_t { ffInherited = 1, ffChildPos = 2, ffInline = 4 };
 
 [[noreturn]] void Fail(const std::string& what);
+// The error `what` at byte pos of the binary form; `after` (a suggestion, the values a
+// property takes) follows the place in the message: "... 'Foo' of Child1 at byte 37; did you
+// mean 'Font'?".
+[[noreturn]] void FailAt(const std::string& what, size_t pos, const std::string& after = "");
 std::string At(size_t pos);
+
+// "; did you mean 'X'?" for the candidate nearest to name (letter case ignored), when one is
+// within 2 edits (1 for a name of 4 characters or fewer; an edit inserts, removes, changes or
+// swaps two neighbouring characters); else "".
+std::string DidYouMean(std::string_view name, std::span<const std::string_view> candidates);
+// " (valid values: a, b, c)" with `what` for "values", cut after 32 names.
+std::string ValidNames(std::string_view what, std::span<const std::string_view> names);
 // s in quotes for a message, cut after 64 bytes, what cannot be printed escaped
 // (EscapeUnprintable: 'Capt\xffion', '\uFEFFobject').
 std::string Quote(std::string_view s);
-// An object at childDepth (the root is 0) is one level too many; where ends the message.
+// An object at childDepth (the root is 0) is one level too many; where ends the message, or
+// it is at byte pos.
 void CheckNesting(int childDepth, const std::string& where);
+void CheckNesting(int childDepth, size_t pos);
+std::string NestingError();
 
 bool IsIntType(uint8_t t);
 // The characters of identifiers in the text form; dots for "Font.Color" and "Form2.Button1",
@@ -95,7 +110,7 @@ class TBinaryInput {
   void ReadSignature() {
     if (FData.size() < kSignature.size()) Need(kSignature.size(), "the signature");
     if (FData.substr(0, kSignature.size()) != kSignature)
-      Fail("bad signature at byte 0 (expected TPF0)");
+      FailAt("bad signature", 0, " (expected TPF0)");
     FPos = kSignature.size();
   }
 
@@ -103,13 +118,13 @@ class TBinaryInput {
   // anything else is data nobody would read, most likely a damaged or concatenated stream.
   void CheckTrailing() const {
     for (size_t i = FPos; i < FData.size(); ++i)
-      if (FData[i] != 0) Fail("unexpected data after the root object" + At(i));
+      if (FData[i] != 0) FailAt("unexpected data after the root object", i);
   }
 
  private:
   void Need(size_t n, const char* reading) const {
     if (FData.size() - FPos < n)
-      Fail("truncated at byte " + std::to_string(FData.size()) + " (reading " + reading + ")");
+      FailAt("truncated", FData.size(), std::string(" (reading ") + reading + ")");
   }
 
   std::string_view FData;
@@ -177,6 +192,7 @@ struct TValue {
   int64_t Int = 0;
   std::string Str;  // strings as UTF-8, identifiers
   std::vector<std::string> Elements;
+  std::vector<size_t> ElementPos;  // of each element's length byte
 };
 
 // `context` leads the message for a value type nothing here can read.

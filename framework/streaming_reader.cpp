@@ -12,13 +12,22 @@ class TComponentReader {
  public:
   TComponentReader(std::string_view bytes, TComponent* root) : FIn(bytes), FRoot(root) {}
 
-  // Runs the read; on any failure undoes what the reader made and lets the error go on.
+  // Runs the read; on any failure undoes what the reader made and lets the error go on. When
+  // errors are collected, one that ends the read is collected too, and any error collected
+  // fails the read with the first.
   template <class F>
   void Run(F&& body) {
     try {
-      FIn.ReadSignature();
-      body();
-      FIn.CheckTrailing();
+      try {
+        FIn.ReadSignature();
+        body();
+        FIn.CheckTrailing();
+      } catch (const EFormError& e) {
+        if (!FErrors) throw;
+        if (!FStopped) FErrors->Add(e);
+      } catch (const TStop&) {
+      }
+      if (FErrors && !FErrors->List.empty()) throw FErrors->List.front();
       for (TComponent* c : FLoading)
         c->Loaded();
     } catch (...) {
@@ -27,16 +36,18 @@ class TComponentReader {
     }
   }
 
+  TFormErrors* FErrors = nullptr;
+
   TBinaryInput FIn;
   TComponent* FRoot;                // binds events, publishes the fields, owns the children
   TComponent* FReadRoot = nullptr;  // the root when the caller supplied it
   size_t FRootOwned = 0;            // how many components the supplied root owned before
 
   TComponent* Create(const TClassInfo& cls, TComponent* owner, size_t pos) {
-    if (!cls.Create) Fail("class " + Quote(cls.Name) + " cannot be created" + At(pos));
+    if (!cls.Create) FailAt("class " + Quote(cls.Name) + " cannot be created", pos);
     TComponent* c = nullptr;
     Guard("creating " + Quote(cls.Name), pos, [&] { c = cls.Create(owner); });
-    if (!c) Fail("class " + Quote(cls.Name) + " cannot be created" + At(pos));
+    if (!c) FailAt("class " + Quote(cls.Name) + " cannot be created", pos);
     FCreated.push_back(c);
     return c;
   }
@@ -60,8 +71,9 @@ class TComponentReader {
 
   void AssignField(const TFieldInfo& field, TComponent& c, size_t pos) {
     if (!c.ClassInfo().InheritsFrom(field.Class()))
-      Fail("field " + Quote(field.Name) + " of " + DisplayName(*FRoot) + " holds a " +
-           std::string(field.Class().Name) + ", not a " + std::string(c.ClassName()) + At(pos));
+      FailAt("field " + Quote(field.Name) + " of " + DisplayName(*FRoot) + " holds a " +
+                 std::string(field.Class().Name) + ", not a " + std::string(c.ClassName()),
+             pos);
     field.Set(*FRoot, &c);
     FFields.push_back(&field);
   }
@@ -75,27 +87,74 @@ class TComponentReader {
       ReadProperty(c, name, pos);
     }
     for (size_t pos = FIn.Pos(); !FIn.EndOfObjects(); pos = FIn.Pos()) {
-      CheckNesting(depth + 1, At(pos));
+      CheckNesting(depth + 1, pos);
       ReadChild(c, depth + 1);
     }
   }
 
+  // The class a description names, from the registry; an unknown one is refused with the
+  // nearest registered name, or the field's class.
+  static const TClassInfo& ClassNamed(const THeader& h, const TFieldInfo* field) {
+    if (const TClassInfo* cls = FindClass(h.ClassName)) return *cls;
+    std::vector<std::string_view> names;
+    if (field) names.push_back(field->Class().Name);
+    for (const TClassInfo* c : RegisteredClasses())
+      names.push_back(c->Name);
+    FailAt("unknown class " + Quote(h.ClassName), h.ClassPos, DidYouMean(h.ClassName, names));
+  }
+
  private:
+  struct TStop {};  // past the limit of errors collected
+
+  // With errors collected, an error of what f reads is collected and the read goes on after
+  // it; false then.
+  template <class F>
+  bool Recover(F&& f) {
+    if (!FErrors) {
+      f();
+      return true;
+    }
+    try {
+      f();
+      return true;
+    } catch (const EFormError& e) {
+      if (!FErrors->Add(e)) {
+        FStopped = true;
+        throw TStop{};
+      }
+      return false;
+    }
+  }
+
+  // An object nothing is made for: its properties and children are read past.
+  void SkipBody(int depth) {
+    while (!FIn.ReadShortString("a property name").empty())
+      ReadValue(FIn, "");
+    for (size_t pos = FIn.Pos(); !FIn.EndOfObjects(); pos = FIn.Pos()) {
+      CheckNesting(depth + 1, pos);
+      ReadHeader(FIn);
+      SkipBody(depth + 1);
+    }
+  }
+
   void ReadChild(TComponent& parent, int depth) {
     const THeader h = ReadHeader(FIn);
     const TFieldInfo* field = FieldFor(h.ObjectName);
-    const TClassInfo* cls = nullptr;
-    if (field && SameText(field->Class().Name, h.ClassName))
-      cls = &field->Class();
-    else
-      cls = FindClass(h.ClassName);
-    if (!cls) Fail("unknown class " + Quote(h.ClassName) + At(h.ClassPos));
-    TComponent* child = Create(*cls, FRoot, h.ClassPos);
+    TComponent* child = nullptr;
+    const bool made = Recover([&] {
+      const TClassInfo& cls = field && SameText(field->Class().Name, h.ClassName)
+                                  ? field->Class()
+                                  : ClassNamed(h, field);
+      child = Create(cls, FRoot, h.ClassPos);
+    });
+    if (!made) return SkipBody(depth);
     BeginLoading(*child);
-    SetName(*child, h.ObjectName, h.NamePos);
-    if (field) AssignField(*field, *child, h.ClassPos);
-    Guard("object " + Quote(DisplayName(*child)), h.ClassPos,
-          [&] { child->SetParentComponent(&parent); });
+    Recover([&] { SetName(*child, h.ObjectName, h.NamePos); });
+    if (field) Recover([&] { AssignField(*field, *child, h.ClassPos); });
+    Recover([&] {
+      Guard("object " + Quote(DisplayName(*child)), h.ClassPos,
+            [&] { child->SetParentComponent(&parent); });
+    });
     ReadBody(*child, depth);
   }
 
@@ -103,29 +162,54 @@ class TComponentReader {
     const std::string where = "property " + Quote(name) + " of " + DisplayName(c);
     TPersistent* target = &c;
     const TPropInfo* prop = nullptr;
-    std::string_view rest = name;
-    for (;;) {
-      const size_t dot = rest.find('.');
-      prop = target->ClassInfo().FindProperty(rest.substr(0, dot));
-      if (!prop || !prop->Type)
-        Fail("unknown property " + Quote(name) + " of " + DisplayName(c) + At(pos));
-      if (dot == std::string_view::npos) break;
-      if (prop->Type->Kind != TTypeKind::tkClass || !prop->GetObject)
-        Fail("unknown property " + Quote(name) + " of " + DisplayName(c) + At(pos));
-      TPersistent* sub = nullptr;
-      Guard(where, pos, [&] { sub = prop->GetObject(*target, *prop); });
-      if (!sub) Fail(where + ": " + Quote(prop->Name) + " has no object" + At(pos));
-      target = sub;
-      rest = rest.substr(dot + 1);
-    }
+    const bool found = Recover([&] {
+      std::string_view rest = name;
+      for (;;) {
+        const size_t dot = rest.find('.');
+        const std::string_view part = rest.substr(0, dot);
+        prop = target->ClassInfo().FindProperty(part);
+        const bool object =
+            prop && prop->Type && prop->Type->Kind == TTypeKind::tkClass && prop->GetObject;
+        if (!prop || !prop->Type || (dot != std::string_view::npos && !object))
+          UnknownProperty(c, name, name.size() - rest.size(), *target,
+                          dot == std::string_view::npos, pos);
+        if (dot == std::string_view::npos) break;
+        TPersistent* sub = nullptr;
+        Guard(where, pos, [&] { sub = prop->GetObject(*target, *prop); });
+        if (!sub) FailAt(where + ": " + Quote(prop->Name) + " has no object", pos);
+        target = sub;
+        rest = rest.substr(dot + 1);
+      }
+    });
     const TValue v = ReadValue(FIn, where + ": ");
-    Guard(where, v.Pos, [&] { Assign(*target, *prop, v, where); });
+    if (found) Recover([&] { Guard(where, v.Pos, [&] { Assign(*target, *prop, v, where); }); });
+  }
+
+  // The part of a dotted name from `from` on is none of target's properties: the nearest one
+  // is suggested, under the same prefix (only those with sub-objects where more follows).
+  [[noreturn]] static void UnknownProperty(const TComponent& c, const std::string& name,
+                                           size_t from, const TPersistent& target, bool last,
+                                           size_t pos) {
+    const std::string_view rest = std::string_view(name).substr(from);
+    const std::string_view part = rest.substr(0, rest.find('.'));
+    std::vector<std::string_view> names;
+    for (const TPropInfo* p : target.ClassInfo().AllProperties())
+      if (p->Type && (last || (p->Type->Kind == TTypeKind::tkClass && p->GetObject)))
+        names.push_back(p->Name);
+    std::string hint = DidYouMean(part, names);
+    if (!hint.empty()) {
+      // "; did you mean 'Color'?" as the whole dotted name: "'Font.Color'".
+      const size_t q = hint.find('\'') + 1;
+      hint.insert(q, name.substr(0, from));
+      hint.insert(hint.size() - 2, rest.substr(part.size()));
+    }
+    FailAt("unknown property " + Quote(name) + " of " + DisplayName(c), pos, hint);
   }
 
   void Assign(TPersistent& obj, const TPropInfo& p, const TValue& v, const std::string& where) {
     const TTypeInfo& t = *p.Type;
-    auto expected = [&](const char* what) { Fail(where + ": " + what + " expected" + At(v.Pos)); };
-    auto readOnly = [&] { Fail(where + ": the property cannot be set" + At(v.Pos)); };
+    auto expected = [&](const char* what) { FailAt(where + ": " + what + " expected", v.Pos); };
+    auto readOnly = [&] { FailAt(where + ": the property cannot be set", v.Pos); };
     auto setOrd = [&](int64_t n) {
       if (!p.SetOrd) readOnly();
       p.SetOrd(obj, p, n);
@@ -139,12 +223,15 @@ class TComponentReader {
       case TTypeKind::tkInt64: {
         if (IsIntType(v.Type)) {
           if (v.Int < t.MinValue || v.Int > t.MaxValue)
-            Fail(where + ": value " + std::to_string(v.Int) + " out of range" + At(v.Pos));
+            FailAt(where + ": value " + std::to_string(v.Int) + " out of range", v.Pos);
           setOrd(v.Int);
         } else if (v.Type == vaIdent && !t.Idents.empty()) {
-          for (const TIdentMapEntry& e : t.Idents)
+          std::vector<std::string_view> names;
+          for (const TIdentMapEntry& e : t.Idents) {
             if (SameText(e.Name, v.Str)) return setOrd(IdentValue(t, e.Value));
-          Fail(where + ": unknown identifier " + Quote(v.Str) + At(v.Pos));
+            names.push_back(e.Name);
+          }
+          FailAt(where + ": unknown identifier " + Quote(v.Str), v.Pos, DidYouMean(v.Str, names));
         } else {
           expected("integer");
         }
@@ -154,7 +241,8 @@ class TComponentReader {
         if (v.Type != vaIdent) expected("enumeration value");
         for (size_t i = 0; i < t.Names.size(); ++i)
           if (SameText(t.Names[i], v.Str)) return setOrd(static_cast<int64_t>(i));
-        Fail(where + ": " + Quote(v.Str) + " is not a value of " + std::string(t.Name) + At(v.Pos));
+        FailAt(where + ": " + Quote(v.Str) + " is not a value of " + std::string(t.Name), v.Pos,
+               DidYouMean(v.Str, t.Names) + ValidNames("values", t.Names));
       }
       case TTypeKind::tkBool:
         if (v.Type != vaFalse && v.Type != vaTrue) expected("True or False");
@@ -162,13 +250,16 @@ class TComponentReader {
       case TTypeKind::tkSet: {
         if (v.Type != vaSet) expected("set");
         uint64_t mask = 0;
-        for (const std::string& e : v.Elements) {
+        const std::span<const std::string_view> names =
+            t.Names.first(std::min<size_t>(t.Names.size(), 64));
+        for (size_t k = 0; k < v.Elements.size(); ++k) {
+          const std::string& e = v.Elements[k];
           size_t i = 0;
-          while (i < t.Names.size() && i < 64 && !SameText(t.Names[i], e))
+          while (i < names.size() && !SameText(names[i], e))
             ++i;
-          if (i == t.Names.size() || i == 64)
-            Fail(where + ": " + Quote(e) + " is not an element of " + std::string(t.Name) +
-                 At(v.Pos));
+          if (i == names.size())
+            FailAt(where + ": " + Quote(e) + " is not an element of " + std::string(t.Name),
+                   v.ElementPos[k], DidYouMean(e, names) + ValidNames("elements", names));
           mask |= uint64_t{1} << i;
         }
         return setOrd(static_cast<int64_t>(mask));
@@ -187,16 +278,24 @@ class TComponentReader {
         if (v.Type == vaNil) return p.SetMethod(obj, p, TMethod{});
         if (v.Type != vaIdent) expected("method name");
         const TMethodInfo* m = FRoot->ClassInfo().FindMethod(v.Str);
-        if (!m) Fail(where + ": method " + Quote(v.Str) + " not found" + At(v.Pos));
+        if (!m) {
+          std::vector<std::string_view> names;  // the root's methods of the event's type
+          for (const TClassInfo* c = &FRoot->ClassInfo(); c; c = c->Parent)
+            for (const TMethodInfo& k : c->Methods)
+              if (&k.Type() == &t) names.push_back(k.Name);
+          FailAt(where + ": method " + Quote(v.Str) + " not found", v.Pos,
+                 DidYouMean(v.Str, names));
+        }
         if (&m->Type() != &t)
-          Fail(where + ": method " + Quote(v.Str) + " is a " + std::string(m->Type().Name) +
-               ", not a " + std::string(t.Name) + At(v.Pos));
+          FailAt(where + ": method " + Quote(v.Str) + " is a " + std::string(m->Type().Name) +
+                     ", not a " + std::string(t.Name),
+                 v.Pos);
         return p.SetMethod(obj, p, TMethod{m->Code, FRoot});
       }
       case TTypeKind::tkClass:
         break;
     }
-    Fail(where + ": unsupported value" + At(v.Pos));
+    FailAt(where + ": unsupported value", v.Pos);
   }
 
   // Errors of the framework (a setter refusing a value, a taken name) become errors of the
@@ -211,7 +310,7 @@ class TComponentReader {
     } catch (const EPlatformError&) {
       throw;
     } catch (const Exception& e) {
-      Fail(where + ": " + e.what() + At(pos));
+      FailAt(where + ": " + e.what(), pos);
     }
   }
 
@@ -237,21 +336,21 @@ class TComponentReader {
   std::vector<TComponent*> FCreated;
   std::vector<TComponent*> FLoading;  // in the order read, for Loaded
   std::vector<const TFieldInfo*> FFields;
+  bool FStopped = false;  // the errors collected are past their limit
 };
-
-}  // namespace
 
 // The root takes the description's object name even when it had another one, so a form always
 // answers to the name its description gives it; a nameless description leaves the name alone.
-void ReadRootComponent(TComponent& root, std::string_view bytes) {
+void ReadRoot(TComponent& root, std::string_view bytes, TFormErrors* errors) {
   TComponentReader r(bytes, &root);
+  r.FErrors = errors;
   r.FReadRoot = &root;
   r.FRootOwned = root.Components().size();
   r.Run([&] {
     const THeader h = ReadHeader(r.FIn);
     if (!SameText(h.ClassName, root.ClassName()))
-      Fail("class " + Quote(h.ClassName) + At(h.ClassPos) + " is not the root's class " +
-           std::string(root.ClassName()));
+      FailAt("class " + Quote(h.ClassName), h.ClassPos,
+             " is not the root's class " + std::string(root.ClassName()));
     r.BeginLoading(root);
     r.SetName(root, h.ObjectName, h.NamePos);
     r.ReadBody(root, 0);
@@ -260,14 +359,13 @@ void ReadRootComponent(TComponent& root, std::string_view bytes) {
 
 // With an owner, the component is placed in the owner's published field of its name like any
 // child; its own children are owned by the owner too.
-TComponent* ReadComponent(std::string_view bytes, TComponent* owner) {
+TComponent* Read(std::string_view bytes, TComponent* owner, TFormErrors* errors) {
   TComponentReader r(bytes, owner);
+  r.FErrors = errors;
   TComponent* result = nullptr;
   r.Run([&] {
     const THeader h = ReadHeader(r.FIn);
-    const TClassInfo* cls = FindClass(h.ClassName);
-    if (!cls) Fail("unknown class " + Quote(h.ClassName) + At(h.ClassPos));
-    result = r.Create(*cls, owner, h.ClassPos);
+    result = r.Create(TComponentReader::ClassNamed(h, nullptr), owner, h.ClassPos);
     if (!owner) r.FRoot = result;
     r.BeginLoading(*result);
     r.SetName(*result, h.ObjectName, h.NamePos);
@@ -277,4 +375,22 @@ TComponent* ReadComponent(std::string_view bytes, TComponent* owner) {
     r.ReadBody(*result, 0);
   });
   return result;
+}
+
+}  // namespace
+
+void ReadRootComponent(TComponent& root, std::string_view bytes) {
+  ReadRoot(root, bytes, nullptr);
+}
+
+void ReadRootComponent(TComponent& root, std::string_view bytes, TFormErrors& errors) {
+  ReadRoot(root, bytes, &errors);
+}
+
+TComponent* ReadComponent(std::string_view bytes, TComponent* owner) {
+  return Read(bytes, owner, nullptr);
+}
+
+TComponent* ReadComponent(std::string_view bytes, TComponent* owner, TFormErrors& errors) {
+  return Read(bytes, owner, &errors);
 }

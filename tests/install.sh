@@ -36,6 +36,7 @@ expected=(
   lib/cmake/BorderPanel/BorderPanelTargets.cmake
   lib/pkgconfig/borderpanel.pc lib/pkgconfig/borderpanel-headless.pc lib/pkgconfig/borderpanel-x11.pc
   bin/borderpanel_demo share/applications/borderpanel-demo.desktop
+  bin/formconv bin/embed lib/cmake/BorderPanel/BorderPanelForms.cmake
 )
 for size in 16 32 48 64 128 256; do
   expected+=("share/icons/hicolor/${size}x${size}/apps/borderpanel-demo.png")
@@ -44,7 +45,10 @@ for f in "${expected[@]}"; do
   [[ -f $prefix/$f ]] || fail "not installed: $f"
 done
 echo "ok: ${#expected[@]} files in place"
-[[ -x $prefix/bin/borderpanel_demo ]] || fail "bin/borderpanel_demo is not executable"
+for program in borderpanel_demo formconv embed; do
+  [[ -x $prefix/bin/$program ]] || fail "bin/$program is not executable"
+done
+"$prefix/bin/formconv" --check "$src/resources/form1.lfm" || fail "the installed formconv, moved, does not run"
 
 # The icon theme's images are the application icon's own, each of the size its folder names.
 for size in 16 32 48 64 128 256; do
@@ -98,9 +102,29 @@ echo "ok: installed with DESTDIR, the desktop entry starts $staged_prefix/bin/bo
 cmake -S "$src/tests/consumer" -B "$tmp/consumer" -DCMAKE_PREFIX_PATH="$prefix" \
   -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_BUILD_TYPE=Release >"$tmp/configure.log" 2>&1 ||
   fail "configuring the consumer: $(tail -5 "$tmp/configure.log")"
-cmake --build "$tmp/consumer" >"$tmp/build.log" 2>&1 ||
+cmake --build "$tmp/consumer" --verbose >"$tmp/build.log" 2>&1 ||
   fail "building the consumer: $(grep -m5 -i error "$tmp/build.log")"
 "$tmp/consumer/consumer" || fail "the consumer built with find_package failed"
+# The form example, its description made into the program by borderpanel_add_form with the tools
+# of the moved package; headless, it reads its form, shows it and ends, saying nothing.
+for step in "$prefix/bin/formconv --check" "$prefix/bin/formconv --to-binary" "$prefix/bin/embed --symbol FormDataLampForm"; do
+  grep -qF -- "$step" "$tmp/build.log" || fail "borderpanel_add_form did not run '$step'"
+done
+out=$("$tmp/consumer/form_consumer" 2>&1) || fail "the form example built with borderpanel_add_form failed: $out"
+[[ -z $out ]] || fail "the form example built with borderpanel_add_form said: $out"
+echo "ok: the form example built with borderpanel_add_form and the installed tools runs"
+# A bad description fails the build, each of its errors said at its line and column.
+cmake -S "$src/tests/consumer" -B "$tmp/bad-form" -DCMAKE_PREFIX_PATH="$prefix" \
+  -DCMAKE_CXX_COMPILER="$cxx" -DFORM="$src/tests/forms/malformed/misspelled.lfm" \
+  >"$tmp/configure.log" 2>&1 || fail "configuring with a bad form: $(tail -5 "$tmp/configure.log")"
+cmake --build "$tmp/bad-form" --target form_consumer >"$tmp/bad.log" 2>&1 &&
+  fail "the form example built with a bad description"
+for line in "misspelled.lfm:2:16: error: unknown class 'TPanle'; did you mean 'TPanel'?" \
+  "misspelled.lfm:6:5: error: unknown property 'ColHighlihgt' of Lamp2; did you mean 'ColHighlight'?"; do
+  grep -qF -- "$src/tests/forms/malformed/$line" "$tmp/bad.log" ||
+    fail "building with a bad description did not say '$line': $(grep -m3 error "$tmp/bad.log")"
+done
+echo "ok: a bad description fails the build, its errors at their lines and columns"
 
 # Through pkg-config.
 export PKG_CONFIG_PATH=$prefix/lib/pkgconfig

@@ -195,7 +195,7 @@ TEST_F(StreamingTest, MalformedTextRaisesWithALine) {
       {"object A: TX\n  object B: TY\n  end\n  \xEF\xBB\xBFP = 1\nend\n",
        "'end' expected but '\\uFEFFP' found", 4},
       {"object A: T" + std::string(239, 'x') + "\nend\n",
-       "class name 'T" + std::string(63, 'x') + "\u2026' at line 1 is 240 bytes or longer", 1},
+       "class name 'T" + std::string(63, 'x') + "\u2026' is 240 bytes or longer", 1},
       {"object A: TX\n  object B: TY\n  end\n  " + std::string(100000, 'q') + " = 1\nend\n",
        "'end' expected but '" + std::string(64, 'q') + "\u2026' found", 4},
   };

@@ -40,6 +40,17 @@ cp old.bin old.png
   echo 'end'
 } >large.lfm
 mkdir dir emptydir && printf 'kept' >dir/kept
+# More errors than are said: 25 unknown properties, of which the first 20 are said, and where
+# the 21st is.
+{
+  echo 'object Form1: TForm'
+  for ((i = 1; i <= 25; i++)); do echo "  Unknown$i = $i"; done
+  echo 'end'
+} >too-many-errors.lfm
+too_many_errors=$(for ((i = 1; i <= 20; i++)); do
+  echo "too-many-errors.lfm:$((i + 1)):3: error: unknown property 'Unknown$i' of Form1"
+done)
+too_many_errors+=$'\ntoo-many-errors.lfm:22:3: error: too many errors, stopping after 20'
 # Forms at the previewer's limit of 16384 pixels a side and one pixel past it.
 printf 'object Form1: TForm\n  ClientHeight = 16384\n  ClientWidth = 16384\nend\n' >at-limit.lfm
 printf 'object Form1: TForm\n  ClientHeight = 1\n  ClientWidth = 16385\nend\n' >past-limit.lfm
@@ -148,9 +159,9 @@ check 'input is missing' 1 "$fc cannot read 'none.lfm': No such file or director
   "$formconv" --to-binary none.lfm out.bin
 check 'input is unreadable' 1 "$fc cannot read 'secret.lfm': Permission denied" - -- \
   as_other "$formconv" --to-binary secret.lfm "$fx/out.bin"
-check 'malformed text' 1 "$fc missing-value.lfm: form description: value expected but 'end' found at line 4" - -- \
+check 'malformed text' 1 "missing-value.lfm:4:1: error: value expected but 'end' found" - -- \
   "$formconv" --to-binary missing-value.lfm out.bin
-check 'truncated binary' 1 "$fc truncated.bin: form description: truncated at byte 40 (reading an 8-bit integer)" - -- \
+check 'truncated binary' 1 "truncated.bin: error: truncated at byte 40 (reading an 8-bit integer)" - -- \
   "$formconv" --to-text truncated.bin out.lfm
 check 'binary given to --to-binary' 1 "$fc form1.bin: already a binary form description" - -- \
   "$formconv" --to-binary form1.bin out.bin
@@ -159,34 +170,60 @@ check 'check a valid text description' 0 '' - -- "$formconv" --check form1.lfm
 check 'check a valid binary description' 0 '' - -- "$formconv" --check form1.bin
 check 'check a form of border panels with events' 0 '' - -- "$formconv" --check lamps.lfm
 check 'check a lone border panel' 0 '' - -- "$formconv" --check panel.lfm
-check 'check: unknown class' 1 "$fc unknown-class.lfm: form description: unknown class 'TBorderPanl' at line 6" - -- \
-  "$formconv" --check unknown-class.lfm
-check 'check: unknown property' 1 "$fc unknown-property.lfm: form description: unknown property 'ColourHighlight' of BorderPanel1 at line 4" - -- \
-  "$formconv" --check unknown-property.lfm
-check 'check: unknown property, binary' 1 "$fc unknown-property.bin: form description: unknown property 'ColourHighlight' of BorderPanel1 at byte 58" - -- \
+check 'check: unknown property, binary' 1 "unknown-property.bin: error: unknown property 'ColourHighlight' of BorderPanel1 at byte 58" - -- \
   "$formconv" --check unknown-property.bin
-check 'check: value out of range' 1 "$fc out-of-range.lfm: form description: property 'BorderWidthNew' of BorderPanel1: value -1 out of range at line 5" - -- \
-  "$formconv" --check out-of-range.lfm
-check 'check: unknown enumeration value' 1 "$fc unknown-mode.lfm: form description: property 'Mode' of BorderPanel1: 'MLamp' is not a value of TComponentMode at line 3" - -- \
-  "$formconv" --check unknown-mode.lfm
-check 'check: one method for two kinds of event' 1 "$fc event-of-two-kinds.lfm: form description: property 'OnMouseDown' of BorderPanel1: method 'PanelEvent' is a TNotifyEvent, not a TMouseEvent at line 4" - -- \
-  "$formconv" --check event-of-two-kinds.lfm
-check 'check: a method TForm does not have' 1 "$fc method-of-plain-form.lfm: form description: property 'OnCreate' of Form1: method 'FormCreate' not found at line 3" - -- \
-  "$formconv" --check method-of-plain-form.lfm
-check 'check: a name given twice' 1 "$fc duplicate-name.lfm: form description: object 'BorderPanel1': a component named 'BorderPanel1' already exists at line 4" - -- \
-  "$formconv" --check duplicate-name.lfm
-check 'check: malformed text' 1 "$fc missing-value.lfm: form description: value expected but 'end' found at line 4" - -- \
-  "$formconv" --check missing-value.lfm
-check 'check: truncated binary' 1 "$fc truncated.bin: form description: truncated at byte 40 (reading an 8-bit integer)" - -- \
+check 'check: truncated binary' 1 "truncated.bin: error: truncated at byte 40 (reading an 8-bit integer)" - -- \
   "$formconv" --check truncated.bin
+
+# Bad descriptions and every error each must give, in the form editors and build logs jump to:
+# FILE:LINE:COLUMN (from 1, in characters, a tab one), in the order of the text. A malformed
+# line is said once and the next one read; an unknown class leaves its object's properties
+# unread. Converting finds the errors of the text; checking also those of reading it.
+# Each row: a description, then its errors, one a line.
+error_table=(
+  'unknown-class.lfm' "unknown-class.lfm:6:18: error: unknown class 'TBorderPanl'; did you mean 'TBorderPanel'?"
+  'unknown-property.lfm' "unknown-property.lfm:4:5: error: unknown property 'ColourHighlight' of BorderPanel1"
+  'out-of-range.lfm' "out-of-range.lfm:5:22: error: property 'BorderWidthNew' of BorderPanel1: value -1 out of range"
+  'unknown-mode.lfm' "unknown-mode.lfm:3:12: error: property 'Mode' of BorderPanel1: 'MLamp' is not a value of TComponentMode (valid values: MPanel, MButton, MLed)"
+  'unknown-set-element.lfm' "unknown-set-element.lfm:2:22: error: property 'Anchors' of Form1: 'akTopp' is not an element of TAnchors; did you mean 'akTop'? (valid elements: akLeft, akTop, akRight, akBottom)"
+  'event-of-two-kinds.lfm' "event-of-two-kinds.lfm:4:19: error: property 'OnMouseDown' of BorderPanel1: method 'PanelEvent' is a TNotifyEvent, not a TMouseEvent"
+  'method-of-plain-form.lfm' "method-of-plain-form.lfm:3:14: error: property 'OnCreate' of Form1: method 'FormCreate' not found"
+  'duplicate-name.lfm' "duplicate-name.lfm:4:10: error: object 'BorderPanel1': a component named 'BorderPanel1' already exists"
+  'missing-value.lfm' "missing-value.lfm:4:1: error: value expected but 'end' found"
+  'unterminated-string.lfm' "unterminated-string.lfm:2:13: error: unterminated string"
+  'missing-end.lfm' "missing-end.lfm:5:1: error: 'end' expected but the end of the text found"
+  'bad-utf8.lfm' "bad-utf8.lfm:2:20: error: invalid UTF-8 in a string (byte 1 of it)"
+  'huge-client-area.lfm' "huge-client-area.lfm:1:1: error: the client area of Form1 is 100000x100000 pixels; a picture has 1 to 16384 a side"
+  'empty-client-area.lfm' "empty-client-area.lfm:1:1: error: the client area of Form1 is 0x0 pixels; a picture has 1 to 16384 a side"
+  'past-limit.lfm' "past-limit.lfm:1:1: error: the client area of Form1 is 16385x1 pixels; a picture has 1 to 16384 a side"
+  'misspelled.lfm' "misspelled.lfm:2:16: error: unknown class 'TPanle'; did you mean 'TPanel'?
+misspelled.lfm:5:12: error: property 'Mode' of Lamp2: 'MLde' is not a value of TComponentMode; did you mean 'MLed'? (valid values: MPanel, MButton, MLed)
+misspelled.lfm:6:5: error: unknown property 'ColHighlihgt' of Lamp2; did you mean 'ColHighlight'?
+misspelled.lfm:7:21: error: property 'ColFocusFrame' of Lamp2: unknown identifier 'clYelow'; did you mean 'clYellow'?"
+  'several-errors.lfm' "several-errors.lfm:2:13: error: unterminated string
+several-errors.lfm:3:10: error: unexpected character '@'
+several-errors.lfm:4:9: error: bad number
+several-errors.lfm:6:3: error: unknown property 'Colr' of Form1; did you mean 'Color'?
+several-errors.lfm:7:18: error: unknown class 'TBorderPanl'; did you mean 'TBorderPanel'?
+several-errors.lfm:11:12: error: property 'Mode' of P2: 'MLedd' is not a value of TComponentMode; did you mean 'MLed'? (valid values: MPanel, MButton, MLed)
+several-errors.lfm:12:23: error: property 'BorderDirection' of P2: 'bdNope' is not a value of TBorderDirection (valid values: bdUp, bdDown)
+several-errors.lfm:13:5: error: unknown property 'ColHihglight' of P2; did you mean 'ColHighlight'?
+several-errors.lfm:14:19: error: invalid UTF-8 in a string (byte 3 of it)
+several-errors.lfm:16:5: error: unknown property 'Font.Colr' of P2; did you mean 'Font.Color'?"
+  'too-many-errors.lfm' "$too_many_errors"
+)
+for ((i = 0; i < ${#error_table[@]}; i += 2)); do
+  file=${error_table[i]} want=${error_table[i + 1]}
+  check "check: $file" 1 "$want" - -- "$formconv" --check "$file"
+  # Only the errors of the text itself are found by converting; none is written then.
+  text_errors=$(grep -v -e 'unknown' -e 'not a value' -e 'not an element' -e 'method' \
+    -e 'already exists' -e 'out of range' -e 'client area' <<<"$want")
+  if [[ -n $text_errors && $file != too-many-errors.lfm ]]; then
+    check "convert: $file" 1 "$text_errors" - -- "$formconv" --to-binary "$file" out.bin
+  fi
+done
 check 'check: a directory' 1 "$fc cannot read 'dir': Is a directory" - -- "$formconv" --check dir
-check 'check: a form too large to picture' 1 "$fc huge-client-area.lfm: form description: the client area of Form1 is 100000x100000 pixels; a picture has 1 to 16384 a side" - -- \
-  "$formconv" --check huge-client-area.lfm
-check 'check: a form of no pixels' 1 "$fc empty-client-area.lfm: form description: the client area of Form1 is 0x0 pixels; a picture has 1 to 16384 a side" - -- \
-  "$formconv" --check empty-client-area.lfm
 check 'check: a form at the picture limit' 0 '' - -- "$formconv" --check at-limit.lfm
-check 'check: a form a pixel past the limit' 1 "$fc past-limit.lfm: form description: the client area of Form1 is 16385x1 pixels; a picture has 1 to 16384 a side" - -- \
-  "$formconv" --check past-limit.lfm
 check 'check: a file named -x.lfm after --' 1 "$fc cannot read '-x.lfm': No such file or directory" - -- \
   "$formconv" --check -- -x.lfm
 check 'list the properties of a class' 0 '' - -- "$formconv" --list-properties TBorderPanel
@@ -231,7 +268,7 @@ check 'a failed write keeps the old picture' 1 "$ss png: cannot write 'old.png':
   small_files "$screenshot" old.png
 check "output is somebody else's read-only file" 1 "$ss png: cannot write 'theirs.png': Permission denied" - -- \
   as_other "$screenshot" theirs.png
-check 'a malformed description' 1 "$ss unknown-class.lfm: form description: unknown class 'TBorderPanl' at line 6" - -- \
+check 'a malformed description' 1 "$ss unknown-class.lfm: form description: unknown class 'TBorderPanl' at line 6, column 18; did you mean 'TBorderPanel'?" - -- \
   "$screenshot" out.png --form unknown-class.lfm
 check 'a description that is no form' 1 "$ss panel.lfm: form description: the root object BorderPanel1 is a TBorderPanel, not a form" - -- \
   "$screenshot" out.png --form panel.lfm

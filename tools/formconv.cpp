@@ -2,8 +2,9 @@
 // form the programs carry, checks a description by reading it into live components, and lists
 // the published properties of a class.
 //
-// Every failure is one line on standard error saying what and where, with a non-zero status;
-// an output file is replaced only by a complete new one.
+// A file that cannot be read or written is one line on standard error; the errors of a
+// description are every one found, each at its line and column; the status is then non-zero,
+// and an output file is replaced only by a complete new one.
 #include <algorithm>
 #include <iostream>
 #include <string>
@@ -28,7 +29,20 @@ constexpr std::string_view kUsage =
     "                                             type and stored default (--own: only those\n"
     "                                             the class adds; --markdown: as a table)\n"
     "       formconv --help\n"
-    "A name after -- is a file or class name even where it starts with '-'.\n";
+    "A name after -- is a file or class name even where it starts with '-'.\n"
+    "\n"
+    "Descriptions: the text form (UTF-8, a byte-order mark allowed: 'object Form1: TForm1',\n"
+    "its properties 'Name = value', its objects, 'end'), or the binary form (starting with\n"
+    "TPF0). --check and --to-text take either; --to-binary takes the text form.\n"
+    "\n"
+    "Errors go to standard error, one a line, every error of a file up to 20 (then 'too many\n"
+    "errors'), and the status is 1; no output file is written then:\n"
+    "  FILE:LINE:COLUMN: error: MESSAGE   in a text description; lines and columns count from\n"
+    "                                     1, columns in characters (UTF-8 code points; a tab\n"
+    "                                     is one, a byte that is not UTF-8 is one)\n"
+    "  FILE: error: MESSAGE at byte N     in a binary description, N counted from 0\n"
+    "A name that is not known is given the nearest valid one (did you mean 'X'?), and a value\n"
+    "of an enumeration or a set the values it may take. Bad usage exits with status 2.\n";
 
 constexpr int kFailed = 1;
 constexpr int kBadUsage = 2;
@@ -43,6 +57,24 @@ int Failed(const std::string& message) {
   return kFailed;
 }
 
+constexpr size_t kMaxErrors = 20;
+constexpr std::string_view kPrefix = "form description: ";
+
+// Says every error of the check, each in the form editors and build logs jump to.
+int Report(const std::string& file, const TDescriptionCheck& check) {
+  auto place = [&](const TDescriptionError& e) {
+    if (e.Line == 0) return file + ": error: ";
+    return file + ":" + std::to_string(e.Line) + ":" + std::to_string(e.Column) + ": error: ";
+  };
+  const size_t shown = check.TooMany ? check.Errors.size() - 1 : check.Errors.size();
+  for (size_t i = 0; i < shown; ++i)
+    std::cerr << place(check.Errors[i]) << check.Errors[i].Message << "\n";
+  if (check.TooMany)
+    std::cerr << place(check.Errors.back()) << "too many errors, stopping after " << kMaxErrors
+              << "\n";
+  return kFailed;
+}
+
 int Convert(bool toBinary, const std::string& in, const std::string& out) {
   std::string data;
   try {
@@ -51,12 +83,19 @@ int Convert(bool toBinary, const std::string& in, const std::string& out) {
     return Failed(e.what());
   }
   std::string result;
-  try {
-    if (toBinary && IsBinaryDescription(data))
-      return Failed(in + ": already a binary form description");
-    result = toBinary ? ObjectTextToBinary(data) : ObjectBinaryToText(data);
-  } catch (const EFormError& e) {
-    return Failed(in + ": " + e.what());
+  if (toBinary) {
+    if (IsBinaryDescription(data)) return Failed(in + ": already a binary form description");
+    TDescriptionCheck check = CheckDescription(data, kMaxErrors, false);
+    if (!check.Errors.empty()) return Report(in, check);
+    result = std::move(check.Binary);
+  } else {
+    try {
+      result = ObjectBinaryToText(data);
+    } catch (const EFormError& e) {
+      std::string_view message = e.what();
+      if (message.starts_with(kPrefix)) message.remove_prefix(kPrefix.size());
+      return Report(in, {{{0, 0, std::string(message)}}});
+    }
   }
   try {
     WriteFileReplacing(out, result);
@@ -73,17 +112,11 @@ int Check(const std::string& file) {
   } catch (const Exception& e) {
     return Failed(e.what());
   }
-  try {
-    // The controls read may ask the backend for colours and sizes: a headless one answers.
-    Application->SetPlatform(std::make_unique<THeadlessPlatform>());
-    RegisterKnownClasses();
-    const TOwned<TComponent> root = ReadDescription(data);
-    // A form is also one the previewer can picture.
-    if (const auto* form = dynamic_cast<const TCustomForm*>(root.get())) CheckPreviewSize(*form);
-  } catch (const std::exception& e) {
-    return Failed(file + ": " + e.what());
-  }
-  return 0;
+  // The controls read may ask the backend for colours and sizes: a headless one answers.
+  Application->SetPlatform(std::make_unique<THeadlessPlatform>());
+  RegisterKnownClasses();
+  const TDescriptionCheck check = CheckDescription(data, kMaxErrors, true);
+  return check.Errors.empty() ? 0 : Report(file, check);
 }
 
 int List(const std::string& className, bool ownOnly, bool markdown) {

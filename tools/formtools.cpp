@@ -153,94 +153,25 @@ class TScanner {
   std::vector<TEntry> FEntries;
 };
 
-// The line of each object and each property of a text description, in the order the binary
-// form has them: an "object" (or "inherited", "inline") keyword starts an object, an identifier
-// followed by "=" a property. Only text the converter accepted is looked at.
-std::vector<int> TextEntryLines(std::string_view text) {
-  std::vector<int> lines;
-  int line = 1;
-  size_t i = 0;
-  bool lastWasIdent = false;
-  int lastIdentLine = 0;
-  auto at = [&](size_t k) -> unsigned char {
-    return k < text.size() ? static_cast<unsigned char>(text[k]) : 0;
-  };
-  auto identStart = [](unsigned char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c >= 0x80;
-  };
-  auto alnum = [&](unsigned char c) { return identStart(c) || (c >= '0' && c <= '9'); };
-  while (i < text.size()) {
-    const unsigned char c = at(i);
-    if (c == '\n') {
-      ++line;
-      ++i;
-      continue;
-    }
-    if (c == ' ' || c == '\t' || c == '\r') {
-      ++i;
-      continue;
-    }
-    bool ident = false;
-    if (identStart(c)) {
-      const size_t start = i;
-      while (i < text.size() && (alnum(at(i)) || at(i) == '.'))
-        ++i;
-      const std::string_view word = text.substr(start, i - start);
-      if (SameText(word, "object") || SameText(word, "inherited") || SameText(word, "inline")) {
-        lines.push_back(line);
-      } else {
-        ident = true;
-        lastIdentLine = line;
-      }
-    } else if (c == '\'') {
-      for (++i; i < text.size();) {
-        if (at(i) == '\'' && at(i + 1) == '\'') {
-          i += 2;
-        } else if (at(i) == '\'') {
-          ++i;
-          break;
-        } else {
-          ++i;
-        }
-      }
-    } else if (c == '#' || c == '$' || c == '-' || (c >= '0' && c <= '9')) {
-      for (++i; i < text.size() && (alnum(at(i)) || at(i) == '$');)
-        ++i;
-    } else {
-      if (c == '=' && lastWasIdent) lines.push_back(lastIdentLine);
-      ++i;
-    }
-    lastWasIdent = ident;
-  }
-  return lines;
+// The place in the text a byte of its binary form came from: the last mark at or before it.
+const TTextMark* MarkFor(const std::vector<TTextMark>& marks, size_t byte) {
+  auto it = std::upper_bound(marks.begin(), marks.end(), byte,
+                             [](size_t b, const TTextMark& m) { return b < m.Byte; });
+  return it == marks.begin() ? (marks.empty() ? nullptr : &marks.front()) : &*(it - 1);
 }
 
-// " at byte N" of a message about the binary form, as " at line L" of the text it came from.
-std::string BytesToLines(const std::string& message, const std::vector<TEntry>& entries,
-                         const std::vector<int>& lines) {
-  if (entries.size() != lines.size() || entries.empty()) return message;
-  static constexpr std::string_view kAt = " at byte ";
-  std::string out;
-  size_t from = 0;
-  for (;;) {
-    const size_t at = message.find(kAt, from);
-    size_t end = at == std::string::npos ? at : at + kAt.size();
-    while (end != std::string::npos && end < message.size() && message[end] >= '0' &&
-           message[end] <= '9')
-      ++end;
-    if (at == std::string::npos || end == at + kAt.size()) {
-      out += message.substr(from);
-      return out;
-    }
-    const size_t pos = std::stoull(message.substr(at + kAt.size(), end - at - kAt.size()));
-    // The entry the byte belongs to: the last one beginning at or before it.
-    size_t k = 0;
-    while (k + 1 < entries.size() && entries[k + 1].Pos <= pos)
-      ++k;
-    out += message.substr(from, at - from);
-    out += " at line " + std::to_string(lines[k]);
-    from = end;
-  }
+std::string LineAndColumn(int line, int column) {
+  return " at line " + std::to_string(line) + ", column " + std::to_string(column);
+}
+
+// A message of the reader, its byte of the binary form given as the place in the text.
+std::string PlacedInText(const EFormError& e, const std::vector<TTextMark>& marks) {
+  std::string message = e.what();
+  const TTextMark* m = e.Byte == EFormError::kNoByte ? nullptr : MarkFor(marks, e.Byte);
+  const std::string at = " at byte " + std::to_string(e.Byte);
+  if (const size_t k = message.find(at); m && k != std::string::npos)
+    message.replace(k, at.size(), LineAndColumn(m->Line, m->Column));
+  return message;
 }
 
 // ---- A form class the tool does not have ------------------------------------------------------
@@ -403,25 +334,102 @@ bool IsBinaryDescription(std::string_view data) {
   return data.substr(0, 4) == "TPF0";
 }
 
-std::string BinaryDescription(std::string_view data) {
-  return IsBinaryDescription(data) ? std::string(data) : ObjectTextToBinary(data);
+namespace {
+
+// The root and what it owns, read from a binary description: of its registered class, or a
+// stand-in for a form class the tool does not have. With errors given, every error up to
+// their limit is collected.
+TOwned<TComponent> ReadBinary(const std::string& binary, TFormErrors* errors) {
+  const std::vector<TEntry> entries = TScanner(binary).Scan();
+  // Without a first object the reader says what is wrong with the start.
+  if (entries.empty() || FindClass(entries.front().ClassName))
+    return TOwned<TComponent>(errors ? ReadComponent(binary, nullptr, *errors)
+                                     : ReadComponent(binary, nullptr));
+  TOwned<TComponent> form(new TStandInForm(entries.front().ClassName, entries));
+  if (errors)
+    ReadRootComponent(*form, binary, *errors);
+  else
+    ReadRootComponent(*form, binary);
+  return form;
 }
 
+const std::string_view kPrefix = "form description: ";
+
+std::string WithoutPrefix(std::string_view message) {
+  if (message.starts_with(kPrefix)) message.remove_prefix(kPrefix.size());
+  return std::string(message);
+}
+
+}  // namespace
+
 TOwned<TComponent> ReadDescription(std::string_view data) {
-  const bool text = !IsBinaryDescription(data);
-  const std::string binary = BinaryDescription(data);
-  const std::vector<TEntry> entries = TScanner(binary).Scan();
+  if (IsBinaryDescription(data)) return ReadBinary(std::string(data), nullptr);
+  TFormErrors errors;
+  errors.Limit = 1;
+  std::vector<TTextMark> marks;
+  const std::string binary = ObjectTextToBinary(data, errors, &marks);
+  if (!errors.List.empty()) throw errors.List.front();
   try {
-    // Without a first object the reader says what is wrong with the start.
-    if (entries.empty() || FindClass(entries.front().ClassName))
-      return TOwned<TComponent>(ReadComponent(binary, nullptr));
-    TOwned<TComponent> form(new TStandInForm(entries.front().ClassName, entries));
-    ReadRootComponent(*form, binary);
-    return form;
+    return ReadBinary(binary, nullptr);
   } catch (const EFormError& e) {
-    if (!text) throw;
-    throw EFormError(BytesToLines(e.what(), entries, TextEntryLines(data)));
+    throw EFormError(PlacedInText(e, marks), e.Reason, e.Byte);
   }
+}
+
+TDescriptionCheck CheckDescription(std::string_view data, size_t limit, bool read) {
+  TDescriptionCheck check;
+  const bool text = !IsBinaryDescription(data);
+  std::vector<TTextMark> marks;
+  TFormErrors errors;
+  errors.Limit = limit;
+  // Errors of the text form are placed by the converter, those of the reader by the byte of
+  // the binary form they concern; one that concerns no byte is placed at the root.
+  auto collect = [&] {
+    for (const EFormError& e : errors.List) {
+      TDescriptionError d;
+      if (!text) {
+        d.Message = WithoutPrefix(e.what());
+      } else {
+        d.Message = e.Reason.empty() ? WithoutPrefix(e.what()) : e.Reason;
+        d.Line = e.Line;
+        d.Column = e.Column;
+        if (d.Line == 0) {
+          const TTextMark* m = e.Byte == EFormError::kNoByte
+                                   ? (marks.empty() ? nullptr : &marks.front())
+                                   : MarkFor(marks, e.Byte);
+          d.Line = m ? m->Line : 1;
+          d.Column = m ? m->Column : 1;
+        }
+      }
+      check.Errors.push_back(std::move(d));
+    }
+    check.TooMany = errors.TooMany;
+    // In the order of the text, the one past the limit kept last.
+    std::stable_sort(check.Errors.begin(), check.Errors.end() - (check.TooMany ? 1 : 0),
+                     [](const TDescriptionError& a, const TDescriptionError& b) {
+                       return std::pair(a.Line, a.Column) < std::pair(b.Line, b.Column);
+                     });
+  };
+  try {
+    // What of a text with errors can still be read is read, for the errors it has besides.
+    check.Binary = text ? ObjectTextToBinary(data, errors, &marks) : std::string(data);
+    if (!read || errors.TooMany || check.Binary.empty()) {
+      collect();
+      if (!check.Errors.empty()) check.Binary.clear();
+      return check;
+    }
+    const TOwned<TComponent> root = ReadBinary(check.Binary, &errors);
+    // A form is also one the previewer can picture.
+    if (const auto* form = dynamic_cast<const TCustomForm*>(root.get())) CheckPreviewSize(*form);
+  } catch (const EFormError& e) {
+    if (errors.List.empty()) errors.List.push_back(e);
+  } catch (const std::exception& e) {
+    // A setter's or the backend's failure outside any property.
+    errors.List.push_back(EFormError(e.what(), WithoutPrefix(e.what()), EFormError::kNoByte));
+  }
+  collect();
+  check.Binary.clear();
+  return check;
 }
 
 TOwned<TCustomForm> ReadFormDescription(std::string_view data) {

@@ -1,18 +1,13 @@
-// A form read from a description of its own: lampform.lfm, converted to the binary form and
-// embedded at build time, registered in the resource list under the form's class name. The
+// A form read from a description of its own: lampform.lfm, checked, converted to the binary form,
+// embedded and registered in the resource list under the form's class name at build time by
+// borderpanel_add_form (cmake/BorderPanelForms.cmake), which the build gives it. The
 // description makes the two border panels, stores them in the published fields Switch and Lamp
 // and binds the switch's OnClick to the published method SwitchClick.
 #include <exception>
 #include <iostream>
-#include <span>
-#include <string_view>
 
 #include "component/borderpanel.h"
 #include "framework/forms.h"
-#include "framework/resources.h"
-
-// Made by the build from lampform.lfm.
-extern const std::span<const std::string_view> LampFormData;
 
 class TLampForm : public TForm {
   DECLARE_CLASS_INFO()
@@ -38,7 +33,6 @@ const TClassInfo& TLampForm::StaticClassInfo() {
 
 int main() {
   try {
-    GlobalResources().Add("TLampForm", "FORMDATA", LampFormData);
     Application->Initialize();
     TLampForm* form = nullptr;
     Application->CreateForm(form);  // reads the description registered as "TLampForm"
