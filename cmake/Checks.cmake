@@ -15,12 +15,32 @@ add_test(NAME readme_pictures
          COMMAND ${PROJECT_SOURCE_DIR}/tests/pictures.sh $<TARGET_FILE:bp_screenshot>
                  ${PROJECT_SOURCE_DIR}/docs)
 
-# The installed package, used by a project of its own through CMake and through pkg-config.
-# A sanitized build would need the sanitizer runtime in the consumer too; the plain build
-# tests what is shipped.
-if(BP_BUILD_X11 AND BP_INSTALL AND NOT BP_SANITIZE)
-  add_test(NAME install COMMAND ${PROJECT_SOURCE_DIR}/tests/install.sh ${PROJECT_BINARY_DIR}
-                                ${PROJECT_SOURCE_DIR} ${CMAKE_CXX_COMPILER})
+# The installed package, used by a project of its own through CMake and through pkg-config:
+# this build's static libraries and, built apart, shared ones. The source tree used by a project
+# of its own as a subdirectory and through FetchContent. A sanitized build would need the
+# sanitizer runtime in the consumer too; the plain build tests what is shipped.
+if(BP_BUILD_X11 AND NOT BP_SANITIZE)
+  if(BP_INSTALL)
+    add_test(NAME install COMMAND ${PROJECT_SOURCE_DIR}/tests/install.sh ${PROJECT_BINARY_DIR}
+                                  ${PROJECT_SOURCE_DIR} ${CMAKE_CXX_COMPILER})
+  endif()
+  add_test(NAME install_shared
+           COMMAND ${PROJECT_SOURCE_DIR}/tests/install.sh --shared ${PROJECT_BINARY_DIR}/install-shared
+                   ${PROJECT_SOURCE_DIR} ${CMAKE_CXX_COMPILER})
+  # The library sources, which are all a parent project's build may compile of this project.
+  set(bp_library_sources ${BP_FRAMEWORK_OBJECTS_FILES} ${BP_FRAMEWORK_GRAPHICS_FILES}
+                         ${BP_FRAMEWORK_CONTROLS_FILES} ${BP_COMPONENT_FILES} ${BP_HEADLESS_FILES}
+                         ${BP_X11_FILES})
+  list(FILTER bp_library_sources INCLUDE REGEX "\\.cpp$")
+  list(JOIN bp_library_sources "," bp_library_sources)
+  foreach(way subdirectory fetchcontent)
+    add_test(NAME consumer_${way}
+             COMMAND ${PROJECT_SOURCE_DIR}/tests/consumer.sh ${way} ${PROJECT_SOURCE_DIR}
+                     ${CMAKE_CXX_COMPILER} ${bp_library_sources})
+  endforeach()
+  # Each builds the libraries with two jobs, which CTest counts against its own.
+  set_tests_properties(install_shared consumer_subdirectory consumer_fetchcontent
+                       PROPERTIES TIMEOUT 900 PROCESSORS 2)
 endif()
 
 # Helpers of the desktop smoke test (tests/x11_smoke.sh).
