@@ -1,6 +1,6 @@
 # The libFuzzer harnesses under fuzz/, built by the fuzz preset (clang with libFuzzer, ASan and
 # UBSan). Every target of the build is instrumented, so the harnesses see coverage of the whole
-# framework. fuzz/fuzz_<name>.cpp becomes the program fuzz_<name>; its seeds are in
+# framework. fuzz/fuzz_<name>.cpp becomes the program fuzz_<name> (target bp_fuzz_<name>); its seeds are in
 # fuzz/corpus/<name>/, and CTest runs it for a short fixed number of inputs from a fixed seed,
 # which gives the same inputs on every run (new inputs are kept nowhere; a failing one goes to
 # fuzz-artifacts/ in the build tree). Inputs that once failed a harness are kept in
@@ -9,6 +9,9 @@
 option(BP_FUZZ "Build the libFuzzer harnesses (needs clang)" OFF)
 if(NOT BP_FUZZ)
   return()
+endif()
+if(NOT BP_BUILD_DEMO)
+  message(FATAL_ERROR "BP_FUZZ needs BP_BUILD_DEMO: the harnesses read the demo's form")
 endif()
 if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   message(FATAL_ERROR "the fuzz harnesses need clang++ (the fuzz preset selects it)")
@@ -21,7 +24,7 @@ function(bp_fuzz_instrument dir)
   get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
   foreach(t ${targets})
     get_target_property(type ${t} TYPE)
-    if(type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|OBJECT_LIBRARY)$")
+    if(type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|OBJECT_LIBRARY)$")
       target_compile_options(${t} PRIVATE ${BP_FUZZ_FLAGS})
     endif()
     if(type STREQUAL "EXECUTABLE")
@@ -56,12 +59,13 @@ file(GLOB BP_FUZZ_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/fuzz/fuzz_*.cp
 foreach(src ${BP_FUZZ_SOURCES})
   get_filename_component(harness ${src} NAME_WE)
   string(REGEX REPLACE "^fuzz_" "" name ${harness})
-  add_executable(${harness} ${src})
-  target_compile_options(${harness} PRIVATE ${BP_FUZZ_FLAGS})
-  target_link_options(${harness} PRIVATE -fsanitize=fuzzer,address,undefined)
-  target_link_libraries(${harness} PRIVATE demo_form platform_headless)
+  add_executable(bp_${harness} ${src})
+  set_target_properties(bp_${harness} PROPERTIES OUTPUT_NAME ${harness})
+  target_compile_options(bp_${harness} PRIVATE ${BP_FUZZ_FLAGS})
+  target_link_options(bp_${harness} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_libraries(bp_${harness} PRIVATE bp_demo_form bp_platform_headless)
   if(DEFINED BP_FUZZ_SOURCES_${name})
-    target_sources(${harness} PRIVATE ${BP_FUZZ_SOURCES_${name}})
+    target_sources(bp_${harness} PRIVATE ${BP_FUZZ_SOURCES_${name}})
   endif()
 
   file(GLOB seeds CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/fuzz/corpus/${name}/*)
@@ -77,7 +81,7 @@ foreach(src ${BP_FUZZ_SOURCES})
     set(runs ${BP_FUZZ_SHORT_RUNS_${name}})
   endif()
   add_test(NAME ${harness}
-           COMMAND ${harness} -seed=1 -runs=${runs} -timeout=20 ${dict} -seed_inputs=${seeds}
+           COMMAND bp_${harness} -seed=1 -runs=${runs} -timeout=20 ${dict} -seed_inputs=${seeds}
                    -artifact_prefix=${artifacts}/${name}-)
   # One test per kept input, named after it, so that a fault not mended yet shows by name and
   # does not hide the others.
@@ -85,6 +89,6 @@ foreach(src ${BP_FUZZ_SOURCES})
        ${PROJECT_SOURCE_DIR}/fuzz/regressions/${name}/*)
   foreach(input ${regressions})
     get_filename_component(input_name ${input} NAME)
-    add_test(NAME ${harness}_regression/${input_name} COMMAND ${harness} ${input})
+    add_test(NAME ${harness}_regression/${input_name} COMMAND bp_${harness} ${input})
   endforeach()
 endforeach()

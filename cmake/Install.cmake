@@ -1,29 +1,32 @@
-# What `cmake --install` puts in place, and how other projects find it.
+# What `cmake --install` puts in place, and how other projects find it. Included when BP_INSTALL
+# is on (by default when this is the top-level project).
 #
-#   lib/                    libborderpanel_objects.a     the control framework, in its layers:
-#                           libborderpanel_graphics.a    objects and form descriptions, graphics
-#                           libborderpanel_controls.a    and text, controls and forms
-#                           libborderpanel.a             TBorderPanel
-#                           libborderpanel_headless.a    the headless backend
-#                           libborderpanel_x11.a         the X11 backend
+#   lib/                    libborderpanel_objects      the control framework, in its layers:
+#                           libborderpanel_graphics     objects and form descriptions, graphics
+#                           libborderpanel_controls     and text, controls and forms
+#                           libborderpanel              TBorderPanel
+#                           (.a, or with BUILD_SHARED_LIBS .so.MAJOR.MINOR.PATCH, its soname
+#                           .so.MAJOR.MINOR, and .so)
+#                           libborderpanel_headless.a   the headless backend
+#                           libborderpanel_x11.a        the X11 backend (static in every build)
 #   include/borderpanel/    framework/*.h, component/borderpanel.h, platform/headless/headless.h
 #                           (included as "framework/forms.h", "component/borderpanel.h")
 #   lib/cmake/BorderPanel/  find_package(BorderPanel CONFIG): BorderPanel::framework (its
 #                           layers: BorderPanel::framework_objects, _graphics, _controls),
 #                           BorderPanel::borderpanel, BorderPanel::platform_headless,
-#                           BorderPanel::platform_x11; the tools BorderPanel::formconv and
+#                           BorderPanel::platform_x11 (the names that cmake/Libraries.cmake
+#                           gives the targets as aliases too); the tools BorderPanel::formconv and
 #                           BorderPanel::embed, and borderpanel_add_form (BorderPanelForms.cmake)
 #   bin/formconv, bin/embed the form-description tool and the byte embedder
 #   lib/pkgconfig/          borderpanel.pc, borderpanel-headless.pc, borderpanel-x11.pc
+#   with BP_BUILD_DEMO:
 #   bin/borderpanel_demo, share/applications/borderpanel-demo.desktop (made at install time: it
 #                           starts the program by its path under the prefix),
 #   share/icons/hicolor/<size>/apps/borderpanel-demo.png (16 to 256, the icon's own images)
 #
-# A program links exactly one backend: each defines CreateDefaultPlatform. A backend is a static
-# library linked whole (its one job is to define that function, which nothing in the program
-# names before the framework does), so linking none fails for want of CreateDefaultPlatform and
-# linking two fails for having it twice, rather than one being picked quietly by link order.
-# The pkg-config files say the same in one word per backend,
+# A program links exactly one backend: each defines CreateDefaultPlatform, and is linked whole
+# (cmake/Libraries.cmake), so linking none fails for want of CreateDefaultPlatform and linking two
+# fails for having it twice. The pkg-config files say the same in one word per backend,
 # -Wl,--whole-archive,-lborderpanel_x11,--no-whole-archive, which pkg-config cannot merge with
 # another backend's.
 
@@ -34,39 +37,20 @@ set(BP_INCLUDE_DIR ${CMAKE_INSTALL_INCLUDEDIR}/borderpanel)
 set(BP_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/BorderPanel)
 set(BP_PKGCONFIG_DIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
-# Installable backends: static archives of the objects the build links into its own programs.
-set(BP_BACKENDS headless)
-if(BP_BUILD_X11)
-  list(APPEND BP_BACKENDS x11)
-endif()
 set(BP_BACKEND_TARGETS)
 foreach(backend ${BP_BACKENDS})
-  add_library(bp_${backend}_archive STATIC $<TARGET_OBJECTS:platform_${backend}>)
-  set_target_properties(bp_${backend}_archive PROPERTIES OUTPUT_NAME borderpanel_${backend}
-                        EXPORT_NAME platform_${backend}_archive)
-  target_link_libraries(bp_${backend}_archive INTERFACE framework)
-  # What consumers link: the archive, whole. The export does not rename targets inside
-  # $<LINK_LIBRARY>, so the installed name is spelled out.
-  add_library(bp_${backend} INTERFACE)
-  set_target_properties(bp_${backend} PROPERTIES EXPORT_NAME platform_${backend})
-  target_link_libraries(
-    bp_${backend}
-    INTERFACE "$<BUILD_INTERFACE:$<LINK_LIBRARY:WHOLE_ARCHIVE,bp_${backend}_archive>>"
-              "$<INSTALL_INTERFACE:$<LINK_LIBRARY:WHOLE_ARCHIVE,BorderPanel::platform_${backend}_archive>>"
-              framework)
-  list(APPEND BP_BACKEND_TARGETS bp_${backend}_archive bp_${backend})
+  list(APPEND BP_BACKEND_TARGETS bp_platform_${backend}_archive bp_platform_${backend})
 endforeach()
-if(BP_BUILD_X11)
-  target_link_libraries(bp_x11_archive INTERFACE X11::X11 X11::X11_xcb X11::xcb X11::Xext)
-endif()
 
-install(TARGETS framework_objects framework_graphics framework_controls framework borderpanel
-                ${BP_BACKEND_TARGETS}
+install(TARGETS bp_framework_objects bp_framework_graphics bp_framework_controls bp_framework
+                bp_borderpanel ${BP_BACKEND_TARGETS}
         EXPORT BorderPanelTargets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+        LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+        RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
         INCLUDES DESTINATION ${BP_INCLUDE_DIR})
 # The form tools, BorderPanel::formconv and BorderPanel::embed, which borderpanel_add_form runs.
-install(TARGETS formconv embed EXPORT BorderPanelTargets RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS bp_formconv bp_embed EXPORT BorderPanelTargets RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 set(BP_FRAMEWORK_HEADERS ${BP_FRAMEWORK_OBJECTS_FILES} ${BP_FRAMEWORK_GRAPHICS_FILES}
                          ${BP_FRAMEWORK_CONTROLS_FILES})
 list(FILTER BP_FRAMEWORK_HEADERS INCLUDE REGEX "\\.h$")
@@ -94,6 +78,8 @@ file(RELATIVE_PATH BP_PC_TO_PREFIX ${CMAKE_INSTALL_PREFIX}/${BP_PKGCONFIG_DIR}
 # them in no Requires line, public or private (pkg-config gives every consumer the include paths
 # of both). The archives still need their libraries, as the build found them: the shared ones in
 # Libs, and all that a static link of them takes in Libs.private, for `pkg-config --static`.
+# Shared libraries of ours name theirs themselves, so a program links only ours, and
+# Libs.private says what they link.
 function(bp_pc_dependency_libs out kind)  # kind: "" for the shared libraries, STATIC_ for all
   set(dirs)
   set(libs)
@@ -118,8 +104,13 @@ function(bp_pc_dependency_libs out kind)  # kind: "" for the shared libraries, S
   string(JOIN " " flags ${dirs} ${libs})
   set(${out} "${flags}" PARENT_SCOPE)
 endfunction()
-bp_pc_dependency_libs(BP_PC_DEPENDENCY_LIBS "")
-bp_pc_dependency_libs(BP_PC_DEPENDENCY_STATIC_LIBS STATIC_)
+if(BP_SHARED)
+  set(BP_PC_DEPENDENCY_LIBS "")
+  bp_pc_dependency_libs(BP_PC_DEPENDENCY_STATIC_LIBS "")
+else()
+  bp_pc_dependency_libs(BP_PC_DEPENDENCY_LIBS "")
+  bp_pc_dependency_libs(BP_PC_DEPENDENCY_STATIC_LIBS STATIC_)
+endif()
 foreach(pc borderpanel ${BP_BACKENDS})
   set(name ${pc})
   if(NOT pc STREQUAL "borderpanel")
@@ -132,10 +123,8 @@ endforeach()
 
 # The demonstration program, its desktop entry and its icon in the sizes of the icon theme,
 # taken out of the application icon by iconpng.
-add_executable(iconpng tools/iconpng.cpp)
-target_link_libraries(iconpng PRIVATE framework_graphics platform_headless)
-if(BP_BUILD_X11)
-  install(TARGETS borderpanel_demo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(BP_BUILD_DEMO AND BP_BUILD_X11)
+  install(TARGETS bp_demo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   # The desktop entry starts the program by its installed path, so it is made at install time,
   # for the prefix installed to (`cmake --install --prefix` may give another than configure
   # did). The path is where the program is to run from: DESTDIR, where the tree is put together
@@ -153,11 +142,11 @@ if(BP_BUILD_X11)
     add_custom_command(
       OUTPUT ${png}
       COMMAND ${CMAKE_COMMAND} -E make_directory ${GEN_DIR}/hicolor/${size}x${size}
-      COMMAND iconpng ${PROJECT_SOURCE_DIR}/resources/borderpanel.ico ${size} ${png}
-      DEPENDS iconpng ${PROJECT_SOURCE_DIR}/resources/borderpanel.ico
+      COMMAND bp_iconpng ${PROJECT_SOURCE_DIR}/resources/borderpanel.ico ${size} ${png}
+      DEPENDS bp_iconpng ${PROJECT_SOURCE_DIR}/resources/borderpanel.ico
       COMMENT "Taking the ${size}x${size} image out of the application icon")
     list(APPEND BP_ICON_PNGS ${png})
     install(FILES ${png} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
   endforeach()
-  add_custom_target(icon_theme_images ALL DEPENDS ${BP_ICON_PNGS})
+  add_custom_target(bp_icon_theme_images ALL DEPENDS ${BP_ICON_PNGS})
 endif()

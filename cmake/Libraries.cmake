@@ -1,18 +1,23 @@
-# The libraries, each listed file by file. The framework is three static libraries in layers; a
-# layer includes the headers of the layers under it and never those above (the test "layers"
-# checks every file of every list, and that each file under framework/ is in one):
+# The libraries, each listed file by file. The framework is three libraries in layers; a layer
+# includes the headers of the layers under it and never those above (the test "layers" checks
+# every file of every list, and that each file under framework/ is in one):
 #
-#   framework_objects   objects and their properties, the class registry, form descriptions and
-#                       their formats, UTF-8, files, resources, the exceptions
-#   framework_graphics  the platform interface, colours, pens, brushes and fonts, the canvas, text,
-#                       icons
-#   framework_controls  controls and their parts, panels, buttons, forms, the application
-#   framework           all three, for what uses the framework as a whole
+#   bp_framework_objects   objects and their properties, the class registry, form descriptions
+#                          and their formats, UTF-8, files, resources, the exceptions
+#   bp_framework_graphics  the platform interface, colours, pens, brushes and fonts, the canvas,
+#                          text, icons
+#   bp_framework_controls  controls and their parts, panels, buttons, forms, the application
+#   bp_framework           all three, for what uses the framework as a whole
 #
-# Above the framework: the component (borderpanel) and the backends (platform_headless,
-# platform_x11, platform_win32), which know the framework but not each other. Included by
+# Above the framework: the component (bp_borderpanel) and the backends (bp_platform_headless,
+# bp_platform_x11, bp_platform_win32), which know the framework but not each other. Included by
 # CMakeLists.txt and by cmake/Windows.cmake; on Windows GDI draws the text, so the FreeType
 # renderer stays out and the backend defines TextRenderer().
+#
+# The framework and the component are static libraries, or shared ones when BUILD_SHARED_LIBS
+# is on (libborderpanel*.so.MAJOR.MINOR). Each is also known by the name the installed package
+# gives it, BorderPanel::<name>, so that a project that adds this one as a subdirectory links
+# the same names as one that finds it installed.
 
 set(BP_FRAMEWORK_OBJECTS_FILES
     framework/types.h framework/messages.h framework/events.h framework/invariants.h
@@ -65,25 +70,43 @@ set(BP_X11_BACKEND_FILES
 set(BP_X11_FILES ${BP_X11_BACKEND_FILES} platform/x11/x11default.cpp)
 set(BP_WIN32_FILES platform/win32/dib.h platform/win32/gditext.cpp platform/win32/win32platform.cpp)
 
+# Shared libraries find one another beside themselves, wherever the installed tree is moved. The
+# ABI may change with every minor version before 1.0, so the soname names both numbers.
+if(BUILD_SHARED_LIBS)
+  set(BP_SHARED ON)
+else()
+  set(BP_SHARED OFF)
+endif()
+set(BP_LIBRARY_PROPERTIES VERSION ${PROJECT_VERSION}
+                          SOVERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}
+                          POSITION_INDEPENDENT_CODE ${BP_SHARED} INSTALL_RPATH $ORIGIN)
+
 foreach(layer ${BP_FRAMEWORK_LAYERS})
   string(TOUPPER ${layer} upper)
-  add_library(framework_${layer} STATIC ${BP_FRAMEWORK_${upper}_FILES})
-  set_target_properties(framework_${layer} PROPERTIES OUTPUT_NAME borderpanel_${layer})
+  add_library(bp_framework_${layer} ${BP_FRAMEWORK_${upper}_FILES})
+  set_target_properties(bp_framework_${layer} PROPERTIES OUTPUT_NAME borderpanel_${layer}
+                        EXPORT_NAME framework_${layer} ${BP_LIBRARY_PROPERTIES})
+  add_library(BorderPanel::framework_${layer} ALIAS bp_framework_${layer})
 endforeach()
 # The headers are written for C++20; a consumer gets that from the targets.
-target_compile_features(framework_objects PUBLIC cxx_std_20)
-target_include_directories(framework_objects PUBLIC $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>)
-target_link_libraries(framework_graphics PUBLIC framework_objects)
-target_link_libraries(framework_controls PUBLIC framework_graphics)
-add_library(framework INTERFACE)
-target_link_libraries(framework INTERFACE framework_controls)
+target_compile_features(bp_framework_objects PUBLIC cxx_std_20)
+target_include_directories(bp_framework_objects PUBLIC $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>)
+target_link_libraries(bp_framework_graphics PUBLIC bp_framework_objects)
+target_link_libraries(bp_framework_controls PUBLIC bp_framework_graphics)
+add_library(bp_framework INTERFACE)
+set_target_properties(bp_framework PROPERTIES EXPORT_NAME framework)
+target_link_libraries(bp_framework INTERFACE bp_framework_controls)
+add_library(BorderPanel::framework ALIAS bp_framework)
 
 if(WIN32)
   # The icon's images are read without a PNG codec (see cmake/Windows.cmake).
-  target_compile_definitions(framework_graphics PUBLIC BP_NO_PNG)
+  target_compile_definitions(bp_framework_graphics PUBLIC BP_NO_PNG)
 else()
-  target_link_libraries(framework_graphics PUBLIC PkgConfig::FREETYPE PkgConfig::FONTCONFIG
-                                                  PkgConfig::PNG Threads::Threads)
+  # No header of the framework includes theirs: a shared library keeps them to itself, a static
+  # one hands them on to the link of the program.
+  target_link_libraries(bp_framework_graphics PRIVATE PkgConfig::FREETYPE PkgConfig::FONTCONFIG
+                                                      PkgConfig::PNG)
+  target_link_libraries(bp_framework_graphics PUBLIC Threads::Threads)
   # The file of the text renderer's default face, asked of fontconfig once here (the request the
   # renderer makes at run time: DejaVu Sans, else the generic sans-serif, regular, upright), so
   # that a program opens it without starting fontconfig. Without fc-match the renderer asks
@@ -108,20 +131,51 @@ else()
   endif()
 endif()
 
-add_library(borderpanel STATIC ${BP_COMPONENT_FILES})
-target_link_libraries(borderpanel PUBLIC framework_controls)
+add_library(bp_borderpanel ${BP_COMPONENT_FILES})
+set_target_properties(bp_borderpanel PROPERTIES OUTPUT_NAME borderpanel EXPORT_NAME borderpanel
+                      ${BP_LIBRARY_PROPERTIES})
+target_link_libraries(bp_borderpanel PUBLIC bp_framework_controls)
+add_library(BorderPanel::borderpanel ALIAS bp_borderpanel)
 
-# Backends: each defines CreateDefaultPlatform, so a program links exactly one. A program links a
-# backend's objects whole (Windows' also defines TextRenderer()).
+# Backends: each defines CreateDefaultPlatform, so a program links exactly one. A backend is a
+# static library linked whole, also beside shared libraries (then position-independent): its one
+# job is to define that function, which nothing in the program names before the framework does,
+# so linking none fails for want of CreateDefaultPlatform and linking two fails for having it
+# twice, rather than one being picked quietly by link order or, among shared libraries, by load
+# order. bp_platform_<name> (BorderPanel::platform_<name>) is what programs link: its archive,
+# bp_platform_<name>_archive, whole.
 if(WIN32)
-  add_library(platform_win32 OBJECT ${BP_WIN32_FILES})
-  target_link_libraries(platform_win32 PUBLIC framework_graphics user32 gdi32)
+  # Windows' also defines TextRenderer().
+  add_library(bp_platform_win32 OBJECT ${BP_WIN32_FILES})
+  target_link_libraries(bp_platform_win32 PUBLIC bp_framework_graphics user32 gdi32)
+  add_library(BorderPanel::platform_win32 ALIAS bp_platform_win32)
 else()
-  add_library(platform_headless OBJECT ${BP_HEADLESS_FILES})
-  target_link_libraries(platform_headless PUBLIC framework_graphics)
+  set(BP_BACKENDS headless)
   if(BP_BUILD_X11)
     find_package(X11 REQUIRED)
-    add_library(platform_x11 OBJECT ${BP_X11_FILES})
-    target_link_libraries(platform_x11 PUBLIC framework_graphics X11::X11 X11::X11_xcb X11::xcb X11::Xext)
+    list(APPEND BP_BACKENDS x11)
+  endif()
+  foreach(backend ${BP_BACKENDS})
+    string(TOUPPER ${backend} upper)
+    set(archive bp_platform_${backend}_archive)
+    add_library(${archive} STATIC ${BP_${upper}_FILES})
+    set_target_properties(${archive} PROPERTIES OUTPUT_NAME borderpanel_${backend}
+                          EXPORT_NAME platform_${backend}_archive
+                          POSITION_INDEPENDENT_CODE ${BP_SHARED})
+    target_link_libraries(${archive} PUBLIC bp_framework_graphics)
+    add_library(bp_platform_${backend} INTERFACE)
+    set_target_properties(bp_platform_${backend} PROPERTIES EXPORT_NAME platform_${backend})
+    # The export does not rename targets inside $<LINK_LIBRARY>, so the installed name is
+    # spelled out.
+    target_link_libraries(
+      bp_platform_${backend}
+      INTERFACE "$<BUILD_INTERFACE:$<LINK_LIBRARY:WHOLE_ARCHIVE,${archive}>>"
+                "$<INSTALL_INTERFACE:$<LINK_LIBRARY:WHOLE_ARCHIVE,BorderPanel::platform_${backend}_archive>>"
+                bp_framework)
+    add_library(BorderPanel::platform_${backend} ALIAS bp_platform_${backend})
+    add_library(BorderPanel::platform_${backend}_archive ALIAS ${archive})
+  endforeach()
+  if(BP_BUILD_X11)
+    target_link_libraries(bp_platform_x11_archive PUBLIC X11::X11 X11::X11_xcb X11::xcb X11::Xext)
   endif()
 endif()

@@ -1,17 +1,22 @@
 # Performance measurement: the benchmarks (one program, Google Benchmark) and the startup
-# measurement. The benchmarks run on the headless backend; those of presents on a real display
+# measurement, when BP_BUILD_BENCH is on. The benchmarks run on the headless backend; those of presents on a real display
 # link the X11 backend beside it (without its CreateDefaultPlatform).
+if(BP_BUILD_BENCH AND NOT BP_BUILD_DEMO)
+  message(FATAL_ERROR "BP_BUILD_BENCH needs BP_BUILD_DEMO: the benchmarks use the demo's form "
+                      "(or give -DBP_BUILD_BENCH=OFF)")
+endif()
 if(BP_BUILD_BENCH)
   find_package(benchmark QUIET)
 endif()
 if(BP_BUILD_BENCH AND benchmark_FOUND)
-  add_executable(benchmarks bench/bench_growth.cpp bench/bench_paint.cpp bench/bench_pointer.cpp
-                            bench/bench_present.cpp bench/bench_present_floor.cpp)
-  target_link_libraries(benchmarks PRIVATE demo_form platform_headless benchmark::benchmark)
+  add_executable(bp_benchmarks bench/bench_growth.cpp bench/bench_paint.cpp bench/bench_pointer.cpp
+                               bench/bench_present.cpp bench/bench_present_floor.cpp)
+  set_target_properties(bp_benchmarks PROPERTIES OUTPUT_NAME benchmarks)
+  target_link_libraries(bp_benchmarks PRIVATE bp_demo_form bp_platform_headless benchmark::benchmark)
   if(BP_BUILD_X11)
-    target_sources(benchmarks PRIVATE ${BP_X11_BACKEND_FILES})
-    target_link_libraries(benchmarks PRIVATE X11::X11 X11::X11_xcb X11::xcb X11::Xext)
-    target_compile_definitions(benchmarks PRIVATE BP_BENCH_X11=1)
+    target_sources(bp_benchmarks PRIVATE ${BP_X11_BACKEND_FILES})
+    target_link_libraries(bp_benchmarks PRIVATE X11::X11 X11::X11_xcb X11::xcb X11::Xext)
+    target_compile_definitions(bp_benchmarks PRIVATE BP_BENCH_X11=1)
   endif()
 endif()
 
@@ -19,13 +24,16 @@ endif()
 # reports when its first frame is on screen, the launcher that times it from exec and reads the
 # peak resident size, and a bare Xlib window to compare with.
 if(BP_BUILD_X11 AND BP_BUILD_BENCH)
-  add_library(startup_probe MODULE ${PROJECT_SOURCE_DIR}/bench/startup/probe.cpp)
-  target_link_libraries(startup_probe PRIVATE ${CMAKE_DL_LIBS})
-  add_executable(startup_launch ${PROJECT_SOURCE_DIR}/bench/startup/launch.cpp)
-  add_executable(bare_xlib_window ${PROJECT_SOURCE_DIR}/bench/startup/bare_window.cpp)
-  target_link_libraries(bare_xlib_window PRIVATE X11::X11)
+  add_library(bp_startup_probe MODULE ${PROJECT_SOURCE_DIR}/bench/startup/probe.cpp)
+  target_link_libraries(bp_startup_probe PRIVATE ${CMAKE_DL_LIBS})
+  add_executable(bp_startup_launch ${PROJECT_SOURCE_DIR}/bench/startup/launch.cpp)
+  add_executable(bp_bare_xlib_window ${PROJECT_SOURCE_DIR}/bench/startup/bare_window.cpp)
+  target_link_libraries(bp_bare_xlib_window PRIVATE X11::X11)
+  set_target_properties(bp_startup_probe PROPERTIES OUTPUT_NAME startup_probe)
+  set_target_properties(bp_startup_launch PROPERTIES OUTPUT_NAME startup_launch)
+  set_target_properties(bp_bare_xlib_window PROPERTIES OUTPUT_NAME bare_xlib_window)
   # Neither uses the C++ library: it is not loaded, so it adds nothing to the sizes measured.
-  target_compile_options(startup_probe PRIVATE -fno-threadsafe-statics -fno-exceptions)
-  target_link_options(startup_probe PRIVATE -Wl,--as-needed)
-  target_link_options(bare_xlib_window PRIVATE -Wl,--as-needed)
+  target_compile_options(bp_startup_probe PRIVATE -fno-threadsafe-statics -fno-exceptions)
+  target_link_options(bp_startup_probe PRIVATE -Wl,--as-needed)
+  target_link_options(bp_bare_xlib_window PRIVATE -Wl,--as-needed)
 endif()

@@ -67,7 +67,7 @@ endif()
 if(MODE STREQUAL "check")
   list(JOIN stale ", " names)
   message(FATAL_ERROR "${README}: out of date: ${names} (not what the code says now); to "
-                      "update it: cmake --build --preset release --target update_readme")
+                      "update it: cmake --build --preset release --target bp_update_readme")
 endif()
 replace_file("${README}" "${readme}")
 list(JOIN stale ", " names)

@@ -9,6 +9,11 @@
 # codec here (BP_NO_PNG).
 enable_language(RC)
 
+# The libraries export no names for a DLL: the Windows build makes static ones.
+if(BUILD_SHARED_LIBS)
+  message(FATAL_ERROR "BUILD_SHARED_LIBS is not supported for Windows: its libraries are static")
+endif()
+
 # Windows headers: no min/max macros, and the Unicode (W) variants of the API.
 add_compile_definitions(NOMINMAX WIN32_LEAN_AND_MEAN UNICODE _UNICODE)
 
@@ -25,27 +30,29 @@ if(CMAKE_CROSSCOMPILING)
   set(EMBED ${HOST_TOOLS_DIR}/embed)
   set(X11CLOSE ${HOST_TOOLS_DIR}/x11close)
   cmake_host_system_information(RESULT HOST_CORES QUERY NUMBER_OF_LOGICAL_CORES)
-  ExternalProject_Add(host_tools
+  ExternalProject_Add(bp_host_tools
     SOURCE_DIR ${PROJECT_SOURCE_DIR}
     BINARY_DIR ${HOST_TOOLS_DIR}
     CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release -DBP_BUILD_TESTS=OFF -DBP_BUILD_BENCH=OFF
     # Its own -j, away from make's job server, which a command run from a make rule cannot share.
     BUILD_COMMAND ${CMAKE_COMMAND} -E env --unset=MAKEFLAGS --unset=MFLAGS
-                  ${CMAKE_COMMAND} --build <BINARY_DIR> --target formconv embed x11close
+                  ${CMAKE_COMMAND} --build <BINARY_DIR> --target bp_formconv bp_embed bp_x11close
                   -j ${HOST_CORES}
     BUILD_BYPRODUCTS ${FORMCONV} ${EMBED} ${X11CLOSE}
     INSTALL_COMMAND ""
     # The sub-build decides itself whether a tool's sources changed.
     BUILD_ALWAYS ON)
-  set(HOST_TOOLS host_tools ${FORMCONV} ${EMBED})
+  set(HOST_TOOLS bp_host_tools ${FORMCONV} ${EMBED})
 else()
-  add_executable(formconv tools/formconv.cpp)
-  target_link_libraries(formconv PRIVATE framework platform_win32)
-  add_executable(embed tools/embed.cpp)
-  target_link_libraries(embed PRIVATE framework_objects)
-  set(FORMCONV $<TARGET_FILE:formconv>)
-  set(EMBED $<TARGET_FILE:embed>)
-  set(HOST_TOOLS formconv embed)
+  add_executable(bp_formconv tools/formconv.cpp)
+  set_target_properties(bp_formconv PROPERTIES OUTPUT_NAME formconv)
+  target_link_libraries(bp_formconv PRIVATE bp_framework bp_platform_win32)
+  add_executable(bp_embed tools/embed.cpp)
+  set_target_properties(bp_embed PROPERTIES OUTPUT_NAME embed)
+  target_link_libraries(bp_embed PRIVATE bp_framework_objects)
+  set(FORMCONV $<TARGET_FILE:bp_formconv>)
+  set(EMBED $<TARGET_FILE:bp_embed>)
+  set(HOST_TOOLS bp_formconv bp_embed)
 endif()
 
 set(GEN_DIR ${PROJECT_BINARY_DIR}/generated)
@@ -65,17 +72,18 @@ add_custom_command(
           ${GEN_DIR}/mainicon_data.cpp
   DEPENDS ${HOST_TOOLS} ${PROJECT_SOURCE_DIR}/resources/borderpanel.ico)
 
-add_library(demo_form STATIC demo/testunit.cpp demo/startup.cpp ${GEN_DIR}/form1_data.cpp
-                             ${GEN_DIR}/mainicon_data.cpp)
-target_link_libraries(demo_form PUBLIC borderpanel framework)
+add_library(bp_demo_form STATIC demo/testunit.cpp demo/startup.cpp ${GEN_DIR}/form1_data.cpp
+                                ${GEN_DIR}/mainicon_data.cpp)
+target_link_libraries(bp_demo_form PUBLIC bp_borderpanel bp_framework)
 
 # A GUI program (no console window), with the C and C++ runtimes linked in so that it needs no
 # DLL beyond the system's own.
-add_executable(borderpanel_demo WIN32 demo/main.cpp resources/demo.rc)
-target_link_libraries(borderpanel_demo PRIVATE demo_form platform_win32)
-target_link_options(borderpanel_demo PRIVATE -static)
+add_executable(bp_demo WIN32 demo/main.cpp resources/demo.rc)
+set_target_properties(bp_demo PROPERTIES OUTPUT_NAME borderpanel_demo)
+target_link_libraries(bp_demo PRIVATE bp_demo_form bp_platform_win32)
+target_link_options(bp_demo PRIVATE -static)
 # windres looks for the icon and the manifest that demo.rc names in its include path.
-target_include_directories(borderpanel_demo PRIVATE ${PROJECT_SOURCE_DIR}/resources)
+target_include_directories(bp_demo PRIVATE ${PROJECT_SOURCE_DIR}/resources)
 set_source_files_properties(
   resources/demo.rc PROPERTIES OBJECT_DEPENDS
   "${PROJECT_SOURCE_DIR}/resources/borderpanel.ico;${PROJECT_SOURCE_DIR}/resources/demo.manifest")
@@ -84,13 +92,14 @@ set_source_files_properties(
 # helper runs beside the program there: it changes the system colours and minimises and restores
 # a window.
 if(CMAKE_CROSSCOMPILING)
-  add_executable(windows_syscolors tests/windows_syscolors.cpp)
-  target_link_options(windows_syscolors PRIVATE -static)
+  add_executable(bp_windows_syscolors tests/windows_syscolors.cpp)
+  set_target_properties(bp_windows_syscolors PROPERTIES OUTPUT_NAME windows_syscolors)
+  target_link_options(bp_windows_syscolors PRIVATE -static)
   enable_testing()
   add_test(NAME windows_check
            COMMAND bash ${PROJECT_SOURCE_DIR}/tests/windows_check.sh
-                   $<TARGET_FILE:borderpanel_demo> ${X11CLOSE} ${PROJECT_SOURCE_DIR}/resources
-                   ${CMAKE_OBJDUMP} $<TARGET_FILE:windows_syscolors>)
+                   $<TARGET_FILE:bp_demo> ${X11CLOSE} ${PROJECT_SOURCE_DIR}/resources
+                   ${CMAKE_OBJDUMP} $<TARGET_FILE:bp_windows_syscolors>)
   # 77: a tool the check needs is missing; CTest reports the test as skipped, not passed.
   set_tests_properties(windows_check PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600)
 endif()

@@ -25,12 +25,13 @@ demo_packages=(
   libpng-dev
 )
 # Beside the demo: the unit tests and benchmarks, the desktop tests under Xvfb, the install
-# test, the Windows build and Wine, and clang for the fuzz harnesses (its runtime, which must be
-# clang's own version, comes after it).
+# test, the test of a parent project taking the sources in through FetchContent (git), the
+# Windows build and Wine, and clang for the fuzz harnesses (its runtime, which must be clang's
+# own version, comes after it).
 other_packages=(
   libgtest-dev libbenchmark-dev
   libxtst-dev xvfb xauth xdotool x11-utils imagemagick openbox
-  desktop-file-utils
+  desktop-file-utils git
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 icoutils wine wine64
   clang
 )

@@ -7,5 +7,5 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh --demo
 cmake -S . -B build/demo -DCMAKE_BUILD_TYPE=Release -DBP_BUILD_TESTS=OFF -DBP_BUILD_BENCH=OFF \
   -DBP_FUZZ=OFF >/dev/null
-cmake --build build/demo --target borderpanel_demo -j"$(nproc)"
+cmake --build build/demo --target bp_demo -j"$(nproc)"
 exec ./build/demo/borderpanel_demo
