@@ -5,6 +5,8 @@
 
 #include "framework/control_props.h"
 
+namespace bp {
+
 namespace {
 // The face tint of a hovered button: a light blue ($00BBGGRR).
 constexpr TGraphicsColor kHotTint = 0x00FBF1E5;
@@ -196,3 +198,5 @@ const TClassInfo& TButton::StaticClassInfo() {
 namespace {
 const TClassRegistration kRegistration(TButton::StaticClassInfo());
 }  // namespace
+
+}  // namespace bp

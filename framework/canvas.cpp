@@ -5,6 +5,8 @@
 
 #include "framework/pixel_runs.h"
 
+namespace bp {
+
 namespace {
 // The request for the font, kept in request: its name is copied only when it changed, so that
 // painting builds no strings.
@@ -335,3 +337,5 @@ TTextBox TCanvas::TextBox(std::string_view text, uint32_t background) {
   return TextRenderer().BlendedBox(RequestFor(FFont, FRequest), text,
                                    ColorToPixel(ColorToRGB(FFont.Color())), background);
 }
+
+}  // namespace bp

@@ -17,6 +17,8 @@
 #include "framework/textrender.h"
 #include "framework/types.h"
 
+namespace bp {
+
 // A line a canvas was asked to draw, whatever the clip let through.
 struct TCanvasLine {
   TGraphicsColor Color = clBlack;  // the pen's colour as set
@@ -128,3 +130,5 @@ class TCanvas {
   mutable std::array<TPixelColumn, kMaxKeptColumns> FColumns{};
   mutable int FColumnCount = 0;
 };
+
+}  // namespace bp

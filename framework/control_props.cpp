@@ -3,6 +3,8 @@
 #include <array>
 #include <limits>
 
+namespace bp {
+
 const TTypeInfo& AlignType() {
   static constexpr std::array<std::string_view, 7> names{
       "alNone", "alTop", "alBottom", "alLeft", "alRight", "alClient", "alCustom"};
@@ -156,3 +158,5 @@ TPropInfo OnMouseMove() {
   return props::Event<&TControl::OnMouseMove>("OnMouseMove");
 }
 }  // namespace control_props
+
+}  // namespace bp

@@ -6,6 +6,8 @@
 #include "framework/control_props.h"
 #include "framework/platform.h"
 
+namespace bp {
+
 namespace {
 // From this many controls on, a container keeps a grid of where they lie.
 constexpr size_t kChildGridThreshold = 32;
@@ -692,3 +694,5 @@ void TCustomControl::PaintWindow(const TRect& clip) {
     Paint();
   });
 }
+
+}  // namespace bp

@@ -21,6 +21,8 @@
 #include "framework/messages.h"
 #include "framework/types.h"
 
+namespace bp {
+
 class TControl;
 class TWinControl;
 
@@ -68,7 +70,7 @@ enum TAlignment : uint8_t { taLeftJustify, taRightJustify, taCenter };
 enum TAnchorKind : uint32_t { akLeft = 1, akTop = 2, akRight = 4, akBottom = 8 };
 
 class TControl : public TComponent {
-  DECLARE_CLASS_INFO()
+  BP_DECLARE_CLASS_INFO()
  public:
   explicit TControl(TComponent* owner);
   ~TControl() override;
@@ -239,7 +241,7 @@ class TControl : public TComponent {
 };
 
 class TWinControl : public TControl {
-  DECLARE_CLASS_INFO()
+  BP_DECLARE_CLASS_INFO()
  public:
   explicit TWinControl(TComponent* owner);
   ~TWinControl() override;
@@ -332,7 +334,7 @@ inline TWinControl* TControl::AsWinControl() const {
 }
 
 class TCustomControl : public TWinControl {
-  DECLARE_CLASS_INFO()
+  BP_DECLARE_CLASS_INFO()
  public:
   explicit TCustomControl(TComponent* owner);
   TCanvas& Canvas() { return FCanvas; }
@@ -343,3 +345,5 @@ class TCustomControl : public TWinControl {
   virtual void Paint();
   void PaintWindow(const TRect& clip) override;
 };
+
+}  // namespace bp

@@ -25,6 +25,8 @@
 
 #include <cstdlib>
 
+namespace bp {
+
 #ifndef O_PATH  // a directory opened only to name files in it
 #define O_PATH O_RDONLY
 #endif
@@ -434,3 +436,5 @@ void WriteFileReplacing(const std::string& path, std::string_view data) {
   file.Write(data);
   file.Commit();
 }
+
+}  // namespace bp

@@ -9,6 +9,8 @@
 #include "framework/resources.h"
 #include "framework/streaming.h"
 
+namespace bp {
+
 // ---- TCustomForm -----------------------------------------------------------------------------
 
 namespace {
@@ -483,3 +485,5 @@ void TCustomForm::CloseRequest() {
 namespace {
 const TClassRegistration kRegistration(TForm::StaticClassInfo());
 }  // namespace
+
+}  // namespace bp

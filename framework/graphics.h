@@ -9,6 +9,8 @@
 
 #include "framework/components.h"
 
+namespace bp {
+
 using TGraphicsColor = uint32_t;
 
 inline constexpr TGraphicsColor clBlack = 0x000000;
@@ -122,7 +124,7 @@ enum TFontStyle : uint32_t { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrike
 // following its parent's font and invalidates itself); writing the value already held does
 // nothing.
 class TFont : public TPersistent {
-  DECLARE_CLASS_INFO()
+  BP_DECLARE_CLASS_INFO()
  public:
   TFont() = default;
   TFont(const TFont&) = delete;
@@ -193,3 +195,5 @@ class TBrush {
   uint32_t FPixel = 0xFFFFFF;
   TBrushStyle FStyle = bsSolid;
 };
+
+}  // namespace bp

@@ -4,6 +4,8 @@
 
 #include "framework/control_props.h"
 
+namespace bp {
+
 namespace {
 // A new panel's size.
 constexpr int kDefaultWidth = 170;
@@ -192,3 +194,5 @@ const TClassInfo& TPanel::StaticClassInfo() {
 namespace {
 const TClassRegistration kRegistration(TPanel::StaticClassInfo());
 }  // namespace
+
+}  // namespace bp

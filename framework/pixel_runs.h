@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace bp {
+
 // n pixels from out on (none for n <= 0).
 void FillPixelRun(uint32_t* out, int n, uint32_t pixel);
 // height rows of width pixels, the first from out on, each stride pixels after the one before.
@@ -38,3 +40,5 @@ bool WidePixelStores();
 // The stores used while the wide ones are on, for the record: "avx512" where the processor has
 // them, "libc" (the C library's own widest, for long runs) elsewhere.
 const char* WidePixelStoreKind();
+
+}  // namespace bp

@@ -15,6 +15,8 @@
 #include "framework/exceptions.h"
 #include "framework/types.h"
 
+namespace bp {
+
 // Pixels are 0x00RRGGBB in native byte order (the layout of a 24-bit TrueColor X image), so a
 // present is a plain copy. Stride is counted in pixels.
 struct TPixelBuffer {
@@ -144,3 +146,5 @@ std::unique_ptr<TPlatform> CreateDefaultPlatform();
 
 // The classic light desktop scheme, indexed by system colour number; 0x00BBGGRR.
 uint32_t DefaultSystemColor(int index);
+
+}  // namespace bp

@@ -11,6 +11,8 @@
 #include "framework/components.h"
 #include "framework/invariants.h"
 
+namespace bp {
+
 bool SameText(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
            return std::tolower(static_cast<unsigned char>(x)) ==
@@ -244,3 +246,5 @@ TPropInfo StoredComponentRef(std::string_view name, const TTypeInfo& type) {
   return p;
 }
 }  // namespace props
+
+}  // namespace bp

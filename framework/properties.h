@@ -18,6 +18,8 @@
 #include "framework/events.h"
 #include "framework/messages.h"
 
+namespace bp {
+
 class TObject;
 class TPersistent;
 class TComponent;
@@ -194,11 +196,11 @@ struct TClassRegistration {
 };
 
 // Declares the class information accessors in a class body.
-#define DECLARE_CLASS_INFO()                     \
- public:                                         \
-  static const TClassInfo& StaticClassInfo();    \
-  const TClassInfo& ClassInfo() const override { \
-    return StaticClassInfo();                    \
+#define BP_DECLARE_CLASS_INFO()                        \
+ public:                                               \
+  static const ::bp::TClassInfo& StaticClassInfo();    \
+  const ::bp::TClassInfo& ClassInfo() const override { \
+    return StaticClassInfo();                          \
   }
 
 bool SameText(std::string_view a, std::string_view b);
@@ -379,3 +381,5 @@ TMethodInfo Method(std::string_view name) {
   return {name, &EventType<E>, E::template Code<M>()};
 }
 }  // namespace published
+
+}  // namespace bp

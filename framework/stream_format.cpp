@@ -2,6 +2,8 @@
 
 #include "framework/utf8.h"
 
+namespace bp {
+
 namespace stream_format {
 
 void Fail(const std::string& what) {
@@ -191,3 +193,5 @@ int64_t IdentValue(const TTypeInfo& t, int64_t v) {
 }
 
 }  // namespace stream_format
+
+}  // namespace bp

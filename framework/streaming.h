@@ -14,6 +14,8 @@
 
 #include "framework/components.h"
 
+namespace bp {
+
 // Value type bytes.
 enum TValueType : uint8_t {
   vaNull = 0,
@@ -69,3 +71,5 @@ std::string WriteComponent(TComponent& component, TComponent* root);
 // Conversions between the binary and the text form ("object Form1: TForm1 ... end").
 std::string ObjectBinaryToText(std::string_view bytes);
 std::string ObjectTextToBinary(std::string_view text);
+
+}  // namespace bp

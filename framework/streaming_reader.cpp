@@ -4,6 +4,8 @@
 #include "framework/stream_format.h"
 #include "framework/streaming.h"
 
+namespace bp {
+
 using namespace stream_format;
 
 namespace {
@@ -278,3 +280,5 @@ TComponent* ReadComponent(std::string_view bytes, TComponent* owner) {
   });
   return result;
 }
+
+}  // namespace bp

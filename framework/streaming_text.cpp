@@ -8,6 +8,8 @@
 #include "framework/streaming.h"
 #include "framework/utf8.h"
 
+namespace bp {
+
 using namespace stream_format;
 
 namespace {
@@ -444,3 +446,5 @@ std::string ObjectBinaryToText(std::string_view bytes) {
 std::string ObjectTextToBinary(std::string_view text) {
   return TTextToBinary(text).Convert();
 }
+
+}  // namespace bp

@@ -5,6 +5,8 @@
 #include "framework/stream_format.h"
 #include "framework/streaming.h"
 
+namespace bp {
+
 using namespace stream_format;
 
 namespace {
@@ -152,3 +154,5 @@ std::string WriteRootComponent(TComponent& root) {
 std::string WriteComponent(TComponent& component, TComponent* root) {
   return TComponentWriter(root ? *root : component).Write(component);
 }
+
+}  // namespace bp

@@ -12,6 +12,8 @@
 #include "framework/platform.h"
 #include "framework/types.h"
 
+namespace bp {
+
 struct TFontSpec {
   std::string Name = "default";  // "default": DejaVu Sans, or the system's sans-serif face
   int PixelHeight = 12;          // the em size in pixels
@@ -62,3 +64,5 @@ void PreloadTextRenderer();
 // unless this names another (nullptr: ask fontconfig). For requests not made yet; a test points
 // it at a file that cannot be used.
 void SetDefaultFaceFile(const char* path);
+
+}  // namespace bp

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <limits>
 
+namespace bp {
+
 // A 64-bit value limited to the range of int.
 constexpr int SaturatedInt(int64_t v) {
   return static_cast<int>(
@@ -120,3 +122,5 @@ enum TVirtualKey : uint16_t {
   VK_LWIN = 91,
   VK_RWIN = 92,
 };
+
+}  // namespace bp

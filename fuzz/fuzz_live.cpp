@@ -41,6 +41,8 @@
 #include "fuzz/known_faults.h"
 #include "platform/headless/headless.h"
 
+using namespace bp;
+
 namespace {
 
 // Operations per input, and the longest string a property is given.

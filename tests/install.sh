@@ -133,7 +133,7 @@ link "$src/examples/panels_in_code/main.cpp" "$tmp/pc-x11" borderpanel-x11 2>"$t
 echo "ok: the headless backend links and runs, also statically; the X11 backend links"
 
 link "$consumer" "$tmp/no-backend" borderpanel 2>"$tmp/none.log" && fail "a program without a backend linked"
-grep -q "undefined reference to .CreateDefaultPlatform" "$tmp/none.log" ||
+grep -q "undefined reference to .bp::CreateDefaultPlatform" "$tmp/none.log" ||
   fail "without a backend the link failed for another reason: $(grep -m3 error "$tmp/none.log")"
 echo "ok: a program without a backend does not link"
 # Either way round, a program given both backends has CreateDefaultPlatform twice, whether or
@@ -143,7 +143,7 @@ for source in "$consumer" "$src/examples/panels_in_code/main.cpp"; do
     # shellcheck disable=SC2086 # two package names
     link "$source" "$tmp/two-backends" $backends 2>"$tmp/two.log" &&
       fail "$(basename "$(dirname "$source")")/main.cpp with $backends linked"
-    grep -q "multiple definition of .CreateDefaultPlatform" "$tmp/two.log" ||
+    grep -q "multiple definition of .bp::CreateDefaultPlatform" "$tmp/two.log" ||
       fail "with $backends the link failed for another reason: $(grep -m3 error "$tmp/two.log")"
   done
 done

@@ -21,6 +21,8 @@
 #include "tests/borderpanel_fixture.h"
 #include "tests/case_names.h"
 
+using namespace bp;
+
 namespace {
 // ---- Construction -----------------------------------------------------------------------------
 

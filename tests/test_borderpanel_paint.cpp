@@ -17,6 +17,8 @@
 #include "tests/borderpanel_fixture.h"
 #include "tests/headless_support.h"
 
+using namespace bp;
+
 namespace {
 
 // ---- Colour steps -----------------------------------------------------------------------------

@@ -11,6 +11,8 @@
 #include "framework/canvas.h"
 #include "framework/pixel_runs.h"
 
+using namespace bp;
+
 namespace {
 
 constexpr uint32_t kBackground = 0x00ABCDEF;

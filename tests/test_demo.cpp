@@ -16,6 +16,8 @@
 #include "tests/border_picture.h"
 #include "tests/headless_support.h"
 
+using namespace bp;
+
 namespace {
 
 std::string ReadFile(const std::string& path) {

@@ -7,6 +7,8 @@
 #include "framework/graphics.h"
 #include "framework/platform.h"
 
+using namespace bp;
+
 namespace {
 
 // A backend whose button face differs from the default scheme; everything else inherited.

@@ -14,6 +14,8 @@
 #include "framework/textrender.h"
 #include "tests/blend_check.h"
 
+using namespace bp;
+
 namespace {
 
 constexpr uint32_t kWhite = 0xFFFFFF;

@@ -13,6 +13,8 @@
 #include "framework/panels.h"
 #include "framework/streaming.h"
 
+using namespace bp;
+
 namespace {
 
 // ---- A first look at the binary form ----------------------------------------------------------

@@ -11,11 +11,13 @@
 #include "framework/forms.h"
 #include "framework/resources.h"
 
+using namespace bp;
+
 // Made by the build from lampform.lfm.
 extern const std::span<const std::string_view> LampFormData;
 
 class TLampForm : public TForm {
-  DECLARE_CLASS_INFO()
+  BP_DECLARE_CLASS_INFO()
  public:
   using TForm::TForm;
 

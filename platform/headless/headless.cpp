@@ -5,6 +5,8 @@
 
 #include "framework/graphics.h"
 
+namespace bp {
+
 namespace {
 THeadlessPlatform* gCurrent = nullptr;  // the platform whose windows are alive
 }
@@ -130,3 +132,5 @@ void THeadlessPlatform::Call(std::function<void()> step) {
 std::unique_ptr<TPlatform> CreateDefaultPlatform() {
   return std::make_unique<THeadlessPlatform>();
 }
+
+}  // namespace bp

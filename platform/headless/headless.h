@@ -10,6 +10,8 @@
 
 #include "framework/platform.h"
 
+namespace bp {
+
 class THeadlessWindow : public TPlatformWindow {
  public:
   THeadlessWindow(IWindowEvents& events, const TRect& client);
@@ -93,3 +95,5 @@ class THeadlessPlatform : public TPlatform {
   std::deque<TQueued> FQueue;
   std::vector<THeadlessWindow*> FWindows;
 };
+
+}  // namespace bp

@@ -19,6 +19,8 @@
 
 #include "platform/win32/dib.h"
 
+namespace bp {
+
 // The framework's platform interface has an operation of this name; the Windows macro would
 // rename it.
 #undef CreateWindow
@@ -558,3 +560,5 @@ void TWin32Window::Key(bool down, WPARAM wParam) {
 std::unique_ptr<TPlatform> CreateDefaultPlatform() {
   return std::make_unique<TWin32Platform>();
 }
+
+}  // namespace bp

@@ -31,6 +31,8 @@
 #include <string>
 #include <unordered_map>
 
+namespace bp {
+
 namespace {
 
 // What a lost connection leaves (the display, graphics contexts, an input method): freeing it
@@ -673,3 +675,5 @@ void TX11Window::KeyEvent(XKeyEvent& key) {
 std::unique_ptr<TPlatform> CreateX11Platform() {
   return std::make_unique<TX11Platform>();
 }
+
+}  // namespace bp
