@@ -23,7 +23,7 @@ class TScreen : public TComponent {
   TRect WorkArea() const;
   // Every form that exists, whoever owns it, in the order created.
   const std::vector<TCustomForm*>& Forms() const { return FForms; }
-  void AddForm(TCustomForm* form) { FForms.push_back(form); }
+  void InsertForm(TCustomForm* form) { FForms.push_back(form); }
   void RemoveForm(TCustomForm* form);
 
  private:

@@ -44,9 +44,9 @@ void TButtonPainter::Paint(TCanvas& canvas, const TRect& bounds, const TButtonLo
     ++y;
   }
   if (look.Enabled)
-    canvas.TextOut(x, y, caption);
+    canvas.DrawString(x, y, caption);
   else
-    canvas.TextOutDisabled(x, y, caption);
+    canvas.DrawStringDisabled(x, y, caption);
 
   if (look.Focused && look.Enabled) {
     // Dotted focus rectangle inside the frame.

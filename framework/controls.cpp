@@ -33,7 +33,7 @@ const TClassInfo& TControl::StaticClassInfo() {
                                          [](TPersistent& o, const TPropInfo&) -> TPersistent* {
                                            return &static_cast<TControl&>(o).FAnchorSides[3];
                                          }};
-      p.GetObject = getters[i];
+      p.GetSubObject = getters[i];
       return p;
     };
     c.Properties = {

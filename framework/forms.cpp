@@ -86,7 +86,7 @@ TCustomForm::TCustomForm(TComponent* owner) : TWinControl(owner) {
   SetParentColor(false);
   SetParentFont(false);
   SetBounds(0, 0, kDefaultWidth, kDefaultHeight);
-  Screen->AddForm(this);
+  Screen->InsertForm(this);
 }
 
 TCustomForm::~TCustomForm() {
@@ -130,7 +130,7 @@ void TCustomForm::InitializeForm() {
 
 void TCustomForm::HandleNeeded() {
   if (FWindow) return;
-  FWindow = FormHost().Platform().CreateWindow(*this, BoundsRect());
+  FWindow = FormHost().Platform().OpenWindow(*this, BoundsRect());
   FWindow->SetTitle(Caption());
   if (const std::vector<TIconImage>& icon = FormHost().WindowIcon(); !icon.empty())
     FWindow->SetIcon(icon);

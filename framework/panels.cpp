@@ -89,9 +89,9 @@ void TCustomPanel::Paint() {
   if (!Caption().empty()) {
     const TPoint at = CaptionOrigin(FCanvas.TextExtent(Caption()));
     if (IsEnabled())
-      FCanvas.TextOut(at.X, at.Y, Caption());
+      FCanvas.DrawString(at.X, at.Y, Caption());
     else
-      FCanvas.TextOutDisabled(at.X, at.Y, Caption());
+      FCanvas.DrawStringDisabled(at.X, at.Y, Caption());
   }
   TCustomControl::Paint();
 }

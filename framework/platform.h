@@ -108,8 +108,8 @@ class TPlatformWindow {
 class TPlatform {
  public:
   virtual ~TPlatform() = default;
-  virtual std::unique_ptr<TPlatformWindow> CreateWindow(IWindowEvents& events,
-                                                        const TRect& client) = 0;
+  virtual std::unique_ptr<TPlatformWindow> OpenWindow(IWindowEvents& events,
+                                                      const TRect& client) = 0;
   virtual TSize ScreenSize() const = 0;
   // The part of the screen that windows are placed in, without the panels and task bars a
   // desktop keeps to itself; by default the whole screen.

@@ -189,7 +189,7 @@ TRegistry& Registry() {
 }
 }  // namespace
 
-void RegisterClass(const TClassInfo& cls) {
+void RegisterClassInfo(const TClassInfo& cls) {
   TRegistry& r = Registry();
   std::lock_guard g(r.Lock);
   for (const TClassInfo* c : r.Classes)

@@ -45,8 +45,8 @@ struct TIdentMapEntry {
 struct TTypeInfo {
   std::string_view Name;
   TTypeKind Kind = TTypeKind::tkInteger;
-  int64_t MinValue = std::numeric_limits<int32_t>::min();
-  int64_t MaxValue = std::numeric_limits<int32_t>::max();
+  int64_t MinValue = (std::numeric_limits<int32_t>::min)();
+  int64_t MaxValue = (std::numeric_limits<int32_t>::max)();
   std::span<const std::string_view> Names;     // enumeration values, or the elements of a set
   std::span<const TIdentMapEntry> Idents;      // integers that have a name (colours)
   const TClassInfo& (*ClassType)() = nullptr;  // tkClass and tkComponent
@@ -89,8 +89,8 @@ struct TPropInfo {
   TStrSetter SetStr = nullptr;
   TMethodGetter GetMethod = nullptr;
   TMethodSetter SetMethod = nullptr;
-  TObjectGetter GetObject = nullptr;  // tkClass
-  TStoredFunc Stored = nullptr;       // when set and false, the property is not written
+  TObjectGetter GetSubObject = nullptr;  // tkClass
+  TStoredFunc Stored = nullptr;          // when set and false, the property is not written
   // The stored default of a string: one equal to it is left out of a description.
   std::string_view DefaultText;
   // A sub-object (tkClass) that a component placed in a parent writes whole, every property
@@ -184,15 +184,15 @@ struct TClassInfo {
   const TMethodInfo* FindMethod(TCodePointer code) const;
 };
 
-// Class registry, by name (letter case ignored). RegisterClass is idempotent.
-void RegisterClass(const TClassInfo& cls);
+// Class registry, by name (letter case ignored). RegisterClassInfo is idempotent.
+void RegisterClassInfo(const TClassInfo& cls);
 const TClassInfo* FindClass(std::string_view name);
 
 // Registers a class while static objects are set up. Defined in the source file that defines
 // the class's own methods, it is linked into every program that uses the class, so such a
 // program can read the class from a description.
 struct TClassRegistration {
-  explicit TClassRegistration(const TClassInfo& cls) { RegisterClass(cls); }
+  explicit TClassRegistration(const TClassInfo& cls) { RegisterClassInfo(cls); }
 };
 
 // Declares the class information accessors in a class body.
@@ -333,7 +333,7 @@ template <auto G>
 TPropInfo Object(std::string_view name, const TTypeInfo& type, TStoredFunc stored = nullptr) {
   using C = typename detail::Member<decltype(G)>::Class;
   TPropInfo p{name, &type};
-  p.GetObject = [](TPersistent& o, const TPropInfo&) -> TPersistent* {
+  p.GetSubObject = [](TPersistent& o, const TPropInfo&) -> TPersistent* {
     auto&& v = detail::Read<G>(static_cast<const C&>(o));
     if constexpr (std::is_pointer_v<std::remove_cvref_t<decltype(v)>>)
       return const_cast<TPersistent*>(static_cast<const TPersistent*>(v));

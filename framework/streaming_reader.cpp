@@ -112,10 +112,10 @@ class TComponentReader {
       if (!prop || !prop->Type)
         Fail("unknown property " + Quote(name) + " of " + DisplayName(c) + At(pos));
       if (dot == std::string_view::npos) break;
-      if (prop->Type->Kind != TTypeKind::tkClass || !prop->GetObject)
+      if (prop->Type->Kind != TTypeKind::tkClass || !prop->GetSubObject)
         Fail("unknown property " + Quote(name) + " of " + DisplayName(c) + At(pos));
       TPersistent* sub = nullptr;
-      Guard(where, pos, [&] { sub = prop->GetObject(*target, *prop); });
+      Guard(where, pos, [&] { sub = prop->GetSubObject(*target, *prop); });
       if (!sub) Fail(where + ": " + Quote(prop->Name) + " has no object" + At(pos));
       target = sub;
       rest = rest.substr(dot + 1);

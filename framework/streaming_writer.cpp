@@ -98,8 +98,8 @@ class TComponentWriter {
           break;
         }
         case TTypeKind::tkClass: {
-          if (!p->GetObject) break;
-          TPersistent* sub = p->GetObject(obj, *p);
+          if (!p->GetSubObject) break;
+          TPersistent* sub = p->GetSubObject(obj, *p);
           if (!sub) break;
           if (depth + 1 >= kMaxSubObjectDepth) Fail(where + ": sub-objects nested too deep");
           WriteProperties(c, *sub, name + ".", depth + 1, placed, whole || (placed && p->Whole));

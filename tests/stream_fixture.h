@@ -286,7 +286,7 @@ inline std::pair<TPersistent*, const TPropInfo*> Resolve(TPersistent& obj,
     const TPropInfo* p = target->ClassInfo().FindProperty(dotted.substr(0, dot));
     if (!p) return {nullptr, nullptr};
     if (dot == std::string_view::npos) return {target, p};
-    target = p->GetObject(*target, *p);
+    target = p->GetSubObject(*target, *p);
     dotted = dotted.substr(dot + 1);
   }
 }
@@ -331,10 +331,10 @@ inline void Populate(TTestRoot& root) {
 class StreamingTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    RegisterClass(TTestRoot::StaticClassInfo());
-    RegisterClass(TTestItem::StaticClassInfo());
-    RegisterClass(TTestOther::StaticClassInfo());
-    RegisterClass(TTestNoCreate::StaticClassInfo());
+    RegisterClassInfo(TTestRoot::StaticClassInfo());
+    RegisterClassInfo(TTestItem::StaticClassInfo());
+    RegisterClassInfo(TTestOther::StaticClassInfo());
+    RegisterClassInfo(TTestNoCreate::StaticClassInfo());
     gLoadedLog.clear();
     gLiveItems = 0;
   }

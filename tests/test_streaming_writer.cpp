@@ -421,7 +421,7 @@ const TClassInfo& TLinked::StaticClassInfo() {
 }
 
 TEST_F(StreamingTest, EachPropertyIsWrittenWhereItsNeighboursSettersLeaveItsValue) {
-  RegisterClass(TLinked::StaticClassInfo());
+  RegisterClassInfo(TLinked::StaticClassInfo());
   TTestRoot root;
   auto* l = new TLinked(&root);
   l->SetName("L");

@@ -395,10 +395,10 @@ std::string DefaultText(const TClassInfo& cls, const TPropInfo& p, bool markdown
 }  // namespace
 
 void RegisterKnownClasses() {
-  RegisterClass(TForm::StaticClassInfo());
-  RegisterClass(TPanel::StaticClassInfo());
-  RegisterClass(TButton::StaticClassInfo());
-  RegisterClass(TBorderPanel::StaticClassInfo());
+  RegisterClassInfo(TForm::StaticClassInfo());
+  RegisterClassInfo(TPanel::StaticClassInfo());
+  RegisterClassInfo(TButton::StaticClassInfo());
+  RegisterClassInfo(TBorderPanel::StaticClassInfo());
 }
 
 bool IsBinaryDescription(std::string_view data) {

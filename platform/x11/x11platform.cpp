@@ -73,8 +73,7 @@ class TX11Platform final : public TPlatform {
   TX11Platform();
   ~TX11Platform() override;
 
-  std::unique_ptr<TPlatformWindow> CreateWindow(IWindowEvents& events,
-                                                const TRect& client) override;
+  std::unique_ptr<TPlatformWindow> OpenWindow(IWindowEvents& events, const TRect& client) override;
   TSize ScreenSize() const override;
   TShiftState KeyboardState() const override;
   bool ProcessEvents(bool wait) override;
@@ -216,8 +215,8 @@ TX11Platform::~TX11Platform() {
   XCloseDisplay(FDisplay);
 }
 
-std::unique_ptr<TPlatformWindow> TX11Platform::CreateWindow(IWindowEvents& events,
-                                                            const TRect& client) {
+std::unique_ptr<TPlatformWindow> TX11Platform::OpenWindow(IWindowEvents& events,
+                                                          const TRect& client) {
   return std::make_unique<TX11Window>(*this, events, client);
 }
 
