@@ -25,12 +25,12 @@
 
 #include <cstdlib>
 
-namespace bp {
-
 #ifndef O_PATH  // a directory opened only to name files in it
 #define O_PATH O_RDONLY
 #endif
 #endif
+
+namespace bp {
 
 namespace {
 
