@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "framework/pixel_runs.h"
+#include "framework/textrender.h"
 
 namespace bp {
 

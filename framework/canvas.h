@@ -12,9 +12,7 @@
 #include <vector>
 
 #include "framework/graphics.h"
-#include "framework/pixel_runs.h"
 #include "framework/platform.h"
-#include "framework/textrender.h"
 #include "framework/types.h"
 
 namespace bp {

@@ -20,4 +20,11 @@ class TControlChildSizing : public TPersistent {
   BP_DECLARE_CLASS_INFO()
 };
 
+// A control's own (TWinControl holds its child sizing apart).
+struct TControlParts {
+  TControlBorderSpacing BorderSpacing;
+  TSizeConstraints Constraints;
+  TAnchorSide AnchorSides[4];
+};
+
 }  // namespace bp

@@ -3,6 +3,8 @@
 #include <array>
 #include <limits>
 
+#include "framework/control_parts.h"
+
 namespace bp {
 
 const TTypeInfo& AlignType() {

@@ -6,6 +6,7 @@
 
 #include "framework/control_props.h"
 #include "framework/form_host.h"
+#include "framework/invariants.h"
 #include "framework/resources.h"
 #include "framework/streaming.h"
 

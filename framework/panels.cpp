@@ -3,6 +3,7 @@
 #include <array>
 
 #include "framework/control_props.h"
+#include "framework/invariants.h"
 
 namespace bp {
 

@@ -104,6 +104,12 @@ class TShiftState {
   uint32_t FBits = 0;
 };
 
+// Rows [Top, Bottom) of column X in one pixel value.
+struct TPixelColumn {
+  int X, Top, Bottom;
+  uint32_t Pixel;
+};
+
 enum TMouseButton : uint8_t { mbLeft, mbRight, mbMiddle };
 
 // Virtual key codes used by key messages; backends translate their native codes to these.

@@ -44,6 +44,12 @@ for f in "${expected[@]}"; do
   [[ -f $prefix/$f ]] || fail "not installed: $f"
 done
 echo "ok: ${#expected[@]} files in place"
+# The include tree holds the public headers and nothing else: the list the tests public_headers_*
+# compile.
+diff <(cd "$prefix/include/borderpanel" && find . -type f | sed 's|^\./||' | sort) \
+  <(grep -v '^$' "$build/public_headers.txt" | sort) >"$tmp/headers.diff" ||
+  fail "the installed headers are not the public ones (< installed, > listed): $(cat "$tmp/headers.diff")"
+echo "ok: the public headers installed, $(wc -l <"$build/public_headers.txt") of them"
 [[ -x $prefix/bin/borderpanel_demo ]] || fail "bin/borderpanel_demo is not executable"
 
 # The icon theme's images are the application icon's own, each of the size its folder names.
