@@ -47,8 +47,8 @@ struct TTypeInfo {
   TTypeKind Kind = TTypeKind::tkInteger;
   int64_t MinValue = (std::numeric_limits<int32_t>::min)();
   int64_t MaxValue = (std::numeric_limits<int32_t>::max)();
-  std::span<const std::string_view> Names;     // enumeration values, or the elements of a set
-  std::span<const TIdentMapEntry> Idents;      // integers that have a name (colours)
+  std::span<const std::string_view> Names{};   // enumeration values, or the elements of a set
+  std::span<const TIdentMapEntry> Idents{};    // integers that have a name (colours)
   const TClassInfo& (*ClassType)() = nullptr;  // tkClass and tkComponent
 };
 
@@ -82,7 +82,7 @@ struct TPropInfo {
   // The stored default: an ordinal property equal to it is left out of a description. Without
   // one, an ordinal property is always written; a string is written when not empty, an event
   // when assigned, a sub-object when any of its own properties is written.
-  std::optional<int64_t> Default;
+  std::optional<int64_t> Default{};
   TOrdGetter GetOrd = nullptr;
   TOrdSetter SetOrd = nullptr;
   TStrGetter GetStr = nullptr;  // tkString, and tkComponent (the name referred to)
@@ -92,7 +92,7 @@ struct TPropInfo {
   TObjectGetter GetSubObject = nullptr;  // tkClass
   TStoredFunc Stored = nullptr;          // when set and false, the property is not written
   // The stored default of a string: one equal to it is left out of a description.
-  std::string_view DefaultText;
+  std::string_view DefaultText{};
   // A sub-object (tkClass) that a component placed in a parent writes whole, every property
   // its Stored condition allows, stored defaults and empty strings included: placing the
   // component changes the sub-object before its properties are read (a control takes its
@@ -104,8 +104,8 @@ struct TPropInfo {
   // those whose values decide what it does (Reads). Names the class does not publish are
   // ignored. A property that merely shows another one under a second name (ClientWidth, the
   // Width of a control without a frame) declares nothing: either order leaves the same value.
-  std::vector<std::string_view> Writes;
-  std::vector<std::string_view> Reads;
+  std::vector<std::string_view> Writes{};
+  std::vector<std::string_view> Reads{};
   TPropInfo& AlsoWrites(std::initializer_list<std::string_view> names) {
     Writes.insert(Writes.end(), names);
     return *this;
@@ -162,11 +162,11 @@ struct TMethodInfo {
 struct TClassInfo {
   std::string_view Name;
   const TClassInfo* Parent = nullptr;
-  std::vector<TPropInfo> Properties;                   // published by this class, in order
-  std::vector<TMessageEntry> Messages;                 // handlers bound by this class
-  std::vector<TFieldInfo> Fields;                      // published fields (forms)
-  std::vector<TMethodInfo> Methods;                    // published methods (forms)
-  std::vector<TDefaultOverride> Defaults;              // stored defaults of inherited properties
+  std::vector<TPropInfo> Properties{};                 // published by this class, in order
+  std::vector<TMessageEntry> Messages{};               // handlers bound by this class
+  std::vector<TFieldInfo> Fields{};                    // published fields (forms)
+  std::vector<TMethodInfo> Methods{};                  // published methods (forms)
+  std::vector<TDefaultOverride> Defaults{};            // stored defaults of inherited properties
   TComponent* (*Create)(TComponent* owner) = nullptr;  // set for classes a reader may create
 
   bool InheritsFrom(const TClassInfo& other) const;
