@@ -11,6 +11,8 @@
 #include "framework/forms.h"
 #include "platform/headless/headless.h"
 
+using namespace bp;
+
 namespace {
 
 // A grid cell: a 40 x 24 panel and a 4-pixel gap.

@@ -10,6 +10,8 @@
 #include "framework/forms.h"
 #include "platform/headless/headless.h"
 
+using namespace bp;
+
 namespace {
 
 class TBenchPanel : public TBorderPanel {

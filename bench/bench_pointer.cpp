@@ -6,6 +6,8 @@
 #include "framework/forms.h"
 #include "platform/headless/headless.h"
 
+using namespace bp;
+
 namespace {
 
 struct TDemoForm {

@@ -14,6 +14,8 @@
 #include "platform/x11/x11platform.h"
 #endif
 
+using namespace bp;
+
 // In bench_present_floor.cpp.
 void KeepDisplayOpen();
 

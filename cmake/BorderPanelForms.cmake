@@ -100,7 +100,7 @@ extern const std::span<const std::string_view> @symbol@;
 
 namespace {
 const bool kRegistered = [] {
-  GlobalResources().Add("@class@", "FORMDATA", @symbol@);
+  bp::GlobalResources().Add("@class@", "FORMDATA", @symbol@);
   return true;
 }();
 }  // namespace

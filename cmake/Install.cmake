@@ -9,8 +9,8 @@
 #                           .so.MAJOR.MINOR, and .so)
 #                           libborderpanel_headless.a   the headless backend
 #                           libborderpanel_x11.a        the X11 backend (static in every build)
-#   include/borderpanel/    framework/*.h, component/borderpanel.h, platform/headless/headless.h
-#                           (included as "framework/forms.h", "component/borderpanel.h")
+#   include/borderpanel/    the public headers (BP_PUBLIC_HEADERS below), at their paths in the
+#                           source tree: "framework/forms.h", "component/borderpanel.h"
 #   lib/cmake/BorderPanel/  find_package(BorderPanel CONFIG): BorderPanel::framework (its
 #                           layers: BorderPanel::framework_objects, _graphics, _controls),
 #                           BorderPanel::borderpanel, BorderPanel::platform_headless,
@@ -51,13 +51,47 @@ install(TARGETS bp_framework_objects bp_framework_graphics bp_framework_controls
         INCLUDES DESTINATION ${BP_INCLUDE_DIR})
 # The form tools, BorderPanel::formconv and BorderPanel::embed, which borderpanel_add_form runs.
 install(TARGETS bp_formconv bp_embed EXPORT BorderPanelTargets RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-set(BP_FRAMEWORK_HEADERS ${BP_FRAMEWORK_OBJECTS_FILES} ${BP_FRAMEWORK_GRAPHICS_FILES}
-                         ${BP_FRAMEWORK_CONTROLS_FILES})
-list(FILTER BP_FRAMEWORK_HEADERS INCLUDE REGEX "\\.h$")
-install(FILES ${BP_FRAMEWORK_HEADERS} DESTINATION ${BP_INCLUDE_DIR}/framework)
-install(FILES ${PROJECT_SOURCE_DIR}/component/borderpanel.h DESTINATION ${BP_INCLUDE_DIR}/component)
-install(FILES ${PROJECT_SOURCE_DIR}/platform/headless/headless.h
-        DESTINATION ${BP_INCLUDE_DIR}/platform/headless)
+# The public headers, each installed at its path in the source tree under include/borderpanel/:
+# what a program, or a control of its own, is written against. The rest are the libraries' own
+# (where a container's children lie, the inert parts of a control, invariants, text rasterising,
+# font files, pixel runs, the bytes of a form description, UTF-8, a backend's insides); no public
+# header includes one, and none depends on NDEBUG or defines a macro without the BP_ prefix (the
+# tests public_headers_*, which compile exactly this list).
+set(BP_PUBLIC_HEADERS
+    framework/types.h framework/messages.h framework/events.h framework/exceptions.h
+    framework/properties.h framework/components.h framework/streaming.h framework/files.h
+    framework/resources.h
+    framework/platform.h framework/graphics.h framework/canvas.h framework/icons.h
+    framework/controls.h framework/control_props.h framework/panels.h framework/buttons.h
+    framework/form_host.h framework/forms.h framework/application.h
+    component/borderpanel.h
+    platform/headless/headless.h)
+if(BP_BUILD_X11)
+  list(APPEND BP_PUBLIC_HEADERS platform/x11/x11platform.h)
+endif()
+set(BP_INTERNAL_HEADERS
+    framework/invariants.h framework/utf8.h framework/stream_format.h framework/pixel_runs.h
+    framework/textrender.h framework/fontfiles.h framework/child_grid.h framework/control_parts.h
+    platform/x11/x11reader.h platform/x11/x11present.h platform/x11/x11keys.h
+    platform/x11/x11wire.h platform/x11/x11icon.h platform/x11/staging_ring.h
+    platform/x11/startup_notice.h
+    platform/win32/dib.h)
+# A header added to the libraries is one or the other.
+file(GLOB bp_headers RELATIVE ${PROJECT_SOURCE_DIR} CONFIGURE_DEPENDS
+     ${PROJECT_SOURCE_DIR}/framework/*.h ${PROJECT_SOURCE_DIR}/component/*.h
+     ${PROJECT_SOURCE_DIR}/platform/*/*.h)
+list(REMOVE_ITEM bp_headers ${BP_PUBLIC_HEADERS} ${BP_INTERNAL_HEADERS} platform/x11/x11platform.h)
+if(bp_headers)
+  list(JOIN bp_headers ", " bp_unsorted)
+  message(FATAL_ERROR "neither public nor internal in cmake/Install.cmake: ${bp_unsorted}")
+endif()
+foreach(header ${BP_PUBLIC_HEADERS})
+  get_filename_component(dir ${header} DIRECTORY)
+  install(FILES ${PROJECT_SOURCE_DIR}/${header} DESTINATION ${BP_INCLUDE_DIR}/${dir})
+endforeach()
+# The list for the tests: one header a line, as included.
+list(JOIN BP_PUBLIC_HEADERS "\n" bp_public_lines)
+file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/public_headers.txt CONTENT "${bp_public_lines}\n")
 
 # The CMake package.
 install(EXPORT BorderPanelTargets NAMESPACE BorderPanel:: DESTINATION ${BP_CMAKE_DIR})

@@ -50,6 +50,19 @@ bp_unit_test(test_form_churn bp_demo_form bp_platform_headless)
 bp_unit_test(test_handler_failures bp_demo_form bp_platform_headless)
 bp_unit_test(test_soak bp_demo_form bp_platform_headless)
 
+# The public headers beside the window systems' own headers, as a program outside the project
+# includes them: the list cmake/Install.cmake installs, compiled by g++ and clang++ after
+# <X11/Xlib.h> and by mingw-w64's g++ and clang++ around <windows.h> (tests/public_headers.sh).
+set(bp_header_list ${PROJECT_BINARY_DIR}/public_headers.txt)
+foreach(check "gcc;x11;g++" "clang;x11;clang++" "mingw;windows;x86_64-w64-mingw32-g++-posix"
+              "mingw_clang;windows;clang++;--target=x86_64-w64-mingw32")
+  list(POP_FRONT check name kind)
+  add_test(NAME public_headers_${name}
+           COMMAND ${PROJECT_SOURCE_DIR}/tests/public_headers.sh ${kind} ${bp_header_list}
+                   ${PROJECT_SOURCE_DIR} ${check})
+  set_tests_properties(public_headers_${name} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
+endforeach()
+
 # A test program written but not listed would never be built.
 file(GLOB bp_test_sources RELATIVE ${PROJECT_SOURCE_DIR} CONFIGURE_DEPENDS
      ${PROJECT_SOURCE_DIR}/tests/test_*.cpp)

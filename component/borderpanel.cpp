@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdint>
 
+namespace bp {
+
 // ---- Colour steps ----------------------------------------------------------------------------
 
 TGraphicsColor LightenColor(TGraphicsColor color, int32_t /*amount*/) {
@@ -348,3 +350,5 @@ void TBorderPanel::Paint() {
     canvas.LineTo(k, H - 1 - k);
   });
 }
+
+}  // namespace bp

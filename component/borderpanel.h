@@ -9,6 +9,8 @@
 #include "framework/control_props.h"
 #include "framework/panels.h"
 
+namespace bp {
+
 enum TComponentMode : int32_t { MPanel = 0, MButton = 1, MLed = 2 };
 enum TBorderDirection : int32_t { bdUp = 0, bdDown = 1 };
 using TBorderWidth = int32_t;  // 0 .. 2147483647, as BorderWidthType() gives
@@ -27,7 +29,7 @@ TGraphicsColor LightenColor(TGraphicsColor color, int32_t amount);
 TGraphicsColor DarkenColor(TGraphicsColor color, int32_t amount, int32_t width);
 
 class TBorderPanel : public TPanel {
-  DECLARE_CLASS_INFO()
+  BP_DECLARE_CLASS_INFO()
  public:
   explicit TBorderPanel(TComponent* owner);
 
@@ -132,3 +134,5 @@ class TBorderPanel : public TPanel {
   // given back by a leave: only saved colours are ever restored.
   bool FHoverSaved = false;
 };
+
+}  // namespace bp

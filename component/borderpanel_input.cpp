@@ -13,6 +13,8 @@
 
 #include "component/borderpanel.h"
 
+namespace bp {
+
 void TBorderPanel::Click() {
   TPanel::Click();
 }
@@ -117,3 +119,5 @@ void TBorderPanel::DoExit() {
   FFocused = false;
   TPanel::DoExit();
 }
+
+}  // namespace bp

@@ -4,6 +4,8 @@
 
 #include "demo/testunit.h"
 
+using namespace bp;
+
 int main() {
   try {
     RunDemo();

@@ -4,6 +4,8 @@
 #include "demo/testunit.h"
 #include "framework/resources.h"
 
+using namespace bp;
+
 extern const std::span<const std::string_view> MainIconData;
 
 void RunDemo() {

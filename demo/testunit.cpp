@@ -6,6 +6,8 @@
 
 #include "framework/resources.h"
 
+using namespace bp;
+
 extern const std::span<const std::string_view> FormDataForm1;
 
 TForm1* Form1 = nullptr;

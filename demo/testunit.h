@@ -6,23 +6,23 @@
 #include "framework/buttons.h"
 #include "framework/forms.h"
 
-class TForm1 : public TForm {
-  DECLARE_CLASS_INFO()
+class TForm1 : public bp::TForm {
+  BP_DECLARE_CLASS_INFO()
  public:
-  using TForm::TForm;
+  using bp::TForm::TForm;
 
-  TButton* Button1 = nullptr;  // published: bound by the form description
-  TBorderPanel* BorderPanel1 = nullptr;
-  TBorderPanel* BorderPanel2 = nullptr;
-  TBorderPanel* BorderPanel3 = nullptr;  // the lamp
+  bp::TButton* Button1 = nullptr;  // published: bound by the form description
+  bp::TBorderPanel* BorderPanel1 = nullptr;
+  bp::TBorderPanel* BorderPanel2 = nullptr;
+  bp::TBorderPanel* BorderPanel3 = nullptr;  // the lamp
 
-  void FormCreate(TObject* Sender);
-  void Button1Click(TObject* Sender);
+  void FormCreate(bp::TObject* Sender);
+  void Button1Click(bp::TObject* Sender);
   void CreateBorderPanels();
 
  protected:
   // A panel freed while the form lives on leaves nullptr in its field.
-  void Notification(TComponent* component, TOperation operation) override;
+  void Notification(bp::TComponent* component, bp::TOperation operation) override;
 };
 
 extern TForm1* Form1;

@@ -12,6 +12,8 @@
 #include "framework/resources.h"
 #include "framework/textrender.h"
 
+namespace bp {
+
 // ---- TScreen ---------------------------------------------------------------------------------
 
 const TClassInfo& TScreen::StaticClassInfo() {
@@ -202,3 +204,5 @@ TScreen& TheScreen() {
   static TOwned<TScreen> screen(new TScreen(nullptr));
   return *screen;
 }
+
+}  // namespace bp

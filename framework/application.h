@@ -10,10 +10,12 @@
 #include "framework/form_host.h"
 #include "framework/platform.h"
 
+namespace bp {
+
 class TCustomForm;
 
 class TScreen : public TComponent {
-  DECLARE_CLASS_INFO()
+  BP_DECLARE_CLASS_INFO()
  public:
   using TComponent::TComponent;
   int Width() const;
@@ -21,7 +23,7 @@ class TScreen : public TComponent {
   TRect WorkArea() const;
   // Every form that exists, whoever owns it, in the order created.
   const std::vector<TCustomForm*>& Forms() const { return FForms; }
-  void AddForm(TCustomForm* form) { FForms.push_back(form); }
+  void InsertForm(TCustomForm* form) { FForms.push_back(form); }
   void RemoveForm(TCustomForm* form);
 
  private:
@@ -29,7 +31,7 @@ class TScreen : public TComponent {
 };
 
 class TApplication : public TComponent, public IFormHost {
-  DECLARE_CLASS_INFO()
+  BP_DECLARE_CLASS_INFO()
  public:
   explicit TApplication(TComponent* owner);
   ~TApplication() override;
@@ -112,3 +114,5 @@ void TApplication::CreateForm(T*& ref) {
   if (!FMainForm) FMainForm = form;
   form->HandleNeeded();
 }
+
+}  // namespace bp

@@ -5,6 +5,8 @@
 
 #include "framework/control_props.h"
 
+namespace bp {
+
 namespace {
 // The face tint of a hovered button: a light blue ($00BBGGRR).
 constexpr TGraphicsColor kHotTint = 0x00FBF1E5;
@@ -42,9 +44,9 @@ void TButtonPainter::Paint(TCanvas& canvas, const TRect& bounds, const TButtonLo
     ++y;
   }
   if (look.Enabled)
-    canvas.TextOut(x, y, caption);
+    canvas.DrawString(x, y, caption);
   else
-    canvas.TextOutDisabled(x, y, caption);
+    canvas.DrawStringDisabled(x, y, caption);
 
   if (look.Focused && look.Enabled) {
     // Dotted focus rectangle inside the frame.
@@ -196,3 +198,5 @@ const TClassInfo& TButton::StaticClassInfo() {
 namespace {
 const TClassRegistration kRegistration(TButton::StaticClassInfo());
 }  // namespace
+
+}  // namespace bp

@@ -5,6 +5,8 @@
 
 #include "framework/controls.h"
 
+namespace bp {
+
 // The look the painter draws.
 struct TButtonLook {
   bool Hot = false;      // pointer over it
@@ -20,7 +22,7 @@ class TButtonPainter {
 };
 
 class TCustomButton : public TCustomControl {
-  DECLARE_CLASS_INFO()
+  BP_DECLARE_CLASS_INFO()
  public:
   explicit TCustomButton(TComponent* owner);
   TButtonLook Look() const;
@@ -53,7 +55,9 @@ class TCustomButton : public TCustomControl {
 };
 
 class TButton : public TCustomButton {
-  DECLARE_CLASS_INFO()
+  BP_DECLARE_CLASS_INFO()
  public:
   using TCustomButton::TCustomButton;
 };
+
+}  // namespace bp

@@ -4,6 +4,9 @@
 #include <cstdint>
 
 #include "framework/pixel_runs.h"
+#include "framework/textrender.h"
+
+namespace bp {
 
 namespace {
 // The request for the font, kept in request: its name is copied only when it changed, so that
@@ -280,7 +283,7 @@ TGraphicsColor TCanvas::GetPixel(int x, int y) const {
   return PixelToColor(FBuffer.At(static_cast<int>(bx), static_cast<int>(by)));
 }
 
-void TCanvas::TextOut(int x, int y, std::string_view text) {
+void TCanvas::DrawString(int x, int y, std::string_view text) {
   ++gWork;
   if (!Bound() || text.empty() || FClip.IsEmpty()) return;
   // A line of text that starts outside the range of int starts far outside every buffer: it is
@@ -318,12 +321,12 @@ bool TCanvas::TextOverPlain(int x, int y, std::string_view text, uint32_t ink) {
   return true;
 }
 
-void TCanvas::TextOutDisabled(int x, int y, std::string_view text) {
+void TCanvas::DrawStringDisabled(int x, int y, std::string_view text) {
   const TGraphicsColor fontColor = FFont.Color();
   FFont.SetColor(clBtnHighlight);
-  TextOut(x + 1, y + 1, text);
+  DrawString(x + 1, y + 1, text);
   FFont.SetColor(clBtnShadow);
-  TextOut(x, y, text);
+  DrawString(x, y, text);
   FFont.SetColor(fontColor);
 }
 
@@ -335,3 +338,5 @@ TTextBox TCanvas::TextBox(std::string_view text, uint32_t background) {
   return TextRenderer().BlendedBox(RequestFor(FFont, FRequest), text,
                                    ColorToPixel(ColorToRGB(FFont.Color())), background);
 }
+
+}  // namespace bp

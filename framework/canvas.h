@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "framework/graphics.h"
-#include "framework/pixel_runs.h"
 #include "framework/platform.h"
-#include "framework/textrender.h"
 #include "framework/types.h"
+
+namespace bp {
 
 // A line a canvas was asked to draw, whatever the clip let through.
 struct TCanvasLine {
@@ -60,10 +60,10 @@ class TCanvas {
   TGraphicsColor GetPixel(int x, int y) const;  // clBlack outside the buffer
 
   // Text in the font's colour with the top-left of its line box at (x, y); nothing behind it.
-  void TextOut(int x, int y, std::string_view text);
+  void DrawString(int x, int y, std::string_view text);
   // The text of a disabled control: embossed, in the highlight colour one pixel down and right,
   // then in the shadow colour; the font's colour is left as it was.
-  void TextOutDisabled(int x, int y, std::string_view text);
+  void DrawStringDisabled(int x, int y, std::string_view text);
   TSize TextExtent(std::string_view text);
   int TextWidth(std::string_view text) { return TextExtent(text).Width; }
   int TextHeight(std::string_view text) { return TextExtent(text).Height; }
@@ -128,3 +128,5 @@ class TCanvas {
   mutable std::array<TPixelColumn, kMaxKeptColumns> FColumns{};
   mutable int FColumnCount = 0;
 };
+
+}  // namespace bp

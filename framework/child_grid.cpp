@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace bp {
+
 namespace {
 void Erase(std::vector<TControl*>& list, TControl* child) {
   auto it = std::find(list.begin(), list.end(), child);
@@ -64,3 +66,5 @@ void TChildGrid::Near(const TRect& r, std::vector<TControl*>& out) const {
       if (auto it = FCells.find(Key(cx, cy)); it != FCells.end())
         out.insert(out.end(), it->second.begin(), it->second.end());
 }
+
+}  // namespace bp

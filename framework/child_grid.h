@@ -9,6 +9,8 @@
 
 #include "framework/types.h"
 
+namespace bp {
+
 class TControl;
 
 class TChildGrid {
@@ -44,3 +46,5 @@ class TChildGrid {
   std::unordered_map<uint64_t, std::vector<TControl*>> FCells;
   std::vector<TControl*> FLarge;
 };
+
+}  // namespace bp

@@ -5,6 +5,8 @@
 
 #include "framework/utf8.h"
 
+namespace bp {
+
 namespace {
 // Below this many owned components a search is as quick as the index.
 constexpr size_t kNameIndexThreshold = 8;
@@ -279,3 +281,5 @@ void TComponent::Loaded() {
 void TComponent::GetChildren(const std::function<void(TComponent*)>&, TComponent*) {}
 
 void TComponent::SetParentComponent(TComponent*) {}
+
+}  // namespace bp

@@ -13,6 +13,8 @@
 #include "framework/exceptions.h"
 #include "framework/properties.h"
 
+namespace bp {
+
 class TObject {
  public:
   virtual ~TObject() = default;
@@ -44,7 +46,7 @@ struct TStoredValue {
 };
 
 class TPersistent : public TObject {
-  DECLARE_CLASS_INFO()
+  BP_DECLARE_CLASS_INFO()
  public:
   // Bag access, used by the props::Stored* builders.
   const TStoredValue* FindStored(const TPropInfo& p) const;
@@ -67,7 +69,7 @@ enum TComponentStateEnum : uint32_t {
 enum TOperation : uint8_t { opInsert, opRemove };
 
 class TComponent : public TPersistent {
-  DECLARE_CLASS_INFO()
+  BP_DECLARE_CLASS_INFO()
  public:
   explicit TComponent(TComponent* owner);
   ~TComponent() override;
@@ -143,3 +145,5 @@ template <class T>
 using TOwned = std::unique_ptr<T, TComponentFree>;
 
 bool IsValidIdent(std::string_view s);
+
+}  // namespace bp

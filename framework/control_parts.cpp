@@ -4,6 +4,8 @@
 
 #include "framework/control_props.h"
 
+namespace bp {
+
 namespace {
 const TTypeInfo& ComponentRefType() {
   static const TTypeInfo t{"TControl", TTypeKind::tkComponent,    0, 0, {},
@@ -72,3 +74,5 @@ const TClassInfo& TControlChildSizing::StaticClassInfo() {
   }();
   return info;
 }
+
+}  // namespace bp

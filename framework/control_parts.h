@@ -5,15 +5,26 @@
 
 #include "framework/components.h"
 
+namespace bp {
+
 class TControlBorderSpacing : public TPersistent {
-  DECLARE_CLASS_INFO()
+  BP_DECLARE_CLASS_INFO()
 };
 class TSizeConstraints : public TPersistent {
-  DECLARE_CLASS_INFO()
+  BP_DECLARE_CLASS_INFO()
 };
 class TAnchorSide : public TPersistent {
-  DECLARE_CLASS_INFO()
+  BP_DECLARE_CLASS_INFO()
 };
 class TControlChildSizing : public TPersistent {
-  DECLARE_CLASS_INFO()
+  BP_DECLARE_CLASS_INFO()
 };
+
+// A control's own (TWinControl holds its child sizing apart).
+struct TControlParts {
+  TControlBorderSpacing BorderSpacing;
+  TSizeConstraints Constraints;
+  TAnchorSide AnchorSides[4];
+};
+
+}  // namespace bp

@@ -3,6 +3,10 @@
 #include <array>
 #include <limits>
 
+#include "framework/control_parts.h"
+
+namespace bp {
+
 const TTypeInfo& AlignType() {
   static constexpr std::array<std::string_view, 7> names{
       "alNone", "alTop", "alBottom", "alLeft", "alRight", "alClient", "alCustom"};
@@ -156,3 +160,5 @@ TPropInfo OnMouseMove() {
   return props::Event<&TControl::OnMouseMove>("OnMouseMove");
 }
 }  // namespace control_props
+
+}  // namespace bp

@@ -6,6 +6,8 @@
 
 #include "framework/controls.h"
 
+namespace bp {
+
 const TTypeInfo& AlignType();
 const TTypeInfo& AlignmentType();
 const TTypeInfo& AnchorsType();
@@ -54,3 +56,5 @@ TPropInfo OnMouseDown();
 TPropInfo OnMouseUp();
 TPropInfo OnMouseMove();
 }  // namespace control_props
+
+}  // namespace bp

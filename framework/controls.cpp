@@ -3,8 +3,13 @@
 #include <algorithm>
 #include <array>
 
+#include "framework/child_grid.h"
+#include "framework/control_parts.h"
 #include "framework/control_props.h"
+#include "framework/invariants.h"
 #include "framework/platform.h"
+
+namespace bp {
 
 namespace {
 // From this many controls on, a container keeps a grid of where they lie.
@@ -20,18 +25,18 @@ const TClassInfo& TControl::StaticClassInfo() {
       TPropInfo p{name, &ObjectType<TAnchorSide>()};
       // The four anchor sides are one array; the index picks the element.
       static TObjectGetter getters[4] = {[](TPersistent& o, const TPropInfo&) -> TPersistent* {
-                                           return &static_cast<TControl&>(o).FAnchorSides[0];
+                                           return &static_cast<TControl&>(o).Parts().AnchorSides[0];
                                          },
                                          [](TPersistent& o, const TPropInfo&) -> TPersistent* {
-                                           return &static_cast<TControl&>(o).FAnchorSides[1];
+                                           return &static_cast<TControl&>(o).Parts().AnchorSides[1];
                                          },
                                          [](TPersistent& o, const TPropInfo&) -> TPersistent* {
-                                           return &static_cast<TControl&>(o).FAnchorSides[2];
+                                           return &static_cast<TControl&>(o).Parts().AnchorSides[2];
                                          },
                                          [](TPersistent& o, const TPropInfo&) -> TPersistent* {
-                                           return &static_cast<TControl&>(o).FAnchorSides[3];
+                                           return &static_cast<TControl&>(o).Parts().AnchorSides[3];
                                          }};
-      p.GetObject = getters[i];
+      p.GetSubObject = getters[i];
       return p;
     };
     c.Properties = {
@@ -80,6 +85,19 @@ TControl::~TControl() {
     if (IControlHost* host = Host()) host->ControlRemoved(*this);
     FParent->RemoveControl(this);
   }
+}
+
+TControlParts& TControl::Parts() const {
+  if (!FParts) FParts = std::make_unique<TControlParts>();
+  return *FParts;
+}
+
+const TControlBorderSpacing& TControl::BorderSpacing() const {
+  return Parts().BorderSpacing;
+}
+
+const TSizeConstraints& TControl::Constraints() const {
+  return Parts().Constraints;
 }
 
 void TControl::BeforeDestruction() {
@@ -442,6 +460,16 @@ TWinControl::~TWinControl() {
   FControls.clear();
 }
 
+const TControlChildSizing& TWinControl::ChildSizing() const {
+  if (!FChildSizing) FChildSizing = std::make_unique<TControlChildSizing>();
+  return *FChildSizing;
+}
+
+void TWinControl::BindCanvas(const TRect& clip) {
+  BP_INVARIANT(Host() != nullptr, "a control paints only inside a host that can paint");
+  FCanvas.Bind(Host()->Surface(), FormOrigin(), clip);
+}
+
 void TWinControl::InsertControl(TControl* c) {
   FControls.push_back(c);
   c->FParent = this;
@@ -692,3 +720,5 @@ void TCustomControl::PaintWindow(const TRect& clip) {
     Paint();
   });
 }
+
+}  // namespace bp

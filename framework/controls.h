@@ -13,16 +13,22 @@
 #include <vector>
 
 #include "framework/canvas.h"
-#include "framework/child_grid.h"
 #include "framework/components.h"
-#include "framework/control_parts.h"
 #include "framework/graphics.h"
-#include "framework/invariants.h"
 #include "framework/messages.h"
 #include "framework/types.h"
 
+namespace bp {
+
 class TControl;
 class TWinControl;
+class TChildGrid;
+// The sub-objects a control carries for its form descriptions, with no behaviour of their own
+// (control_parts.cpp); a control makes them when they are first asked for.
+class TControlBorderSpacing;
+class TSizeConstraints;
+class TControlChildSizing;
+struct TControlParts;
 
 // What a control needs of the host at the top of its parent chain (a form, which implements it).
 // The host's pointer path is the one owner of hover and capture: it tracks the pointer once per
@@ -68,7 +74,7 @@ enum TAlignment : uint8_t { taLeftJustify, taRightJustify, taCenter };
 enum TAnchorKind : uint32_t { akLeft = 1, akTop = 2, akRight = 4, akBottom = 8 };
 
 class TControl : public TComponent {
-  DECLARE_CLASS_INFO()
+  BP_DECLARE_CLASS_INFO()
  public:
   explicit TControl(TComponent* owner);
   ~TControl() override;
@@ -176,8 +182,8 @@ class TControl : public TComponent {
   bool HasParent() const override { return true; }
 
   // Kept for form descriptions; no behaviour of their own.
-  const TControlBorderSpacing& BorderSpacing() const { return FBorderSpacing; }
-  const TSizeConstraints& Constraints() const { return FConstraints; }
+  const TControlBorderSpacing& BorderSpacing() const;
+  const TSizeConstraints& Constraints() const;
 
  protected:
   void BeforeDestruction() override;
@@ -213,6 +219,7 @@ class TControl : public TComponent {
   friend class TWinControl;
   void FontChanged(TObject* sender);
   void InvalidateArea();
+  TControlParts& Parts() const;
 
   static inline uint64_t gLayoutGeneration = 0;
 
@@ -232,14 +239,12 @@ class TControl : public TComponent {
   bool FVisible = true;
   bool FEnabled = true;
   bool FMouseEntered = false;
-  TControlBorderSpacing FBorderSpacing;
-  TSizeConstraints FConstraints;
-  TAnchorSide FAnchorSides[4];
+  mutable std::unique_ptr<TControlParts> FParts;
   mutable std::shared_ptr<bool> FAlive;  // made when first asked for
 };
 
 class TWinControl : public TControl {
-  DECLARE_CLASS_INFO()
+  BP_DECLARE_CLASS_INFO()
  public:
   explicit TWinControl(TComponent* owner);
   ~TWinControl() override;
@@ -276,7 +281,7 @@ class TWinControl : public TControl {
   // Every control inside this one, depth first, each level in tab order (windowed controls by
   // TabOrder, then the others as placed): the order keys are offered in.
   std::vector<TControl*> ControlsInTabOrder() const;
-  const TControlChildSizing& ChildSizing() const { return FChildSizing; }
+  const TControlChildSizing& ChildSizing() const;
 
  protected:
   virtual void EraseBackground(TCanvas& canvas);
@@ -286,8 +291,7 @@ class TWinControl : public TControl {
   // never points into a stale buffer.
   template <class F>
   void PaintInCanvas(const TRect& clip, F&& paint) {
-    BP_INVARIANT(Host() != nullptr, "a control paints only inside a host that can paint");
-    FCanvas.Bind(Host()->Surface(), FormOrigin(), clip);
+    BindCanvas(clip);
     struct TUnbind {
       TCanvas& C;
       ~TUnbind() { C.Unbind(); }
@@ -311,6 +315,8 @@ class TWinControl : public TControl {
 
  private:
   friend class TControl;
+  // PaintInCanvas's binding of the canvas, inside a host that can paint.
+  void BindCanvas(const TRect& clip);
   // The two halves of SetParent, which checks the placement; no other way in.
   void InsertControl(TControl* c);
   void RemoveControl(TControl* c);
@@ -324,7 +330,7 @@ class TWinControl : public TControl {
   int FBorderWidth = 0;
   int FTabOrder = -1;
   bool FTabStop = false;
-  TControlChildSizing FChildSizing;
+  mutable std::unique_ptr<TControlChildSizing> FChildSizing;  // made when first asked for
 };
 
 inline TWinControl* TControl::AsWinControl() const {
@@ -332,7 +338,7 @@ inline TWinControl* TControl::AsWinControl() const {
 }
 
 class TCustomControl : public TWinControl {
-  DECLARE_CLASS_INFO()
+  BP_DECLARE_CLASS_INFO()
  public:
   explicit TCustomControl(TComponent* owner);
   TCanvas& Canvas() { return FCanvas; }
@@ -343,3 +349,5 @@ class TCustomControl : public TWinControl {
   virtual void Paint();
   void PaintWindow(const TRect& clip) override;
 };
+
+}  // namespace bp

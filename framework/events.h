@@ -7,6 +7,8 @@
 
 #include "framework/types.h"
 
+namespace bp {
+
 class TObject;
 
 using TCodePointer = void (*)();
@@ -63,3 +65,5 @@ class TEvent {
 using TNotifyEvent = TEvent<TObject*>;
 using TMouseEvent = TEvent<TObject*, TMouseButton, TShiftState, int, int>;
 using TMouseMoveEvent = TEvent<TObject*, TShiftState, int, int>;
+
+}  // namespace bp

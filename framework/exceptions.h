@@ -4,6 +4,8 @@
 
 #include <stdexcept>
 
+namespace bp {
+
 class Exception : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
@@ -21,3 +23,5 @@ class EPlatformError : public Exception {
  public:
   using Exception::Exception;
 };
+
+}  // namespace bp

@@ -30,6 +30,8 @@
 #endif
 #endif
 
+namespace bp {
+
 namespace {
 
 [[noreturn]] void CannotRead(const std::string& path, const std::string& why) {
@@ -434,3 +436,5 @@ void WriteFileReplacing(const std::string& path, std::string_view data) {
   file.Write(data);
   file.Commit();
 }
+
+}  // namespace bp

@@ -17,6 +17,8 @@
 #include <string>
 #include <string_view>
 
+namespace bp {
+
 // The bytes of a file. A directory, a missing or unreadable file raises
 // "cannot read 'PATH': REASON".
 std::string ReadFileBytes(const std::string& path);
@@ -79,3 +81,5 @@ class TFileReplacement {
   uint32_t FMode = 0;
   uint32_t FUid = 0, FGid = 0;
 };
+
+}  // namespace bp

@@ -19,6 +19,8 @@
 #include <type_traits>
 #include <utility>
 
+namespace bp {
+
 namespace fontfiles {
 
 namespace {
@@ -263,3 +265,5 @@ void SetDefaultFaceFile(const char* path) {
   else
     fontfiles::DefaultFaceFile().reset();
 }
+
+}  // namespace bp

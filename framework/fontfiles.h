@@ -24,6 +24,8 @@
 
 #include "framework/textrender.h"
 
+namespace bp {
+
 namespace fontfiles {
 
 struct TFaceSource {
@@ -98,3 +100,5 @@ class TMappedFile {
 };
 
 }  // namespace fontfiles
+
+}  // namespace bp

@@ -8,6 +8,8 @@
 
 #include "framework/platform.h"
 
+namespace bp {
+
 class TObject;
 class TCustomForm;
 
@@ -30,3 +32,5 @@ class IFormHost {
 
 // The host of the forms: the application object.
 IFormHost& FormHost();
+
+}  // namespace bp

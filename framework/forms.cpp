@@ -6,8 +6,11 @@
 
 #include "framework/control_props.h"
 #include "framework/form_host.h"
+#include "framework/invariants.h"
 #include "framework/resources.h"
 #include "framework/streaming.h"
+
+namespace bp {
 
 // ---- TCustomForm -----------------------------------------------------------------------------
 
@@ -84,7 +87,7 @@ TCustomForm::TCustomForm(TComponent* owner) : TWinControl(owner) {
   SetParentColor(false);
   SetParentFont(false);
   SetBounds(0, 0, kDefaultWidth, kDefaultHeight);
-  Screen->AddForm(this);
+  Screen->InsertForm(this);
 }
 
 TCustomForm::~TCustomForm() {
@@ -128,7 +131,7 @@ void TCustomForm::InitializeForm() {
 
 void TCustomForm::HandleNeeded() {
   if (FWindow) return;
-  FWindow = FormHost().Platform().CreateWindow(*this, BoundsRect());
+  FWindow = FormHost().Platform().OpenWindow(*this, BoundsRect());
   FWindow->SetTitle(Caption());
   if (const std::vector<TIconImage>& icon = FormHost().WindowIcon(); !icon.empty())
     FWindow->SetIcon(icon);
@@ -488,3 +491,5 @@ void TCustomForm::CloseRequest() {
 namespace {
 const TClassRegistration kRegistration(TForm::StaticClassInfo());
 }  // namespace
+
+}  // namespace bp

@@ -14,6 +14,8 @@
 #include "framework/controls.h"
 #include "framework/platform.h"
 
+namespace bp {
+
 enum TPosition : uint8_t {
   poDesigned,
   poDefault,
@@ -26,7 +28,7 @@ enum TPosition : uint8_t {
 };
 
 class TCustomForm : public TWinControl, public IControlHost, private IWindowEvents {
-  DECLARE_CLASS_INFO()
+  BP_DECLARE_CLASS_INFO()
  public:
   explicit TCustomForm(TComponent* owner);
   ~TCustomForm() override;
@@ -124,7 +126,7 @@ class TCustomForm : public TWinControl, public IControlHost, private IWindowEven
 };
 
 class TForm : public TCustomForm {
-  DECLARE_CLASS_INFO()
+  BP_DECLARE_CLASS_INFO()
  public:
   using TCustomForm::TCustomForm;
 };
@@ -144,3 +146,5 @@ T* CreateFormInstance(TComponent* owner) {
 
 // The form at the top of the control's parent chain, if the chain ends in one.
 TCustomForm* GetParentForm(const TControl* control);
+
+}  // namespace bp

@@ -7,6 +7,8 @@
 
 #include "framework/platform.h"
 
+namespace bp {
+
 namespace {
 constexpr int64_t AsSigned(TGraphicsColor c) {
   return static_cast<int32_t>(c);
@@ -203,3 +205,5 @@ void TFont::SetStyle(uint32_t v) {
   FStyle = v;
   Changed();
 }
+
+}  // namespace bp

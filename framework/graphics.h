@@ -3,11 +3,15 @@
 // of that display element.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "framework/components.h"
+#include "framework/types.h"
+
+namespace bp {
 
 using TGraphicsColor = uint32_t;
 
@@ -31,37 +35,99 @@ inline constexpr TGraphicsColor clNone = 0x1FFFFFFF;
 inline constexpr TGraphicsColor clDefault = 0x20000000;
 
 inline constexpr TGraphicsColor SYS_COLOR_BASE = 0x80000000;
+// The system colour indices. <windows.h> defines each that Windows has as a macro of the same
+// value; where it came first, its macros stand in for them.
 enum : int {
+#ifndef COLOR_SCROLLBAR
   COLOR_SCROLLBAR = 0,
+#endif
+#ifndef COLOR_BACKGROUND
   COLOR_BACKGROUND = 1,
+#endif
+#ifndef COLOR_ACTIVECAPTION
   COLOR_ACTIVECAPTION = 2,
+#endif
+#ifndef COLOR_INACTIVECAPTION
   COLOR_INACTIVECAPTION = 3,
+#endif
+#ifndef COLOR_MENU
   COLOR_MENU = 4,
+#endif
+#ifndef COLOR_WINDOW
   COLOR_WINDOW = 5,
+#endif
+#ifndef COLOR_WINDOWFRAME
   COLOR_WINDOWFRAME = 6,
+#endif
+#ifndef COLOR_MENUTEXT
   COLOR_MENUTEXT = 7,
+#endif
+#ifndef COLOR_WINDOWTEXT
   COLOR_WINDOWTEXT = 8,
+#endif
+#ifndef COLOR_CAPTIONTEXT
   COLOR_CAPTIONTEXT = 9,
+#endif
+#ifndef COLOR_ACTIVEBORDER
   COLOR_ACTIVEBORDER = 10,
+#endif
+#ifndef COLOR_INACTIVEBORDER
   COLOR_INACTIVEBORDER = 11,
+#endif
+#ifndef COLOR_APPWORKSPACE
   COLOR_APPWORKSPACE = 12,
+#endif
+#ifndef COLOR_HIGHLIGHT
   COLOR_HIGHLIGHT = 13,
+#endif
+#ifndef COLOR_HIGHLIGHTTEXT
   COLOR_HIGHLIGHTTEXT = 14,
+#endif
+#ifndef COLOR_BTNFACE
   COLOR_BTNFACE = 15,
+#endif
+#ifndef COLOR_BTNSHADOW
   COLOR_BTNSHADOW = 16,
+#endif
+#ifndef COLOR_GRAYTEXT
   COLOR_GRAYTEXT = 17,
+#endif
+#ifndef COLOR_BTNTEXT
   COLOR_BTNTEXT = 18,
+#endif
+#ifndef COLOR_INACTIVECAPTIONTEXT
   COLOR_INACTIVECAPTIONTEXT = 19,
+#endif
+#ifndef COLOR_BTNHIGHLIGHT
   COLOR_BTNHIGHLIGHT = 20,
+#endif
+#ifndef COLOR_3DDKSHADOW
   COLOR_3DDKSHADOW = 21,
+#endif
+#ifndef COLOR_3DLIGHT
   COLOR_3DLIGHT = 22,
+#endif
+#ifndef COLOR_INFOTEXT
   COLOR_INFOTEXT = 23,
+#endif
+#ifndef COLOR_INFOBK
   COLOR_INFOBK = 24,
+#endif
+#ifndef COLOR_HOTLIGHT
   COLOR_HOTLIGHT = 26,
+#endif
+#ifndef COLOR_GRADIENTACTIVECAPTION
   COLOR_GRADIENTACTIVECAPTION = 27,
+#endif
+#ifndef COLOR_GRADIENTINACTIVECAPTION
   COLOR_GRADIENTINACTIVECAPTION = 28,
+#endif
+#ifndef COLOR_MENUHILIGHT
   COLOR_MENUHILIGHT = 29,
+#endif
+#ifndef COLOR_MENUBAR
   COLOR_MENUBAR = 30,
+#endif
   COLOR_ENDCOLORS = 30,
 };
 
@@ -122,7 +188,7 @@ enum TFontStyle : uint32_t { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrike
 // following its parent's font and invalidates itself); writing the value already held does
 // nothing.
 class TFont : public TPersistent {
-  DECLARE_CLASS_INFO()
+  BP_DECLARE_CLASS_INFO()
  public:
   TFont() = default;
   TFont(const TFont&) = delete;
@@ -193,3 +259,29 @@ class TBrush {
   uint32_t FPixel = 0xFFFFFF;
   TBrushStyle FStyle = bsSolid;
 };
+
+// A font as the text renderer takes it, and a string it has drawn.
+struct TFontSpec {
+  std::string Name = "default";  // "default": DejaVu Sans, or the system's sans-serif face
+  int PixelHeight = 12;          // the em size in pixels
+  bool Bold = false;
+  bool Italic = false;
+  friend bool operator==(const TFontSpec&, const TFontSpec&) = default;
+};
+
+// A string drawn over a plain background, as a box of finished pixels that a painter copies in
+// rows. Bounds is the box of the covered pixels relative to the top-left of the line box (empty
+// when nothing is covered); Pixels holds Bounds.Width() pixels a row, each what Draw leaves
+// there over the background. Valid until the renderer is used again.
+struct TTextBox {
+  TSize Extent;
+  TRect Bounds;
+  const uint32_t* Pixels = nullptr;
+  // No box is made for text whose pixels would be too many to keep: Draw draws it.
+  bool TooLarge = false;
+};
+
+// Strings up to this many bytes can be had as a TTextBox.
+inline constexpr size_t kMaxBoxedText = 256;
+
+}  // namespace bp

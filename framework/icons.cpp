@@ -13,6 +13,8 @@
 #include "framework/exceptions.h"
 #include "framework/files.h"
 
+namespace bp {
+
 namespace {
 
 constexpr int kMaxIconSide = 1024;
@@ -463,3 +465,5 @@ void WritePng(const std::string& path, const TPixelBuffer&) {
   throw Exception("png: cannot write " + path + ": this build has no PNG codec");
 }
 #endif
+
+}  // namespace bp

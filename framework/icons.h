@@ -12,6 +12,8 @@
 
 #include "framework/platform.h"
 
+namespace bp {
+
 // The images of an ICO file, in directory order.
 std::vector<TIconImage> ReadIcon(std::span<const uint8_t> bytes);
 // The same images handed to take one by one, each as soon as it is decoded, so that a caller
@@ -34,3 +36,5 @@ TIconImage DecodePng(std::span<const uint8_t> bytes);
 // The buffer (0x00RRGGBB pixels) as an opaque RGB PNG file, replacing the file at path only once
 // the new one is complete (WriteFileReplacing).
 void WritePng(const std::string& path, const TPixelBuffer& buffer);
+
+}  // namespace bp

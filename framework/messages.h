@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+namespace bp {
+
 // Framework messages, numbered as the native window systems number them.
 enum : uint32_t {
   LM_SETFOCUS = 0x0007,
@@ -99,3 +101,5 @@ template <uint32_t N, auto M>
 constexpr TMessageEntry MessageEntry() {
   return {N, &message_detail::Thunk<M>};
 }
+
+}  // namespace bp

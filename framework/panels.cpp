@@ -3,6 +3,9 @@
 #include <array>
 
 #include "framework/control_props.h"
+#include "framework/invariants.h"
+
+namespace bp {
 
 namespace {
 // A new panel's size.
@@ -87,9 +90,9 @@ void TCustomPanel::Paint() {
   if (!Caption().empty()) {
     const TPoint at = CaptionOrigin(FCanvas.TextExtent(Caption()));
     if (IsEnabled())
-      FCanvas.TextOut(at.X, at.Y, Caption());
+      FCanvas.DrawString(at.X, at.Y, Caption());
     else
-      FCanvas.TextOutDisabled(at.X, at.Y, Caption());
+      FCanvas.DrawStringDisabled(at.X, at.Y, Caption());
   }
   TCustomControl::Paint();
 }
@@ -192,3 +195,5 @@ const TClassInfo& TPanel::StaticClassInfo() {
 namespace {
 const TClassRegistration kRegistration(TPanel::StaticClassInfo());
 }  // namespace
+
+}  // namespace bp

@@ -4,11 +4,13 @@
 
 #include "framework/controls.h"
 
+namespace bp {
+
 enum TBevelCut : uint8_t { bvNone, bvLowered, bvRaised, bvSpace };
 const TTypeInfo& BevelCutType();
 
 class TCustomPanel : public TCustomControl {
-  DECLARE_CLASS_INFO()
+  BP_DECLARE_CLASS_INFO()
  public:
   // A new panel is 170 x 50 unless it or its owner is being loaded from a description.
   explicit TCustomPanel(TComponent* owner);
@@ -43,7 +45,9 @@ class TCustomPanel : public TCustomControl {
 };
 
 class TPanel : public TCustomPanel {
-  DECLARE_CLASS_INFO()
+  BP_DECLARE_CLASS_INFO()
  public:
   using TCustomPanel::TCustomPanel;
 };
+
+}  // namespace bp

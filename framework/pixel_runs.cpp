@@ -9,6 +9,8 @@
 #define BP_WIDE_RUNS 1
 #endif
 
+namespace bp {
+
 namespace {
 
 // One store per pixel.
@@ -324,3 +326,5 @@ bool WidePixelStores() {
 const char* WidePixelStoreKind() {
   return Wide().Kind;
 }
+
+}  // namespace bp

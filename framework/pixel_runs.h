@@ -7,6 +7,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "framework/types.h"
+
+namespace bp {
+
 // n pixels from out on (none for n <= 0).
 void FillPixelRun(uint32_t* out, int n, uint32_t pixel);
 // height rows of width pixels, the first from out on, each stride pixels after the one before.
@@ -21,14 +25,9 @@ bool PixelRowsAre(const uint32_t* in, std::ptrdiff_t stride, int width, int heig
 // n pixels down a column from out on, each stride pixels after the one before.
 void FillPixelColumn(uint32_t* out, std::ptrdiff_t stride, int n, uint32_t pixel);
 
-// Rows [Top, Bottom) of column X in one pixel value.
-struct TPixelColumn {
-  int X, Top, Bottom;
-  uint32_t Pixel;
-};
-// Columns, no two of them the same, in a buffer whose row y starts at base + y * stride and which
-// ends before end: neighbouring columns are written together, one store for all of them in each
-// row (the pixels between them are read and written back unchanged).
+// Columns (TPixelColumn, types.h), no two of them the same, in a buffer whose row y starts at base
+// + y * stride and which ends before end: neighbouring columns are written together, one store for
+// all of them in each row (the pixels between them are read and written back unchanged).
 void FillPixelColumns(uint32_t* base, std::ptrdiff_t stride, const uint32_t* end,
                       const TPixelColumn* columns, int n);
 
@@ -38,3 +37,5 @@ bool WidePixelStores();
 // The stores used while the wide ones are on, for the record: "avx512" where the processor has
 // them, "libc" (the C library's own widest, for long runs) elsewhere.
 const char* WidePixelStoreKind();
+
+}  // namespace bp

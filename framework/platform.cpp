@@ -4,6 +4,8 @@
 #include <atomic>
 #include <cstdio>
 
+namespace bp {
+
 namespace {
 // 0x00BBGGRR, indexed by system colour number.
 constexpr std::array<uint32_t, 31> kDefaultScheme = {
@@ -76,3 +78,5 @@ void TPlatformWindow::SetIconFrom(const TIconProducer& produce) {
   produce([&](const TIconImage& image) { images.push_back(image); });
   SetIcon(images);
 }
+
+}  // namespace bp

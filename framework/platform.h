@@ -15,6 +15,8 @@
 #include "framework/exceptions.h"
 #include "framework/types.h"
 
+namespace bp {
+
 // Pixels are 0x00RRGGBB in native byte order (the layout of a 24-bit TrueColor X image), so a
 // present is a plain copy. Stride is counted in pixels.
 struct TPixelBuffer {
@@ -137,8 +139,8 @@ class TPlatformWindow {
 class TPlatform {
  public:
   virtual ~TPlatform() = default;
-  virtual std::unique_ptr<TPlatformWindow> CreateWindow(IWindowEvents& events,
-                                                        const TRect& client) = 0;
+  virtual std::unique_ptr<TPlatformWindow> OpenWindow(IWindowEvents& events,
+                                                      const TRect& client) = 0;
   virtual TSize ScreenSize() const = 0;
   // The part of the screen that windows are placed in, without the panels and task bars a
   // desktop keeps to itself; by default the whole screen.
@@ -175,3 +177,5 @@ std::unique_ptr<TPlatform> CreateDefaultPlatform();
 
 // The classic light desktop scheme, indexed by system colour number; 0x00BBGGRR.
 uint32_t DefaultSystemColor(int index);
+
+}  // namespace bp

@@ -11,6 +11,8 @@
 #include "framework/components.h"
 #include "framework/invariants.h"
 
+namespace bp {
+
 bool SameText(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
            return std::tolower(static_cast<unsigned char>(x)) ==
@@ -187,7 +189,7 @@ TRegistry& Registry() {
 }
 }  // namespace
 
-void RegisterClass(const TClassInfo& cls) {
+void RegisterClassInfo(const TClassInfo& cls) {
   TRegistry& r = Registry();
   std::lock_guard g(r.Lock);
   for (const TClassInfo* c : r.Classes)
@@ -250,3 +252,5 @@ TPropInfo StoredComponentRef(std::string_view name, const TTypeInfo& type) {
   return p;
 }
 }  // namespace props
+
+}  // namespace bp

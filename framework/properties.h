@@ -18,6 +18,8 @@
 #include "framework/events.h"
 #include "framework/messages.h"
 
+namespace bp {
+
 class TObject;
 class TPersistent;
 class TComponent;
@@ -43,10 +45,10 @@ struct TIdentMapEntry {
 struct TTypeInfo {
   std::string_view Name;
   TTypeKind Kind = TTypeKind::tkInteger;
-  int64_t MinValue = std::numeric_limits<int32_t>::min();
-  int64_t MaxValue = std::numeric_limits<int32_t>::max();
-  std::span<const std::string_view> Names;     // enumeration values, or the elements of a set
-  std::span<const TIdentMapEntry> Idents;      // integers that have a name (colours)
+  int64_t MinValue = (std::numeric_limits<int32_t>::min)();
+  int64_t MaxValue = (std::numeric_limits<int32_t>::max)();
+  std::span<const std::string_view> Names{};   // enumeration values, or the elements of a set
+  std::span<const TIdentMapEntry> Idents{};    // integers that have a name (colours)
   const TClassInfo& (*ClassType)() = nullptr;  // tkClass and tkComponent
 };
 
@@ -80,17 +82,17 @@ struct TPropInfo {
   // The stored default: an ordinal property equal to it is left out of a description. Without
   // one, an ordinal property is always written; a string is written when not empty, an event
   // when assigned, a sub-object when any of its own properties is written.
-  std::optional<int64_t> Default;
+  std::optional<int64_t> Default{};
   TOrdGetter GetOrd = nullptr;
   TOrdSetter SetOrd = nullptr;
   TStrGetter GetStr = nullptr;  // tkString, and tkComponent (the name referred to)
   TStrSetter SetStr = nullptr;
   TMethodGetter GetMethod = nullptr;
   TMethodSetter SetMethod = nullptr;
-  TObjectGetter GetObject = nullptr;  // tkClass
-  TStoredFunc Stored = nullptr;       // when set and false, the property is not written
+  TObjectGetter GetSubObject = nullptr;  // tkClass
+  TStoredFunc Stored = nullptr;          // when set and false, the property is not written
   // The stored default of a string: one equal to it is left out of a description.
-  std::string_view DefaultText;
+  std::string_view DefaultText{};
   // A sub-object (tkClass) that a component placed in a parent writes whole, every property
   // its Stored condition allows, stored defaults and empty strings included: placing the
   // component changes the sub-object before its properties are read (a control takes its
@@ -102,8 +104,8 @@ struct TPropInfo {
   // those whose values decide what it does (Reads). Names the class does not publish are
   // ignored. A property that merely shows another one under a second name (ClientWidth, the
   // Width of a control without a frame) declares nothing: either order leaves the same value.
-  std::vector<std::string_view> Writes;
-  std::vector<std::string_view> Reads;
+  std::vector<std::string_view> Writes{};
+  std::vector<std::string_view> Reads{};
   TPropInfo& AlsoWrites(std::initializer_list<std::string_view> names) {
     Writes.insert(Writes.end(), names);
     return *this;
@@ -160,11 +162,11 @@ struct TMethodInfo {
 struct TClassInfo {
   std::string_view Name;
   const TClassInfo* Parent = nullptr;
-  std::vector<TPropInfo> Properties;                   // published by this class, in order
-  std::vector<TMessageEntry> Messages;                 // handlers bound by this class
-  std::vector<TFieldInfo> Fields;                      // published fields (forms)
-  std::vector<TMethodInfo> Methods;                    // published methods (forms)
-  std::vector<TDefaultOverride> Defaults;              // stored defaults of inherited properties
+  std::vector<TPropInfo> Properties{};                 // published by this class, in order
+  std::vector<TMessageEntry> Messages{};               // handlers bound by this class
+  std::vector<TFieldInfo> Fields{};                    // published fields (forms)
+  std::vector<TMethodInfo> Methods{};                  // published methods (forms)
+  std::vector<TDefaultOverride> Defaults{};            // stored defaults of inherited properties
   TComponent* (*Create)(TComponent* owner) = nullptr;  // set for classes a reader may create
 
   bool InheritsFrom(const TClassInfo& other) const;
@@ -182,8 +184,8 @@ struct TClassInfo {
   const TMethodInfo* FindMethod(TCodePointer code) const;
 };
 
-// Class registry, by name (letter case ignored). RegisterClass is idempotent.
-void RegisterClass(const TClassInfo& cls);
+// Class registry, by name (letter case ignored). RegisterClassInfo is idempotent.
+void RegisterClassInfo(const TClassInfo& cls);
 const TClassInfo* FindClass(std::string_view name);
 // The registered classes, in the order registered.
 std::vector<const TClassInfo*> RegisteredClasses();
@@ -192,15 +194,15 @@ std::vector<const TClassInfo*> RegisteredClasses();
 // the class's own methods, it is linked into every program that uses the class, so such a
 // program can read the class from a description.
 struct TClassRegistration {
-  explicit TClassRegistration(const TClassInfo& cls) { RegisterClass(cls); }
+  explicit TClassRegistration(const TClassInfo& cls) { RegisterClassInfo(cls); }
 };
 
 // Declares the class information accessors in a class body.
-#define DECLARE_CLASS_INFO()                     \
- public:                                         \
-  static const TClassInfo& StaticClassInfo();    \
-  const TClassInfo& ClassInfo() const override { \
-    return StaticClassInfo();                    \
+#define BP_DECLARE_CLASS_INFO()                        \
+ public:                                               \
+  static const ::bp::TClassInfo& StaticClassInfo();    \
+  const ::bp::TClassInfo& ClassInfo() const override { \
+    return StaticClassInfo();                          \
   }
 
 bool SameText(std::string_view a, std::string_view b);
@@ -333,7 +335,7 @@ template <auto G>
 TPropInfo Object(std::string_view name, const TTypeInfo& type, TStoredFunc stored = nullptr) {
   using C = typename detail::Member<decltype(G)>::Class;
   TPropInfo p{name, &type};
-  p.GetObject = [](TPersistent& o, const TPropInfo&) -> TPersistent* {
+  p.GetSubObject = [](TPersistent& o, const TPropInfo&) -> TPersistent* {
     auto&& v = detail::Read<G>(static_cast<const C&>(o));
     if constexpr (std::is_pointer_v<std::remove_cvref_t<decltype(v)>>)
       return const_cast<TPersistent*>(static_cast<const TPersistent*>(v));
@@ -381,3 +383,5 @@ TMethodInfo Method(std::string_view name) {
   return {name, &EventType<E>, E::template Code<M>()};
 }
 }  // namespace published
+
+}  // namespace bp

@@ -4,6 +4,8 @@
 
 #include "framework/properties.h"
 
+namespace bp {
+
 void TLResourceList::Add(std::string_view name, std::string_view valueType,
                          std::span<const std::string_view> pieces) {
   if (pieces.empty()) return;
@@ -31,3 +33,5 @@ TLResourceList& GlobalResources() {
   static TLResourceList list;
   return list;
 }
+
+}  // namespace bp

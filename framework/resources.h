@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+namespace bp {
+
 struct TLResource {
   std::string Name;
   std::string ValueType;  // held in upper case
@@ -38,3 +40,5 @@ class TLResourceList {
 // The program's list, made on first use so that registrations from static initialisers of any
 // module find it.
 TLResourceList& GlobalResources();
+
+}  // namespace bp

@@ -4,6 +4,8 @@
 
 #include "framework/utf8.h"
 
+namespace bp {
+
 bool TFormErrors::Add(const EFormError& e) {
   if (List.size() > Limit) return false;
   List.push_back(e);
@@ -280,3 +282,5 @@ int64_t IdentValue(const TTypeInfo& t, int64_t v) {
 }
 
 }  // namespace stream_format
+
+}  // namespace bp

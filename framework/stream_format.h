@@ -13,6 +13,8 @@
 
 #include "framework/streaming.h"
 
+namespace bp {
+
 namespace stream_format {
 
 // A crafted description must not be able to exhaust the stack.
@@ -216,3 +218,5 @@ std::string DisplayName(const TComponent& c);
 int64_t IdentValue(const TTypeInfo& t, int64_t v);
 
 }  // namespace stream_format
+
+}  // namespace bp

@@ -16,6 +16,8 @@
 
 #include "framework/components.h"
 
+namespace bp {
+
 // Value type bytes.
 enum TValueType : uint8_t {
   vaNull = 0,
@@ -118,3 +120,5 @@ std::string ObjectBinaryToText(std::string_view bytes);
 std::string ObjectTextToBinary(std::string_view text);
 std::string ObjectTextToBinary(std::string_view text, TFormErrors& errors,
                                std::vector<TTextMark>* marks = nullptr);
+
+}  // namespace bp

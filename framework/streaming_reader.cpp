@@ -4,6 +4,8 @@
 #include "framework/stream_format.h"
 #include "framework/streaming.h"
 
+namespace bp {
+
 using namespace stream_format;
 
 namespace {
@@ -169,13 +171,13 @@ class TComponentReader {
         const std::string_view part = rest.substr(0, dot);
         prop = target->ClassInfo().FindProperty(part);
         const bool object =
-            prop && prop->Type && prop->Type->Kind == TTypeKind::tkClass && prop->GetObject;
+            prop && prop->Type && prop->Type->Kind == TTypeKind::tkClass && prop->GetSubObject;
         if (!prop || !prop->Type || (dot != std::string_view::npos && !object))
           UnknownProperty(c, name, name.size() - rest.size(), *target,
                           dot == std::string_view::npos, pos);
         if (dot == std::string_view::npos) break;
         TPersistent* sub = nullptr;
-        Guard(where, pos, [&] { sub = prop->GetObject(*target, *prop); });
+        Guard(where, pos, [&] { sub = prop->GetSubObject(*target, *prop); });
         if (!sub) FailAt(where + ": " + Quote(prop->Name) + " has no object", pos);
         target = sub;
         rest = rest.substr(dot + 1);
@@ -194,7 +196,7 @@ class TComponentReader {
     const std::string_view part = rest.substr(0, rest.find('.'));
     std::vector<std::string_view> names;
     for (const TPropInfo* p : target.ClassInfo().AllProperties())
-      if (p->Type && (last || (p->Type->Kind == TTypeKind::tkClass && p->GetObject)))
+      if (p->Type && (last || (p->Type->Kind == TTypeKind::tkClass && p->GetSubObject)))
         names.push_back(p->Name);
     std::string hint = DidYouMean(part, names);
     if (!hint.empty()) {
@@ -394,3 +396,5 @@ TComponent* ReadComponent(std::string_view bytes, TComponent* owner) {
 TComponent* ReadComponent(std::string_view bytes, TComponent* owner, TFormErrors& errors) {
   return Read(bytes, owner, &errors);
 }
+
+}  // namespace bp

@@ -10,6 +10,8 @@
 #include "framework/streaming.h"
 #include "framework/utf8.h"
 
+namespace bp {
+
 using namespace stream_format;
 
 namespace {
@@ -641,3 +643,5 @@ std::string ObjectTextToBinary(std::string_view text, TFormErrors& errors,
   if (marks) marks->clear();
   return TTextToBinary(text, &errors, marks).Convert();
 }
+
+}  // namespace bp

@@ -5,6 +5,8 @@
 #include "framework/stream_format.h"
 #include "framework/streaming.h"
 
+namespace bp {
+
 using namespace stream_format;
 
 namespace {
@@ -96,8 +98,8 @@ class TComponentWriter {
           break;
         }
         case TTypeKind::tkClass: {
-          if (!p->GetObject) break;
-          TPersistent* sub = p->GetObject(obj, *p);
+          if (!p->GetSubObject) break;
+          TPersistent* sub = p->GetSubObject(obj, *p);
           if (!sub) break;
           if (depth + 1 >= kMaxSubObjectDepth) Fail(where + ": sub-objects nested too deep");
           WriteProperties(c, *sub, name + ".", depth + 1, placed, whole || (placed && p->Whole));
@@ -152,3 +154,5 @@ std::string WriteRootComponent(TComponent& root) {
 std::string WriteComponent(TComponent& component, TComponent* root) {
   return TComponentWriter(root ? *root : component).Write(component);
 }
+
+}  // namespace bp

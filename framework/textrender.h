@@ -9,31 +9,13 @@
 #include <string>
 #include <string_view>
 
+#include "framework/graphics.h"
 #include "framework/platform.h"
 #include "framework/types.h"
 
-struct TFontSpec {
-  std::string Name = "default";  // "default": DejaVu Sans, or the system's sans-serif face
-  int PixelHeight = 12;          // the em size in pixels
-  bool Bold = false;
-  bool Italic = false;
-  friend bool operator==(const TFontSpec&, const TFontSpec&) = default;
-};
+namespace bp {
 
-// A string drawn over a plain background, as a box of finished pixels that a painter copies in
-// rows. Bounds is the box of the covered pixels relative to the top-left of the line box (empty
-// when nothing is covered); Pixels holds Bounds.Width() pixels a row, each what Draw leaves
-// there over the background. Valid until the renderer is used again.
-struct TTextBox {
-  TSize Extent;
-  TRect Bounds;
-  const uint32_t* Pixels = nullptr;
-  // No box is made for text whose pixels would be too many to keep: Draw draws it.
-  bool TooLarge = false;
-};
-
-// Strings up to this many bytes can be had as a TTextBox.
-inline constexpr size_t kMaxBoxedText = 256;
+// TFontSpec and TTextBox are declared with the fonts (graphics.h).
 
 class TTextRenderer {
  public:
@@ -62,3 +44,5 @@ void PreloadTextRenderer();
 // unless this names another (nullptr: ask fontconfig). For requests not made yet; a test points
 // it at a file that cannot be used.
 void SetDefaultFaceFile(const char* path);
+
+}  // namespace bp

@@ -29,6 +29,8 @@
 #include "framework/textrender.h"
 #include "framework/utf8.h"
 
+namespace bp {
+
 namespace {
 
 using fontfiles::TFaceSource;
@@ -668,3 +670,5 @@ void PreloadTextRenderer() {
     // No thread to be had: TextRenderer() does the lookup itself on first use.
   }
 }
+
+}  // namespace bp

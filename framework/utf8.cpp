@@ -1,5 +1,7 @@
 #include "framework/utf8.h"
 
+namespace bp {
+
 char32_t NextCodePoint(std::string_view s, size_t& i) {
   const auto c = static_cast<unsigned char>(s[i]);
   if (c < 0x80) {
@@ -122,3 +124,5 @@ void AppendUtf8(std::string& out, char32_t cp) {
     out += static_cast<char>(0x80 | (cp & 0x3F));
   }
 }
+
+}  // namespace bp

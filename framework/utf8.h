@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+namespace bp {
+
 // The code point at s[i], advancing i past it. A malformed sequence (a stray or invalid byte, a
 // truncated or overlong sequence, a surrogate, a value above U+10FFFF) yields U+FFFD and skips
 // one byte, so every input terminates and nothing is read past the end.
@@ -25,3 +27,5 @@ void AppendUtf8(std::string& out, char32_t cp);
 // control character as \xff, a character that shows nothing (other controls, a byte-order mark,
 // zero-width and direction marks) as \uFEFF, a backslash as \\; the rest as it is.
 std::string EscapeUnprintable(std::string_view s);
+
+}  // namespace bp

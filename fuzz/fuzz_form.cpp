@@ -27,6 +27,8 @@
 #include "fuzz/known_faults.h"
 #include "platform/headless/headless.h"
 
+using namespace bp;
+
 namespace {
 
 // Painting costs in proportion to the pixels it can touch: the harness bounds the pixels.

@@ -12,6 +12,8 @@
 #include "framework/icons.h"
 #include "fuzz/harness.h"
 
+using namespace bp;
+
 namespace {
 bool Same(const std::vector<TIconImage>& a, const std::vector<TIconImage>& b) {
   if (a.size() != b.size()) return false;

@@ -41,6 +41,8 @@
 #include "fuzz/known_faults.h"
 #include "platform/headless/headless.h"
 
+using namespace bp;
+
 namespace {
 
 // Operations per input, and the longest string a property is given.
@@ -158,8 +160,8 @@ std::vector<TTarget> Targets(TControl& c) {
       if (!p->Type) continue;
       const std::string name = prefix + std::string(p->Name);
       if (p->Type->Kind == TTypeKind::tkClass) {
-        if (p->GetObject && depth < 2)
-          if (TPersistent* sub = p->GetObject(obj, *p)) self(self, *sub, name + ".", depth + 1);
+        if (p->GetSubObject && depth < 2)
+          if (TPersistent* sub = p->GetSubObject(obj, *p)) self(self, *sub, name + ".", depth + 1);
         continue;
       }
       out.push_back({&obj, p, name});
@@ -357,7 +359,7 @@ void Paint(TProgram& in, TControl& c, THeadlessWindow& w) {
       const TRect r = TRect::FromBounds(x, y, static_cast<int>(in.Int(0, kMaxFormSide)),
                                         static_cast<int>(in.Int(0, kMaxFormSide)));
       Trace("  expose %d,%d %dx%d\n", r.Left, r.Top, r.Width(), r.Height());
-      return gPlatform->Expose(w, r);
+      return gPlatform->ExposeRect(w, r);
     }
   }
 }

@@ -11,6 +11,8 @@
 #include "framework/icons.h"
 #include "fuzz/harness.h"
 
+using namespace bp;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TIconImage image;
   try {

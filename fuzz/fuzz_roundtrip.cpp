@@ -22,6 +22,8 @@
 #include "platform/headless/headless.h"
 #include "tools/formtools.h"
 
+using namespace bp;
+
 namespace {
 
 std::string Written(TComponent& root, const char* what) {

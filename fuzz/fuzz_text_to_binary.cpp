@@ -11,6 +11,8 @@
 #include "fuzz/harness.h"
 #include "fuzz/known_faults.h"
 
+using namespace bp;
+
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   known_faults::ReadFlag(argc, argv);
   return 0;

@@ -10,6 +10,8 @@
 
 #include "framework/streaming.h"
 
+using namespace bp;
+
 // Names the fault and ends the run, so that libFuzzer keeps the input.
 [[noreturn]] inline void Fault(const char* what) {
   std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, what);

@@ -11,6 +11,8 @@
 #include "component/borderpanel.h"
 #include "framework/components.h"
 
+using namespace bp;
+
 namespace known_faults {
 
 inline bool gUnguarded = false;

@@ -6,6 +6,8 @@
 
 #include "framework/graphics.h"
 
+using namespace bp;
+
 // The expected picture of a panel: ring colours for each graded ring on each pass, frames, and
 // the face everywhere else. Ring k's first-pass colour owns its left column and its top row up to
 // x = W - 2 - k; the second-pass colour owns its right column and its bottom row from x = k + 1.

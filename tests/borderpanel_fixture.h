@@ -8,6 +8,8 @@
 #include "framework/forms.h"
 #include "platform/headless/headless.h"
 
+using namespace bp;
+
 namespace {
 
 // Counts its paints and remembers the mode it was painted in.

@@ -14,6 +14,8 @@
 #include "platform/headless/headless.h"
 #include "tests/headless_support.h"
 
+using namespace bp;
+
 namespace {
 
 std::vector<std::string> gLog;
@@ -21,7 +23,7 @@ std::vector<std::string> gLog;
 // A custom-drawn control that logs its paints and the messages it handles (before handing them
 // on), through its own message table.
 class TProbe : public TCustomControl {
-  DECLARE_CLASS_INFO()
+  BP_DECLARE_CLASS_INFO()
  public:
   static constexpr uint32_t CM_PROBE = CM_BASE + 100;
   static constexpr uint32_t CM_UNBOUND = CM_BASE + 101;
@@ -90,7 +92,7 @@ const TClassInfo& TProbe::StaticClassInfo() {
 
 // Binds CM_PROBE again and hands it to the inherited handling.
 class TDerivedProbe : public TProbe {
-  DECLARE_CLASS_INFO()
+  BP_DECLARE_CLASS_INFO()
  public:
   using TProbe::TProbe;
 

@@ -8,6 +8,8 @@
 #include "framework/forms.h"
 #include "platform/headless/headless.h"
 
+using namespace bp;
+
 // The process has one application; it gets one headless backend, made on first use.
 inline THeadlessPlatform& Headless() {
   static THeadlessPlatform* platform = [] {

@@ -89,6 +89,12 @@ for f in "${absent[@]}"; do
   [[ -e $prefix/$f ]] && fail "installed, but not by this build: $f"
 done
 echo "ok: ${#expected[@]} files in place"
+# The include tree holds the public headers and nothing else: the list the tests public_headers_*
+# compile.
+diff <(cd "$prefix/include/borderpanel" && find . -type f | sed 's|^\./||' | sort) \
+  <(grep -v '^$' "$build/public_headers.txt" | sort) >"$tmp/headers.diff" ||
+  fail "the installed headers are not the public ones (< installed, > listed): $(cat "$tmp/headers.diff")"
+echo "ok: the public headers installed, $(wc -l <"$build/public_headers.txt") of them"
 for program in formconv embed; do
   [[ -x $prefix/bin/$program ]] || fail "bin/$program is not executable"
 done

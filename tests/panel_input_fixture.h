@@ -14,6 +14,8 @@
 #include "platform/headless/headless.h"
 #include "tests/headless_support.h"
 
+using namespace bp;
+
 namespace {
 
 // The colours of the table: c and f before the hover, H and FH the highlight, D(H) the pressed

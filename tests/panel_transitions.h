@@ -19,6 +19,8 @@
 
 #include "component/borderpanel.h"
 
+using namespace bp;
+
 namespace {
 
 enum class TPanelState : uint8_t { Idle, Hovered, PressedIn, PressedOut };

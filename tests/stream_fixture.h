@@ -15,6 +15,8 @@
 
 #include "framework/streaming.h"
 
+using namespace bp;
+
 namespace {
 
 // ---- Classes to read and write --------------------------------------------------------------
@@ -55,7 +57,7 @@ inline const TTypeInfo& ItemRefType() {
 }
 
 class TTestFont : public TPersistent {
-  DECLARE_CLASS_INFO()
+  BP_DECLARE_CLASS_INFO()
  public:
   int Size = 8;
   std::string Name;
@@ -70,7 +72,7 @@ inline const TTypeInfo& FontType() {
 class TTestItem;
 
 class TTestRoot : public TComponent {
-  DECLARE_CLASS_INFO()
+  BP_DECLARE_CLASS_INFO()
  public:
   TTestRoot() : TComponent(nullptr) {}
   ~TTestRoot() override;
@@ -93,7 +95,7 @@ class TTestRoot : public TComponent {
 };
 
 class TTestItem : public TComponent {
-  DECLARE_CLASS_INFO()
+  BP_DECLARE_CLASS_INFO()
  public:
   explicit TTestItem(TComponent* owner) : TComponent(owner) { ++gLiveItems; }
   ~TTestItem() override;
@@ -130,13 +132,13 @@ class TTestItem : public TComponent {
 
 // Registered and creatable, but no TTestItem: a field of TTestItem cannot hold it.
 class TTestOther : public TComponent {
-  DECLARE_CLASS_INFO()
+  BP_DECLARE_CLASS_INFO()
  public:
   using TComponent::TComponent;
 };
 
 class TTestNoCreate : public TComponent {
-  DECLARE_CLASS_INFO()
+  BP_DECLARE_CLASS_INFO()
  public:
   using TComponent::TComponent;
 };
@@ -284,7 +286,7 @@ inline std::pair<TPersistent*, const TPropInfo*> Resolve(TPersistent& obj,
     const TPropInfo* p = target->ClassInfo().FindProperty(dotted.substr(0, dot));
     if (!p) return {nullptr, nullptr};
     if (dot == std::string_view::npos) return {target, p};
-    target = p->GetObject(*target, *p);
+    target = p->GetSubObject(*target, *p);
     dotted = dotted.substr(dot + 1);
   }
 }
@@ -329,10 +331,10 @@ inline void Populate(TTestRoot& root) {
 class StreamingTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    RegisterClass(TTestRoot::StaticClassInfo());
-    RegisterClass(TTestItem::StaticClassInfo());
-    RegisterClass(TTestOther::StaticClassInfo());
-    RegisterClass(TTestNoCreate::StaticClassInfo());
+    RegisterClassInfo(TTestRoot::StaticClassInfo());
+    RegisterClassInfo(TTestItem::StaticClassInfo());
+    RegisterClassInfo(TTestOther::StaticClassInfo());
+    RegisterClassInfo(TTestNoCreate::StaticClassInfo());
     gLoadedLog.clear();
     gLiveItems = 0;
   }

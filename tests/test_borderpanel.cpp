@@ -21,6 +21,8 @@
 #include "tests/borderpanel_fixture.h"
 #include "tests/case_names.h"
 
+using namespace bp;
+
 namespace {
 // ---- Construction -----------------------------------------------------------------------------
 
@@ -397,8 +399,8 @@ std::vector<std::string> PublishedValues(TPersistent& obj, const std::string& pr
     if (p->GetOrd) out.push_back(name + " = " + std::to_string(p->GetOrd(obj, *p)));
     if (p->GetStr) out.push_back(name + " = '" + p->GetStr(obj, *p) + "'");
     if (p->GetMethod) out.push_back(name + (p->GetMethod(obj, *p).Code ? " bound" : " unbound"));
-    if (p->GetObject)
-      if (TPersistent* sub = p->GetObject(obj, *p)) {
+    if (p->GetSubObject)
+      if (TPersistent* sub = p->GetSubObject(obj, *p)) {
         const std::vector<std::string> inner = PublishedValues(*sub, name + ".");
         out.insert(out.end(), inner.begin(), inner.end());
       }

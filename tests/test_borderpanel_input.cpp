@@ -18,6 +18,8 @@
 #include "tests/panel_input_fixture.h"
 #include "tests/panel_transitions.h"
 
+using namespace bp;
+
 namespace {
 
 // ---- The transition table --------------------------------------------------------------------

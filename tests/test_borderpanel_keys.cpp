@@ -13,6 +13,8 @@
 #include "tests/headless_support.h"
 #include "tests/panel_input_fixture.h"
 
+using namespace bp;
+
 namespace {
 
 // ---- Dialog keys -----------------------------------------------------------------------------

@@ -17,6 +17,8 @@
 #include "tests/borderpanel_fixture.h"
 #include "tests/headless_support.h"
 
+using namespace bp;
+
 namespace {
 
 // ---- Colour steps -----------------------------------------------------------------------------
@@ -389,7 +391,7 @@ TEST_F(BorderPaintTest, CaptionIsDrawnOverTheFaceInsideTheBorder) {
 // right sides from its top-right corner down and back.
 struct TExpectedLines {
   int W, H;
-  std::vector<TCanvasLine> Lines;
+  std::vector<TCanvasLine> Lines{};
 
   TExpectedLines& Frame(TGraphicsColor c, int width, const TRect& r) {
     const TPoint corners[] = {{r.Left, r.Top},

@@ -11,6 +11,8 @@
 #include "framework/canvas.h"
 #include "framework/pixel_runs.h"
 
+using namespace bp;
+
 namespace {
 
 constexpr uint32_t kBackground = 0x00ABCDEF;
@@ -613,9 +615,9 @@ TEST(CanvasFarCoordinates, EveryOperationDrawsWhereTheExactSumLies) {
     TCanvas t, e;
     t.Bind(text.Buffer, c.Origin, {0, 0, 16, 12});
     e.Bind(expected.Buffer, {0, 0}, {0, 0, 16, 12});
-    t.TextOut(c.At.X, c.At.Y, "W");
+    t.DrawString(c.At.X, c.At.Y, "W");
     if (ax == SaturatedInt(ax) && ay == SaturatedInt(ay))
-      e.TextOut(static_cast<int>(ax), static_cast<int>(ay), "W");
+      e.DrawString(static_cast<int>(ax), static_cast<int>(ay), "W");
     EXPECT_EQ(text.Pixels, expected.Pixels);
   }
 }
@@ -628,8 +630,8 @@ TEST(CanvasFarCoordinates, TextBackFromTheLowestOriginIsDrawn) {
   TCanvas a, b;
   a.Bind(far.Buffer, {kMin, 0}, {0, 0, 16, 12});
   b.Bind(near.Buffer, {0, 0}, {0, 0, 16, 12});
-  a.TextOut(kMax, -2, "W");
-  b.TextOut(-1, -2, "W");
+  a.DrawString(kMax, -2, "W");
+  b.DrawString(-1, -2, "W");
   EXPECT_EQ(far.Pixels, near.Pixels);
   EXPECT_NE(std::count(far.Pixels.begin(), far.Pixels.end(), kBackground),
             static_cast<std::ptrdiff_t>(far.Pixels.size()))

@@ -14,6 +14,8 @@
 #include "framework/panels.h"
 #include "tests/headless_support.h"
 
+using namespace bp;
+
 namespace {
 
 // What ControlAtPos answers, by walking the list from the top.

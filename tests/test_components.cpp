@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+using namespace bp;
+
 namespace {
 
 // What FindComponent answers, by going through the list.
@@ -154,7 +156,7 @@ TEST(ComponentNames, FindAgreesWithAWalkOfTheList) {
 
 // A root with two published fields, logging what it is told.
 class TFieldRoot : public TComponent {
-  DECLARE_CLASS_INFO()
+  BP_DECLARE_CLASS_INFO()
  public:
   TFieldRoot() : TComponent(nullptr) {}
   TComponent* First = nullptr;

@@ -18,6 +18,8 @@
 #include "tests/control_probe.h"
 #include "tests/headless_support.h"
 
+using namespace bp;
+
 namespace {
 
 // ---- Painting requests -----------------------------------------------------------------------

@@ -16,6 +16,8 @@
 #include "tests/border_picture.h"
 #include "tests/headless_support.h"
 
+using namespace bp;
+
 namespace {
 
 std::string ReadFile(const std::string& path) {
@@ -323,7 +325,7 @@ TEST(Demo, AFreedControlLeavesNoDanglingReference) {
       hp.Key(window, VK_SPACE, true);
       hp.Key(window, VK_SPACE, false);
     }
-    hp.Expose(window, form->ClientRect());
+    hp.ExposeRect(window, form->ClientRect());
     Application->ProcessMessages();
     form->PaintDamage();
     EXPECT_NO_THROW(WriteRootComponent(*form));

@@ -27,6 +27,8 @@
 #include "framework/exceptions.h"
 #include "tests/case_names.h"
 
+using namespace bp;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -9,6 +9,8 @@
 #include "platform/headless/headless.h"
 #include "tests/headless_support.h"
 
+using namespace bp;
+
 namespace {
 
 constexpr int kForms = 10000;

@@ -16,6 +16,8 @@
 #include "tests/case_names.h"
 #include "tests/headless_support.h"
 
+using namespace bp;
+
 namespace {
 
 // ---- Placement and title ---------------------------------------------------------------------
@@ -158,7 +160,7 @@ TEST(FormCreation, ExceptionFromOnCreateIsReportedAndTheFormStays) {
 
 // A form class whose description in the resource list is broken.
 class TBrokenForm : public TForm {
-  DECLARE_CLASS_INFO()
+  BP_DECLARE_CLASS_INFO()
  public:
   using TForm::TForm;
 };

@@ -7,12 +7,14 @@
 #include "framework/graphics.h"
 #include "framework/platform.h"
 
+using namespace bp;
+
 namespace {
 
 // A backend whose button face differs from the default scheme; everything else inherited.
 class TFakePlatform : public TPlatform {
  public:
-  std::unique_ptr<TPlatformWindow> CreateWindow(IWindowEvents&, const TRect&) override {
+  std::unique_ptr<TPlatformWindow> OpenWindow(IWindowEvents&, const TRect&) override {
     return nullptr;
   }
   TSize ScreenSize() const override { return {800, 600}; }

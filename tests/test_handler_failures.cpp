@@ -19,6 +19,8 @@
 #include "tests/case_names.h"
 #include "tests/headless_support.h"
 
+using namespace bp;
+
 namespace {
 
 // The button panel's colours: c and f before the hover, H and FH its highlight, D(H) the pressed
@@ -300,7 +302,7 @@ struct TFormCase {
 // A form of the demo's class read from the demo's own description, whose FormCreate builds the
 // panels and then raises.
 class TRaisingForm1 : public TForm1 {
-  DECLARE_CLASS_INFO()
+  BP_DECLARE_CLASS_INFO()
  public:
   using TForm1::TForm1;
   void FormCreate(TObject* sender) {

@@ -14,6 +14,8 @@
 #include "framework/exceptions.h"
 #include "tests/case_names.h"
 
+using namespace bp;
+
 // The committed icon as the build embeds it into the demo program.
 extern const std::span<const std::string_view> MainIconData;
 

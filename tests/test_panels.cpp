@@ -16,6 +16,8 @@
 #include "tests/control_probe.h"
 #include "tests/headless_support.h"
 
+using namespace bp;
+
 namespace {
 
 using PropertyTest = FormTest;

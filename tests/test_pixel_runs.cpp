@@ -10,6 +10,8 @@
 
 #include "framework/canvas.h"
 
+using namespace bp;
+
 namespace {
 
 constexpr uint32_t kAround = 0x00ABCDEF;

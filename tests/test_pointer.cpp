@@ -16,6 +16,8 @@
 #include "tests/control_probe.h"
 #include "tests/headless_support.h"
 
+using namespace bp;
+
 namespace {
 
 // ---- Pointer ---------------------------------------------------------------------------------
@@ -165,7 +167,7 @@ TEST_F(PointerTest, LeavingTheWindowWhilePressedKeepsTheCapture) {
 
 // Handles presses and releases without handing them on.
 class TStubbornProbe : public TProbe {
-  DECLARE_CLASS_INFO()
+  BP_DECLARE_CLASS_INFO()
  public:
   using TProbe::TProbe;
   bool CapturedAtPress = false;
@@ -484,7 +486,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Takes the dialog keys it is told to, and logs every one offered.
 class TKeyProbe : public TCustomControl {
-  DECLARE_CLASS_INFO()
+  BP_DECLARE_CLASS_INFO()
  public:
   using TCustomControl::TCustomControl;
   uint16_t Takes = 0;

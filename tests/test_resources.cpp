@@ -7,6 +7,8 @@
 #include <vector>
 #include "tests/case_names.h"
 
+using namespace bp;
+
 namespace {
 
 struct TAddCase {

@@ -24,6 +24,8 @@
 #include "tests/headless_support.h"
 #include "tests/panel_transitions.h"
 
+using namespace bp;
+
 namespace {
 
 constexpr int kSteps = 100000;

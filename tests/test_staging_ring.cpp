@@ -8,6 +8,8 @@
 #include <deque>
 #include <random>
 
+using namespace bp;
+
 namespace {
 
 TEST(StagingRing, EmptyRingHandsOutItsStart) {

@@ -11,6 +11,8 @@
 
 #include "tests/stream_fixture.h"
 
+using namespace bp;
+
 namespace {
 
 // ---- Values and names -------------------------------------------------------------------------

@@ -7,6 +7,8 @@
 #include "framework/streaming.h"
 #include "tests/stream_fixture.h"
 
+using namespace bp;
+
 namespace {
 
 // ---- Text form --------------------------------------------------------------------------------

@@ -14,6 +14,8 @@
 #include "framework/utf8.h"
 #include "tests/stream_fixture.h"
 
+using namespace bp;
+
 namespace {
 
 // ---- Writing components and reading them back -------------------------------------------------
@@ -384,7 +386,7 @@ TEST_F(StreamingTest, EventsThatCannotBeNamedAreNotWritten) {
 // Setters that change their neighbours: Level limits itself to Limit (declared after it) and sets
 // Shade to twice its value (declared before it); Toggle sets Flag, whose default is 0.
 class TLinked : public TComponent {
-  DECLARE_CLASS_INFO()
+  BP_DECLARE_CLASS_INFO()
  public:
   using TComponent::TComponent;
   void SetLevel(int v) {
@@ -419,7 +421,7 @@ const TClassInfo& TLinked::StaticClassInfo() {
 }
 
 TEST_F(StreamingTest, EachPropertyIsWrittenWhereItsNeighboursSettersLeaveItsValue) {
-  RegisterClass(TLinked::StaticClassInfo());
+  RegisterClassInfo(TLinked::StaticClassInfo());
   TTestRoot root;
   auto* l = new TLinked(&root);
   l->SetName("L");

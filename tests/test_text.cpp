@@ -14,6 +14,8 @@
 #include "framework/textrender.h"
 #include "tests/blend_check.h"
 
+using namespace bp;
+
 namespace {
 
 constexpr uint32_t kWhite = 0xFFFFFF;
@@ -236,7 +238,7 @@ TEST(TextDraw, DrawsNothingWithoutRoomOrText) {
   EXPECT_EQ(CountChanged(img, kWhite), 0);
 }
 
-TEST(CanvasText, TextOutUsesFontColourOriginAndClip) {
+TEST(CanvasText, DrawStringUsesFontColourOriginAndClip) {
   TImage direct(80, 40), viaCanvas(80, 40);
   TFontSpec want = Sans(15, true);
   TextRenderer().Draw(direct.Buffer, {10, 0, 30, 40}, 7 + 4, 3 + 5, want, "Hi", 0xA0A0A0);
@@ -246,7 +248,7 @@ TEST(CanvasText, TextOutUsesFontColourOriginAndClip) {
   canvas.Font().SetColor(clBtnShadow);
   canvas.Font().SetHeight(-15);
   canvas.Font().SetStyle(fsBold);
-  canvas.TextOut(7, 3, "Hi");
+  canvas.DrawString(7, 3, "Hi");
   EXPECT_EQ(viaCanvas.Pixels, direct.Pixels);
   EXPECT_GT(CountChanged(viaCanvas, kWhite), 0);
   EXPECT_EQ(canvas.TextExtent("Hi"), TextRenderer().Extent(want, "Hi"));
@@ -259,7 +261,7 @@ TEST(CanvasText, DefaultFontIsTwelvePixelsInWindowText) {
   TextRenderer().Draw(direct.Buffer, direct.Bounds(), 1, 1, TFontSpec{}, "Hi", 0x000000);
   TCanvas canvas;
   canvas.Bind(viaCanvas.Buffer, {0, 0}, viaCanvas.Bounds());
-  canvas.TextOut(1, 1, "Hi");
+  canvas.DrawString(1, 1, "Hi");
   EXPECT_EQ(viaCanvas.Pixels, direct.Pixels);
 }
 

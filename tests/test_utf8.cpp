@@ -6,6 +6,8 @@
 
 #include "tests/case_names.h"
 
+using namespace bp;
+
 namespace {
 
 struct TDecodeCase {

@@ -21,6 +21,8 @@
 #include "framework/forms.h"
 #include "tests/x11_observer.h"
 
+using namespace bp;
+
 namespace {
 
 constexpr int kClientWidth = 372, kClientHeight = 227;

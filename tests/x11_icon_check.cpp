@@ -21,6 +21,8 @@
 #include "framework/files.h"
 #include "framework/icons.h"
 
+using namespace bp;
+
 namespace {
 
 int Fail(const std::string& why) {

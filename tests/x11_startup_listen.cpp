@@ -32,6 +32,8 @@
 #include "tests/x11_observer.h"
 #include "tests/x11_startup_listener.h"
 
+using namespace bp;
+
 namespace {
 
 int gFailures = 0;

@@ -13,6 +13,8 @@
 
 #include "tests/case_names.h"
 
+using namespace bp;
+
 namespace {
 
 using namespace std::string_view_literals;

@@ -17,6 +17,8 @@
 #include "framework/exceptions.h"
 #include "framework/files.h"
 
+using namespace bp;
+
 namespace {
 
 // Characters of source text per line inside a literal, before the quotes and indent.

@@ -16,6 +16,8 @@
 #include "platform/headless/headless.h"
 #include "tools/formtools.h"
 
+using namespace bp;
+
 namespace {
 
 constexpr std::string_view kUsage =

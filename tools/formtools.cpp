@@ -13,6 +13,8 @@
 #include "framework/panels.h"
 #include "framework/streaming.h"
 
+using namespace bp;
+
 namespace {
 
 // ---- A first look at the binary form ----------------------------------------------------------
@@ -324,10 +326,10 @@ std::string DefaultText(const TClassInfo& cls, const TPropInfo& p, bool markdown
 }  // namespace
 
 void RegisterKnownClasses() {
-  RegisterClass(TForm::StaticClassInfo());
-  RegisterClass(TPanel::StaticClassInfo());
-  RegisterClass(TButton::StaticClassInfo());
-  RegisterClass(TBorderPanel::StaticClassInfo());
+  RegisterClassInfo(TForm::StaticClassInfo());
+  RegisterClassInfo(TPanel::StaticClassInfo());
+  RegisterClassInfo(TButton::StaticClassInfo());
+  RegisterClassInfo(TBorderPanel::StaticClassInfo());
 }
 
 bool IsBinaryDescription(std::string_view data) {

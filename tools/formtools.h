@@ -13,6 +13,8 @@
 #include "framework/components.h"
 #include "framework/forms.h"
 
+using namespace bp;
+
 // Registers the classes a description may name: the framework's and TBorderPanel.
 void RegisterKnownClasses();
 

@@ -17,6 +17,8 @@
 #include "framework/icons.h"
 #include "framework/platform.h"
 
+using namespace bp;
+
 namespace {
 
 constexpr int kSizes[] = {256, 128, 64, 48, 32, 16};

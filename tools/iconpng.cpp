@@ -13,6 +13,8 @@
 #include "framework/files.h"
 #include "framework/icons.h"
 
+using namespace bp;
+
 namespace {
 
 constexpr std::string_view kUsage = "usage: iconpng ICON.ico SIZE OUT.png\n";

@@ -21,6 +21,8 @@
 #include "platform/headless/headless.h"
 #include "tools/formtools.h"
 
+using namespace bp;
+
 namespace {
 
 constexpr std::string_view kUsage =

@@ -9,8 +9,10 @@
 #include "component/borderpanel.h"
 #include "framework/forms.h"
 
+using namespace bp;
+
 class TLampForm : public TForm {
-  DECLARE_CLASS_INFO()
+  BP_DECLARE_CLASS_INFO()
  public:
   using TForm::TForm;
 

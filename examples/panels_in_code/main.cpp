@@ -6,6 +6,8 @@
 #include "component/borderpanel.h"
 #include "framework/forms.h"
 
+using namespace bp;
+
 class TPanelsForm : public TForm {
  public:
   explicit TPanelsForm(TComponent* owner) : TForm(owner) {

@@ -5,6 +5,8 @@
 
 #include "framework/graphics.h"
 
+namespace bp {
+
 namespace {
 THeadlessPlatform* gCurrent = nullptr;  // the platform whose windows are alive
 }
@@ -56,8 +58,8 @@ THeadlessPlatform::~THeadlessPlatform() {
   if (gCurrent == this) gCurrent = nullptr;
 }
 
-std::unique_ptr<TPlatformWindow> THeadlessPlatform::CreateWindow(IWindowEvents& events,
-                                                                 const TRect& client) {
+std::unique_ptr<TPlatformWindow> THeadlessPlatform::OpenWindow(IWindowEvents& events,
+                                                               const TRect& client) {
   gCurrent = this;
   auto w = std::make_unique<THeadlessWindow>(events, client);
   FWindows.push_back(w.get());
@@ -115,7 +117,7 @@ void THeadlessPlatform::Key(THeadlessWindow& w, uint16_t key, bool down, TShiftS
   Post(w, [e](IWindowEvents* ev) { ev->KeyEvent(e); });
 }
 
-void THeadlessPlatform::Expose(THeadlessWindow& w, const TRect& r) {
+void THeadlessPlatform::ExposeRect(THeadlessWindow& w, const TRect& r) {
   Post(w, [r](IWindowEvents* ev) { ev->ExposeEvent(r); });
 }
 
@@ -130,3 +132,5 @@ void THeadlessPlatform::Call(std::function<void()> step) {
 std::unique_ptr<TPlatform> CreateDefaultPlatform() {
   return std::make_unique<THeadlessPlatform>();
 }
+
+}  // namespace bp

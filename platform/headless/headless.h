@@ -10,6 +10,8 @@
 
 #include "framework/platform.h"
 
+namespace bp {
+
 class THeadlessWindow : public TPlatformWindow {
  public:
   THeadlessWindow(IWindowEvents& events, const TRect& client);
@@ -50,8 +52,7 @@ class THeadlessPlatform : public TPlatform {
   explicit THeadlessPlatform(TSize screen = {1024, 768}) : FScreen(screen) {}
   ~THeadlessPlatform() override;
 
-  std::unique_ptr<TPlatformWindow> CreateWindow(IWindowEvents& events,
-                                                const TRect& client) override;
+  std::unique_ptr<TPlatformWindow> OpenWindow(IWindowEvents& events, const TRect& client) override;
   TSize ScreenSize() const override { return FScreen; }
   void SetScreenSize(TSize s) { FScreen = s; }
   TShiftState KeyboardState() const override { return FKeyboard; }
@@ -73,7 +74,7 @@ class THeadlessPlatform : public TPlatform {
   // Move, press and release at one point.
   void Click(THeadlessWindow& w, int x, int y, TMouseButton b = mbLeft);
   void Key(THeadlessWindow& w, uint16_t key, bool down, TShiftState shift = {});
-  void Expose(THeadlessWindow& w, const TRect& r);
+  void ExposeRect(THeadlessWindow& w, const TRect& r);
   void Close(THeadlessWindow& w);
   // Runs a step of the caller's own between events (for checks while a loop is running).
   void Call(std::function<void()> step);
@@ -93,3 +94,5 @@ class THeadlessPlatform : public TPlatform {
   std::deque<TQueued> FQueue;
   std::vector<THeadlessWindow*> FWindows;
 };
+
+}  // namespace bp

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+namespace bp {
+
 // A top-down 32-bit DIB section: 0x00RRGGBB words in memory order, the framework's pixels.
 inline HBITMAP CreateSection(int width, int height, void** bits) {
   BITMAPINFO info{};
@@ -15,3 +17,5 @@ inline HBITMAP CreateSection(int width, int height, void** bits) {
   info.bmiHeader.biCompression = BI_RGB;
   return CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, bits, nullptr, 0);
 }
+
+}  // namespace bp

@@ -17,6 +17,8 @@
 
 #include "platform/win32/dib.h"
 
+namespace bp {
+
 namespace {
 
 // (s * a + d * (255 - a) + 127) / 255 per channel, red and blue side by side.
@@ -304,3 +306,5 @@ TTextRenderer& TextRenderer() {
 
 // GDI's font list is the system's own and already loaded: there is nothing to start early.
 void PreloadTextRenderer() {}
+
+}  // namespace bp

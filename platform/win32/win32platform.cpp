@@ -19,9 +19,7 @@
 
 #include "platform/win32/dib.h"
 
-// The framework's platform interface has an operation of this name; the Windows macro would
-// rename it.
-#undef CreateWindow
+namespace bp {
 
 namespace {
 
@@ -132,8 +130,7 @@ class TWin32Platform final : public TPlatform {
   TWin32Platform();
   ~TWin32Platform() override;
 
-  std::unique_ptr<TPlatformWindow> CreateWindow(IWindowEvents& events,
-                                                const TRect& client) override;
+  std::unique_ptr<TPlatformWindow> OpenWindow(IWindowEvents& events, const TRect& client) override;
   TSize ScreenSize() const override;
   uint32_t SystemColor(int index) const override;
   uint32_t DoubleClickTime() const override { return GetDoubleClickTime(); }
@@ -216,8 +213,8 @@ TWin32Platform::~TWin32Platform() {
   UnregisterClassW(kWindowClass, FInstance);
 }
 
-std::unique_ptr<TPlatformWindow> TWin32Platform::CreateWindow(IWindowEvents& events,
-                                                              const TRect& client) {
+std::unique_ptr<TPlatformWindow> TWin32Platform::OpenWindow(IWindowEvents& events,
+                                                            const TRect& client) {
   return std::make_unique<TWin32Window>(*this, events, client);
 }
 
@@ -558,3 +555,5 @@ void TWin32Window::Key(bool down, WPARAM wParam) {
 std::unique_ptr<TPlatform> CreateDefaultPlatform() {
   return std::make_unique<TWin32Platform>();
 }
+
+}  // namespace bp

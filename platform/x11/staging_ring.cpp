@@ -1,5 +1,7 @@
 #include "platform/x11/staging_ring.h"
 
+namespace bp {
+
 std::optional<size_t> TStagingRing::Reserve(size_t n) const {
   if (n > FCapacity) return std::nullopt;
   if (FInFlight.empty()) return 0;
@@ -30,3 +32,5 @@ void TStagingRing::CompletedAll() {
   FInFlight.clear();
   FHead = 0;
 }
+
+}  // namespace bp

@@ -11,6 +11,8 @@
 #include <deque>
 #include <optional>
 
+namespace bp {
+
 class TStagingRing {
  public:
   explicit TStagingRing(size_t capacity = 0) : FCapacity(capacity) {}
@@ -38,3 +40,5 @@ class TStagingRing {
   size_t FHead = 0;  // where the newest read ends
   std::deque<TRead> FInFlight;
 };
+
+}  // namespace bp

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <type_traits>
 
+namespace bp {
+
 namespace {
 
 constexpr const char* kStartupVariable = "DESKTOP_STARTUP_ID";
@@ -86,3 +88,5 @@ void SendStartupRemove(Display* display, int screen, unsigned long begin, unsign
   }
   XDestroyWindow(display, from);
 }
+
+}  // namespace bp

@@ -22,6 +22,8 @@
 // Xlib's display, declared without Xlib's macros (None, Bool), which a test program would meet.
 typedef struct _XDisplay Display;
 
+namespace bp {
+
 // The longest ID taken, in bytes. Launchers make IDs of a few tens of bytes.
 constexpr size_t kStartupIdMost = 1024;
 // The data of one client message.
@@ -46,3 +48,5 @@ std::string TakeStartupId(std::string& refused);
 // and _NET_STARTUP_INFO. Nothing goes for an ID that is not taken. The requests are not flushed.
 void SendStartupRemove(Display* display, int screen, unsigned long begin, unsigned long more,
                        std::string_view id);
+
+}  // namespace bp

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace bp {
+
 std::vector<TIconPiece> IconPieces(std::span<const size_t> starts, size_t total, size_t most) {
   std::vector<TIconPiece> pieces;
   if (most == 0) return pieces;
@@ -17,3 +19,5 @@ std::vector<TIconPiece> IconPieces(std::span<const size_t> starts, size_t total,
   }
   return pieces;
 }
+
+}  // namespace bp

@@ -6,6 +6,8 @@
 #include <span>
 #include <vector>
 
+namespace bp {
+
 struct TIconPiece {
   size_t From;  // in 32-bit units of the property
   size_t To;
@@ -16,3 +18,5 @@ struct TIconPiece {
 // one does within it, so that a reader of a property still being made finds whole images in it.
 // One piece when all of it fits.
 std::vector<TIconPiece> IconPieces(std::span<const size_t> starts, size_t total, size_t most);
+
+}  // namespace bp

@@ -2,6 +2,8 @@
 
 #include <X11/keysym.h>
 
+namespace bp {
+
 TShiftState StateToShift(unsigned state) {
   uint32_t s = 0;
   if (state & ShiftMask) s |= ssShift;
@@ -111,3 +113,5 @@ char32_t KeySymChar(KeySym s) {
   if ((s & 0xff000000) == 0x01000000) return static_cast<char32_t>(s & 0x00ffffff);
   return 0;
 }
+
+}  // namespace bp

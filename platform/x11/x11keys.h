@@ -8,8 +8,12 @@
 
 #include "framework/types.h"
 
+namespace bp {
+
 TShiftState StateToShift(unsigned state);
 // The Windows virtual key code of a keysym, 0 when it has none.
 uint16_t VirtualKey(KeySym s);
 // Latin-1 keysyms are their own code points, and 0x01000000 + u stands for U+u; 0 otherwise.
 char32_t KeySymChar(KeySym s);
+
+}  // namespace bp

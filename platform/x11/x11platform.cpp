@@ -34,6 +34,8 @@
 #include <unordered_map>
 #include <utility>
 
+namespace bp {
+
 namespace {
 
 // What a lost connection leaves (the display, graphics contexts, an input method): freeing it
@@ -79,8 +81,7 @@ class TX11Platform final : public TPlatform {
   TX11Platform();
   ~TX11Platform() override;
 
-  std::unique_ptr<TPlatformWindow> CreateWindow(IWindowEvents& events,
-                                                const TRect& client) override;
+  std::unique_ptr<TPlatformWindow> OpenWindow(IWindowEvents& events, const TRect& client) override;
   TSize ScreenSize() const override;
   TShiftState KeyboardState() const override;
   bool ProcessEvents(bool wait) override;
@@ -227,8 +228,8 @@ TX11Platform::~TX11Platform() {
   XCloseDisplay(FDisplay);
 }
 
-std::unique_ptr<TPlatformWindow> TX11Platform::CreateWindow(IWindowEvents& events,
-                                                            const TRect& client) {
+std::unique_ptr<TPlatformWindow> TX11Platform::OpenWindow(IWindowEvents& events,
+                                                          const TRect& client) {
   return std::make_unique<TX11Window>(*this, events, client);
 }
 
@@ -697,3 +698,5 @@ void TX11Window::KeyEvent(XKeyEvent& key) {
 std::unique_ptr<TPlatform> CreateX11Platform() {
   return std::make_unique<TX11Platform>();
 }
+
+}  // namespace bp

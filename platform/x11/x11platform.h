@@ -5,5 +5,9 @@
 
 #include "framework/platform.h"
 
+namespace bp {
+
 // Opens the display named by DISPLAY; EPlatformError when it cannot.
 std::unique_ptr<TPlatform> CreateX11Platform();
+
+}  // namespace bp

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <optional>
 
+namespace bp {
+
 namespace {
 
 // Events read ahead while waiting for a present to be read, beyond which the present carries its
@@ -166,3 +168,5 @@ bool TX11Presenter::AwaitRead() {
     }
   }
 }
+
+}  // namespace bp

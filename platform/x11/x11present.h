@@ -18,6 +18,8 @@
 #include "platform/x11/staging_ring.h"
 #include "platform/x11/x11reader.h"
 
+namespace bp {
+
 // The event type of a finished shared-memory put when presents to display may go through shared
 // memory, else -1.
 int SharedPutCompletion(Display* display);
@@ -67,3 +69,5 @@ class TX11Presenter {
   TStagingRing FRing;
   TPixelBuffer FSurface;
 };
+
+}  // namespace bp

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <utility>
 
+namespace bp {
+
 namespace {
 
 // Xlib's error handlers are process-wide. Errors are recorded while probing and reported
@@ -180,3 +182,5 @@ TXlibReads::~TXlibReads() {
     if (!FReader.TakeCompletion(ev)) FReader.FReadAhead.push_back(ev);
   }
 }
+
+}  // namespace bp

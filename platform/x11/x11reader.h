@@ -18,6 +18,8 @@
 #include <functional>
 #include <string>
 
+namespace bp {
+
 class TX11Reader {
  public:
   // A shared-memory put into drawable finished: the request numbered serial.
@@ -98,3 +100,5 @@ class TXlibReads {
  private:
   TX11Reader& FReader;
 };
+
+}  // namespace bp

@@ -3,6 +3,8 @@
 // Apart, as this header defines macros the rest of the backend must not see.
 #include <X11/Xlibint.h>
 
+namespace bp {
+
 bool WireToEvent(Display* display, const void* wire, uint64_t sequence, XEvent& out) {
   const int type = static_cast<const xEvent*>(wire)->u.u.type & 0x7f;
   // Xlib gives its converter only in exchange for another; it gets it straight back.
@@ -18,3 +20,5 @@ bool WireToEvent(Display* display, const void* wire, uint64_t sequence, XEvent& 
   X_DPY_SET_LAST_REQUEST_READ(display, seen > sequence ? seen : sequence);
   return event;
 }
+
+}  // namespace bp

@@ -7,7 +7,11 @@
 
 #include <cstdint>
 
+namespace bp {
+
 // wire is one 32-byte event as the server sent it, after the request numbered sequence. Returns
 // false for an event that is not for the program (one an extension only takes note of); out is
 // then undefined.
 bool WireToEvent(Display* display, const void* wire, uint64_t sequence, XEvent& out);
+
+}  // namespace bp

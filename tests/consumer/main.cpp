@@ -9,6 +9,8 @@
 #include "framework/forms.h"
 #include "platform/headless/headless.h"
 
+using namespace bp;
+
 namespace {
 
 int failures = 0;
