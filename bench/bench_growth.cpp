@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How the costs of a form grow with the number of controls in it: border panels in a grid, 10 to
 // 10,000 of them, on the headless backend. Each benchmark is named after what it measures and
 // takes the panel count as its argument; the growth exponent is read off two counts.

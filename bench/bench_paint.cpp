@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How long the colour steps, the border painting and a whole panel repaint take, against the
 // floor of writing the panel's pixels once (a memset of 100 x 60 x 4 bytes).
 #include <benchmark/benchmark.h>

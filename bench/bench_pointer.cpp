@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a pointer message costs on its way through the form's pointer tracking, capture and
 // dispatch to a panel of the demo form, against a bare virtual call.
 #include <benchmark/benchmark.h>

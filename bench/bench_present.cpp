@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a panel's Repaint costs with its present on a real display (DISPLAY, e.g. under Xvfb):
 // in a burst of repaints followed by one round trip, and with a round trip after each. The floors
 // beside them are in bench_present_floor.cpp. Without a display these report that they were

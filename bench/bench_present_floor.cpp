@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The floors of a present on a real display (DISPLAY, e.g. under Xvfb), in bare Xlib with nothing
 // of the framework: a 100 x 60 MIT-SHM put followed by XSync, and a round trip alone. Apart from
 // the framework's benchmarks because Xlib's names clash with the framework's.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The time from exec to the first visible frame and the peak resident size, of the demo and of a
 # bare Xlib window, alternately, under a private Xvfb; prints each run and the medians.
 #

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The API reference of the public headers (BP_PUBLIC_HEADERS, cmake/Install.cmake), made by
 # Doxygen where it is installed: the target bp_api_docs writes it to <build>/api/html. It is not
 # part of a plain build. With the tests, api_reference makes it with every Doxygen warning an

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Form descriptions built into a program:
 #
 #   borderpanel_add_form(<target> <file.lfm> [SYMBOL <name>] [NO_REGISTER])

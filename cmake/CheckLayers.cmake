@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Checks the layers of the libraries: a file may include the files of its own layer and of the
 # layers under it, never those of a layer above or beside it; and every file under framework/ is
 # in a layer. Reports each include that goes the wrong way with both files and their layers.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Tests of the tools, the documentation and the installed package, beside the unit tests.
 # Included from the test section of the top-level CMakeLists.txt.
 
@@ -6,6 +7,9 @@ add_test(NAME tools
          COMMAND ${PROJECT_SOURCE_DIR}/tests/tools.sh ${PROJECT_SOURCE_DIR} $<TARGET_FILE:bp_formconv>
                  $<TARGET_FILE:bp_screenshot> $<TARGET_FILE:bp_embed> $<TARGET_FILE:bp_iconmaker>
                  $<TARGET_FILE:bp_iconpng>)
+
+# Every source file names its licence.
+add_test(NAME licence_lines COMMAND ${PROJECT_SOURCE_DIR}/tests/licence_lines.sh ${PROJECT_SOURCE_DIR})
 
 # The README's generated sections and its pictures are what the build makes now.
 add_test(NAME readme_sections

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Run by `cmake --install` (cmake/Install.cmake): writes the demo's desktop entry BP_DESKTOP_OUT
 # from BP_DESKTOP_IN, its Exec the program's path under the prefix being installed to,
 # CMAKE_INSTALL_PREFIX, and BP_DESKTOP_BINDIR (relative to the prefix, or absolute).

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # What the README shows, made by the build's own tools: the property table of TBorderPanel
 # (from the class's table of published properties), the example it quotes (from its source) and
 # the pictures of the demo window (from the screenshot tool). The tests check that the committed

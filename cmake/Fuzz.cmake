@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The libFuzzer harnesses under fuzz/, built by the fuzz preset (clang with libFuzzer, ASan and
 # UBSan). Every target of the build is instrumented, so the harnesses see coverage of the whole
 # framework. fuzz/fuzz_<name>.cpp becomes the program fuzz_<name> (target bp_fuzz_<name>); its seeds are in

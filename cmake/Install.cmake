@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # What `cmake --install` puts in place, and how other projects find it. Included when BP_INSTALL
 # is on (by default when this is the top-level project).
 #

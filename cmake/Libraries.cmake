@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The libraries, each listed file by file. The framework is three libraries in layers; a layer
 # includes the headers of the layers under it and never those above (the test "layers" checks
 # every file of every list, and that each file under framework/ is in one):

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Performance measurement: the benchmarks (one program, Google Benchmark) and the startup
 # measurement, when BP_BUILD_BENCH is on. The benchmarks run on the headless backend; those of presents on a real display
 # link the X11 backend beside it (without its CreateDefaultPlatform).

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Sections of README.md that are made from the code, so that they stay true: the property table
 # of TBorderPanel (from its table of published properties) and the example program (from its
 # source). A section stands between the lines "<!-- NAME: begin -->" and "<!-- NAME: end -->".
@@ -26,6 +27,8 @@ endif()
 
 if(MODE STREQUAL "code")
   file(READ "${SOURCE}" code)
+  # The licence line stays in the source.
+  string(REGEX REPLACE "^// SPDX-License-Identifier: [^\n]*\n" "" code "${code}")
   replace_file("${OUTPUT}" "```cpp\n${code}```\n")
   return()
 endif()

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The unit tests: one program per module, tests/test_<module>.cpp, each linked with what it tests
 # and no more, so that a change relinks only the tests that can see it, and a test of a lower
 # layer cannot lean unseen on what a higher one registers (the demonstration's classes, its form

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The native Windows program: the Win32 backend, text drawn by GDI, and the icon group and the
 # manifest compiled in by windres. Normally cross-built with mingw-w64 (the "windows" preset and
 # cmake/mingw-w64-x86_64.cmake) and checked under Wine. CMakeLists.txt includes this file in place

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Cross build for 64-bit Windows with Debian's mingw-w64 (g++-mingw-w64-x86-64-posix).
 # The posix thread model: GCC 12's win32 model has no std::thread or std::mutex.
 set(CMAKE_SYSTEM_NAME Windows)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // TBorderPanel: a panel that paints its own graded three-dimensional border, concentric
 // one-pixel rings each one colour step further from the face colour, and that behaves as a plain
 // panel, a push button or a two-state indicator lamp, as its Mode selects. LightenColor and

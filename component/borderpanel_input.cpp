@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The border panel's reactions to the pointer and to dialog keys. In every mode the panel keeps
 // FMouseInside and fires its own OnMouseEnter and OnMouseLeave; a button-mode panel also shows
 // its highlight while hovered and a darkened, sunken face while the left button is held on it,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The demonstration program: one window, Form1, with three border panels and a lamp switch.
 #include <cstdio>
 #include <exception>

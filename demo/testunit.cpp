@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "demo/testunit.h"
 
 #include <initializer_list>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The demonstration window: Form1 with the push button Button1, read from its form description,
 // and three border panels built at run time, one per mode. Button1 switches the lamp panel.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The application object and the screen. The application creates forms from their
 // descriptions, runs the message loop and reports exceptions raised by event handlers; the
 // screen knows its size and every form that exists.

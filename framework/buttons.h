@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The push button: a focusable control that clicks when the left button is released over it,
 // or when Space is released or Enter is pressed while it has the focus. The state machine lives
 // here; TButtonPainter draws a given state.

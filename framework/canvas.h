@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // TCanvas draws into a 32-bit pixel buffer: one canvas per custom-drawn control, bound to its
 // form's buffer while the control paints, with the control's top-left as origin and the visible
 // part of the control as clip. What a canvas draws is in the buffer once it is unbound (or its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "framework/child_grid.h"
 
 #include <algorithm>

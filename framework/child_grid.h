@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // TChildGrid: where the children of a container with many of them lie, by cells of a fixed grid
 // over its client area, so that the control under the pointer and the controls stacked above a
 // repainted one are found among the few children near a point instead of among all of them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The object model under every control: TObject (class information and message dispatch),
 // TPersistent (published properties, with a bag for those that carry no behaviour) and
 // TComponent (a name, an owner that frees what it owns, and the loading and destroying states).

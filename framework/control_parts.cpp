@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "framework/control_parts.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sub-objects a control carries for its form descriptions (border spacing, size constraints,
 // anchor sides, child sizing): their properties are read, kept and written, and nothing else in
 // the framework acts on them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "framework/control_props.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the published property tables of the control classes share: the types of their
 // properties and one entry per property that several classes publish.
 #pragma once

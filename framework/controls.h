@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Controls: TControl (bounds, parent, caption, colour and font with their parent-following, the
 // pointer messages with the click mark and click reporting, painting requests), TWinControl
 // (child controls, the inset client area, focus, keys) and TCustomControl (a canvas and a Paint to

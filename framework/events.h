@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Events are bound methods: an object together with one of its methods. They compare equal when
 // both halves are equal, and a form can name the method of an event it publishes, which is how a
 // form description binds "OnClick = Button1Click" and writes it back.

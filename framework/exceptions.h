@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The exceptions the framework raises. Exception is the one type for bad input and misuse; what()
 // says what and where. Its kinds name the part that raised them.
 #pragma once

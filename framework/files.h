@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Files in and out, for the framework's own writers (WritePng) and the tools. A write never
 // leaves a partial file where the old one was: the data goes to a new file beside the target,
 // which is renamed over it only once it is complete. A failure raises Exception with one line

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The faces' sources, through fontconfig when the build's file does not do, and their files
 // mapped (fontfiles.h).
 #include "framework/fontfiles.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where the FreeType text renderer (textrender_freetype.cpp) finds its faces, and their files'
 // bytes. Internal to that renderer: nothing else includes this, and nothing here names FreeType
 // or fontconfig.

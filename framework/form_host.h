@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a form asks of the program it runs in: the backend that makes its window and knows the
 // double-click time and distance, the reporter of the exceptions its event handlers raise, the
 // window icon, and the main form, which closing ends the program. TApplication is the host of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "framework/forms.h"
 
 #include <algorithm>

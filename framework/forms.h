@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Forms. A form is a top-level control with a native window and the host of
 // the controls in it: it owns the pixel buffer they paint into, the damage waiting to be painted,
 // the pointer state of its window (the control under the pointer, the control holding the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "framework/graphics.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Colours, fonts, pens and brushes. A colour is a 32-bit TGraphicsColor: $00BBGGRR for a plain
 // colour, $80000000 + n for system colour n, which ColorToRGB turns into the current plain colour
 // of that display element.

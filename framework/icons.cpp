@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "framework/icons.h"
 
 #ifndef BP_NO_PNG

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Application icons in the ICO format and PNG encoding. ReadIcon accepts what Windows tools write
 // for 32-bit icons (PNG images and 32-bit BI_RGB bitmaps with their AND mask); WriteIcon stores a
 // 256x256 image as PNG and every other as such a bitmap. Bad input raises Exception with a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Invariants the framework relies on, checked in debug and sanitizer builds: a broken one names
 // itself and where it broke, and ends the program before anything is corrupted. Release builds
 // (NDEBUG) check nothing.

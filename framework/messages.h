@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Messages are records whose first field is the message number. Each class binds numbers to its
 // handler methods in its class information; Dispatch looks the number up from the object's own
 // class upwards, a handler reaches the inherited handling with Inherited<Base>(message), and a

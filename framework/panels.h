@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Panels: a container control with optional bevels and a centred caption. TCustomPanel holds the
 // behaviour; TPanel publishes it.
 #pragma once

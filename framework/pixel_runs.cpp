@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "framework/pixel_runs.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs of one pixel value written into a 32-bit pixel buffer: the stores under every solid line,
 // frame and fill a canvas draws. A run is written with the widest stores the processor has (chosen
 // once, when the first run is written) or, switched off, with the plain stores of one pixel each

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The small interface between the framework and a native window system. A backend creates
 // top-level windows whose client area is a 32-bit pixel buffer the framework paints into, presents
 // rectangles of that buffer, reports screen facts and delivers raw input, paint and close events.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Published properties and class information. Every class describes itself once, next to its
 // code: its name, its base, the properties it publishes (type, stored default, read and write
 // access), its message handlers and, for forms, the fields and methods it publishes by name. The

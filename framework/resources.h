@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The global resource list: named, typed byte strings that a program registers at start-up (form
 // descriptions as "FORMDATA", the application icon as "ICO") and the framework finds by name.
 #pragma once

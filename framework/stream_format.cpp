@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "framework/stream_format.h"
 
 #include <algorithm>

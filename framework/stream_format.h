@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The pieces of the binary form-description format that the component reader, the component
 // writer and the text conversion share: the byte input and output, values, object headers, the
 // characters of identifiers, the limits and the error helpers.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Form descriptions: the binary component-stream format (signature "TPF0") that programs carry,
 // and its text form kept in resources/. The reader and the writer work from the published
 // property tables alone; the text converter needs no tables at all.

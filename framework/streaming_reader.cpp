@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading a binary form description into live components.
 #include <vector>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The text form of descriptions ("object Form1: TForm1 ... end") and its conversions to and from
 // the binary form; no property tables are involved.
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writing live components as a binary form description.
 #include <algorithm>
 #include <vector>

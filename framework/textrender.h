@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Text rasterising behind a small interface: measure a string and draw it, anti-aliased, in one
 // colour into a pixel buffer. The implementation here is FreeType with a face found through
 // fontconfig, so the headless and the desktop backend draw the same pixels; rasterised glyphs are

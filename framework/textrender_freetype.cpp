@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // TTextRenderer on FreeType, with faces found through fontconfig. Everything here runs on the
 // thread that paints, except the start-up lookup PreloadTextRenderer hands to a worker; the
 // worker is joined before the renderer is first used.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Small value types shared by every layer of the framework: points, rectangles, sizes and the
 // modifier set carried by pointer and key messages. (std::min) and (std::max) are written so that
 // the min and max macros of <windows.h> without NOMINMAX leave them alone.

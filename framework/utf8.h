@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // UTF-8, the framework's text encoding: one decoder and one encoder for everything that reads or
 // writes it (form descriptions, the text renderer, window titles and typed characters).
 #pragma once

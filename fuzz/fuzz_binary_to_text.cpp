@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // libFuzzer harness for the conversion of a binary form description to its text form. Text the
 // converter writes must convert back, and the binary it gives is canonical: converted to text and
 // back it stays the same bytes, and its text is the text it came from.

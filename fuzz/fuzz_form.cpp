@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // libFuzzer harness for the form-description reader into live components. The bytes are read
 // into the demo's TForm1 as its own description is, written back and read again, then the form
 // is finished as construction finishes it (OnCreate, which builds the border panels) and painted

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // libFuzzer harness for ReadIcon. Every image read holds as many pixels as its size says, and
 // icons whose images the writer takes (sides up to 256) write and read back to the same images.
 // Any crash, sanitizer report or exception other than Exception is a fault.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // libFuzzer harness for a live form: the demo's Form1 is built as the program builds it (its
 // description read, FormCreate run) and shown in a headless window, then the bytes are a program
 // of operations on it and its controls:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // libFuzzer harness for DecodePng, the PNG reader behind icon images. A decoded image holds as
 // many pixels as its size says and encodes to a PNG that decodes to the same pixels.
 #include <cstddef>

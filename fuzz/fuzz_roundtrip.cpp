@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // libFuzzer harness for the road of a text description through live components: the text is
 // converted to binary and read into components of the registered classes as `formconv --check`
 // reads it (a form class the tool does not have becomes a stand-in form); the live root is

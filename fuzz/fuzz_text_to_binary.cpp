@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // libFuzzer harness for the conversion of a form description's text form to binary. A binary the
 // converter writes must convert to text, and that text back to the same bytes.
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the fuzz harnesses share: the way a harness stops on a fault it has found.
 #pragma once
 

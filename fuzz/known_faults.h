@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the harnesses step around: values that by design do not read back as they were written
 // (see fuzz/README.md). A fault the harnesses find is mended, its input kept in
 // fuzz/regressions/<harness>/; it gets no guard here. With -unguarded=1 on the command line a

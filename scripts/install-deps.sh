@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs the Debian packages the build needs, skipping those already present.
 #
 #   install-deps.sh          everything: the build, the tests, the benchmarks, the desktop tests,

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs what is missing for the demonstration program alone, builds it in a build of its own
 # (build/demo: no tests, no benchmarks, so neither GoogleTest nor Google Benchmark is needed) and
 # runs it on the current display.

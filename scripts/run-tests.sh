@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs what is missing, builds everything and runs every test: once in an optimised build
 # (unit tests and the desktop smoke and load tests under Xvfb), once more under AddressSanitizer
 # and UndefinedBehaviorSanitizer, and last the fuzz harnesses, briefly each.

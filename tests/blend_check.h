@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Checks a pixel against the text renderer's blend: out = (src * a + dst * (255 - a) + 127) / 255
 // for one coverage a shared by all three channels.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The expected picture of a border panel, pixel by pixel, shared by the tests that look at one.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The border panel tests' fixture: a shown 400 x 300 form on the headless backend and panels
 // that count their paints.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tables of test cases print each case by its Name and are listed under it, so that test
 // listings (and CTest's test names) stay readable. Included into a test file's own unnamed
 // namespace, it reaches the case structs declared there.

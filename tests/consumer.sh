@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds a project of its own (tests/consumer_parent) that takes BorderPanel in from its sources,
 # as a subdirectory or through FetchContent from a git repository (a temporary one holding the
 # source tree as it is now), with GoogleTest hidden and Google Benchmark a trap that fails the

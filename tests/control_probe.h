@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the control tests share: a custom-drawn probe control that logs its paints and the
 // messages it handles, and a fixture with a shown form on the headless backend.
 #pragma once

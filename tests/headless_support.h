@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the tests that drive forms on the headless backend share: the one backend of the
 // process, and an object whose methods forward events to whatever a test sets.
 #pragma once

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs the build into a temporary prefix, moves the installed tree somewhere else (nothing
 # may depend on where it was installed but the desktop entry, which starts the program by its
 # path), and builds and runs a small program against it, once through find_package and once

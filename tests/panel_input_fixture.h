@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The fixture of the border panel's input tests: a shown form with a button-mode panel that
 // counts its repaints and paints, a recorder of the events the panel fires, and steps of pointer
 // and key input injected through the headless backend.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The border panel's transition table as rows of data, and a model of a panel's look that follows
 // it. The input tests walk every row and fixed sequences through it; the soak follows random
 // walks. Both drive a real panel and compare it with the model after every step.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The pictures the README shows, made by the screenshot tool: checked to be exactly what the tool
 # makes now, or (with --update) made again in place.
 #

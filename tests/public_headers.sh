@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The public headers as a program outside the project sees them: exactly the list that
 # cmake/Install.cmake installs, copied into an include tree of the installed layout (so a public
 # header that includes one of the libraries' own is not found), all included in one source file

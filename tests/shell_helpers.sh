@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # shellcheck shell=bash
 # Sourced by the test scripts and bench/measure-startup.sh: what they share. Nothing here sets
 # shell options; a script names its own cleanup to on_exit and calls stop_servers from it.

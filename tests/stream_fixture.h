@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the form-description tests share: small component classes with a property of every kind,
 // builders of raw descriptions, and a fixture that registers the classes and checks that a failed
 // read undid everything.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The border panel: its construction, published properties and setters, and its form
 // descriptions.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The border panel's pointer and dialog-key behaviour, driven end to end on the headless backend:
 // injected pointer and key events pass through the form's pointer tracking, capture and key path
 // to the panel's handlers.

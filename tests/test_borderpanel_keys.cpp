@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The border panel's dialog keys and its keyboard focus, through the form's key path.
 #include <gtest/gtest.h>
 

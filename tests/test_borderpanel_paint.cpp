@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The border panel's two colour steps, and its painted border checked pixel by pixel on the
 // headless backend.
 #include <gtest/gtest.h>

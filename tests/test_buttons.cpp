@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The push button: its state table and its look.
 #include <gtest/gtest.h>
 

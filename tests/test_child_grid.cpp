@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The grid a container with many controls keeps of where they lie: the hit test, the controls
 // above a repainted one and the tab order it serves agree with a walk of the whole list, through
 // moves, hiding, disabling, frees and re-parenting, and a repaint of one control among many

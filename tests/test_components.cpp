@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Components: names within an owner, found with letter case ignored however many the owner
 // holds, through renames, removals and moves between owners.
 #include "framework/components.h"

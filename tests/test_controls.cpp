@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Controls: painting requests, colour, font, caption and parent, focus and keys, messages.
 #include "framework/controls.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The demonstration program run as a whole on the headless backend: start-up, the state of the
 // three panels, the lamp switch, the window, the form description and exception reporting.
 #include <gtest/gtest.h>

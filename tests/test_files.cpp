@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whole-file reading and replacing: what each kind of target becomes, what a failure says, and
 // that a failure leaves the target as it was and no file of ours behind.
 #include "framework/files.h"

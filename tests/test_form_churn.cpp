@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Forms made and freed many times over: the demo window is created from its description, shown,
 // given a pointer over its panels, a press and a key, and freed, 10,000 times. Nothing may stay
 // behind: not in the screen's list of forms, not among the backend's windows, and, in the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Event handlers that raise, on the demo window: every event the border panel and the form fire
 // raises once in turn. The exception is reported by the application's handler on standard error,
 // the message loop goes on, and the panel is left as far as its handler got: the inherited

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "framework/icons.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Panels: the inset client area, bevels, the default size, the caption.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The run writer: every run, copy and comparison of a length about the widths of the stores (4,
 // 8 and 16 pixels), from every place within a 64-byte line, gives exactly its pixels and touches
 // none around them, with the widest stores the processor has and with the plain ones.

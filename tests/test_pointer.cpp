@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The form's pointer path: tracking with enter and leave, capture, the click mark, click counting,
 // the references the form drops, and the key path with its dialog keys.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A soak of the demo window on the headless backend: 100,000 seeded random steps (pointer moves
 // over each border panel, over Button1, over a panel placed inside the button panel and out of
 // the window; presses, releases, double clicks, other buttons; dialog keys with and without

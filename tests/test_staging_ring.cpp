@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The staging ring a present pipeline copies pixels into for a display server to read on its own
 // time: space is handed out only where no read in flight can still look, whatever the sizes and
 // however late the reads are reported done.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the binary reader reads: the encodings and names it accepts, events bound by name, the
 // components it makes and when they are loaded, and the errors of malformed or truncated input.
 #include "framework/streaming.h"

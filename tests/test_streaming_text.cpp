@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The text form of descriptions and its conversions to and from the binary form.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the binary writer writes: which properties, in which order, in which encoding, and that
 // the readers take it back as it was.
 #include "framework/streaming.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 #include <malloc.h>

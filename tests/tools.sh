@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The command-line tools against good and bad input, as a table of cases. Each case runs in a
 # directory of fixtures and must end with the status it names and, on standard error, exactly
 # the one line it names (nothing for a success). Every file of the directory is checked

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The Windows program, checked on Linux. First its resources as wrestool reads them: the icon group
 # MAINICON and the manifest, byte for byte those of resources/, and no DLL beyond the system's.
 # Then its window under Wine, in a prefix of its own on a private Xvfb server (no window manager),

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A helper of the Windows check (tests/windows_check.sh), run under Wine beside the program: it
 // does to the system what a person does in the control panel, and to a window what its title bar
 // buttons do.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // x11_hide_show [--iconify]
 //
 // Takes a form on the X11 backend through Show, Hide and Show again, and looks at its window

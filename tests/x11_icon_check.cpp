@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // x11_icon_check WINDOW ICON.ico
 //
 // Checks that the window's _NET_WM_ICON holds the images of the icon file, in their order, pixel

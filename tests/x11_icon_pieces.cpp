@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window icon property cut into requests for a server that takes none long enough for all of
 // it: the pieces cover it in order, none is longer than the server takes, and each ends where an
 // image begins when one does within it, so that a window manager reading a property still being

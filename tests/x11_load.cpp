@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // x11_load [--no-memory] <borderpanel_demo>: a load test of the demo on the X display in DISPLAY (a
 // private Xvfb that x11_load.sh starts, with or without a window manager). It starts the demo and,
 // once Form1 shows its lamp, floods the window through XTest and XSendEvent: pointer motions, every

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Load test of the demo under a private Xvfb server, without a window manager or (with --wm
 # openbox) under one, started and stopped here: x11_load floods Form1 with pointer motions, key
 # and button presses and expose events and checks that the demo coalesces them, drains them in

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The demo loses its display or its window, each time under a private Xvfb started here: the
 # server killed, the program cut off by xkill, its window destroyed by another client (xdotool
 # windowclose), and memory running out under ulimit -v. Each time the demo must say what happened

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Without a reachable display the demo must say so on standard error and exit non-zero: no crash.
 #
 # usage: x11_no_display.sh <borderpanel_demo>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/x11_observer.h"
 
 #include <X11/Xatom.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A second display connection for the desktop tests: how another client sees a program's
 // window. Kept apart from the framework's headers, whose names (Screen) Xlib also uses.
 #pragma once

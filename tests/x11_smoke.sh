@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Desktop smoke test of the demo under a private Xvfb server, without a window manager or (with
 # --wm openbox) under one, started and stopped here: the form comes up where and as large as its
 # description says (a manager's frame around it changes nothing there), with its title, its icon,

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Startup notification under a private Xvfb server, without a window manager or (with --wm
 # openbox) under one, as a launcher sees it. The demo is started as a launcher starts it, with
 # DESKTOP_STARTUP_ID naming the launch (with a space, quotes and a backslash in it): Form1 carries

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // x11_startup_listen --listen
 // x11_startup_listen --backend [--refused]
 //

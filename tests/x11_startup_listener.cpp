@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/x11_startup_listener.h"
 
 #include <X11/Xatom.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a launcher sees of a program's startup notification, from a display connection of its own:
 // the messages sent to the root window, reassembled from their client messages, and what
 // happened to a window being watched, in the order the server reported it. Kept apart from the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The launch's remove message as the launcher reads it, byte for byte: the ID quoted with its
 // quotes, backslashes and spaces escaped, a NUL at the end, in client messages of 20 bytes; which
 // IDs are taken; and the ID taken out of the environment, so that nothing started after it

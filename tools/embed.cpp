@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // embed --symbol NAME [--pieces N] [--] input output.cpp
 //
 // Writes a C++ source defining `extern const std::span<const std::string_view> NAME` as the bytes

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The form-description tool: converts between the text form (resources/*.lfm) and the binary
 // form the programs carry, checks a description by reading it into live components, and lists
 // the published properties of a class.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Form descriptions as the tools meet them: files in the text form or the binary form, read into
 // live components of the registered classes. A form class the tool does not have is read as a
 // plain TForm that answers to the description's class name and publishes every method the

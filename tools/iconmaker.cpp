@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // iconmaker output.ico
 //
 // Draws the application icon, a raised border panel with a lamp-yellow face and graded rings, at

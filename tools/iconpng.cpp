@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // iconpng ICON.ico SIZE OUT.png
 //
 // Writes the SIZE x SIZE image of an ICO file as a PNG with its alpha: the application icon's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The previewer: renders a form on the headless backend at its real size and writes it as a PNG,
 // no display needed. Without --form it is the demonstration window Form1, built as the program
 // builds it (its FormCreate adds the three border panels); with --form, any form description,

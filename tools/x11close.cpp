@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // x11close [--ask-manager] <window-id-or-title>: asks an X window to close the way a window
 // manager does when its close button is pressed, with a WM_DELETE_WINDOW message of the
 // WM_PROTOCOLS kind. A number (decimal or 0x hex) is a window id; anything else is a title,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The floor of the startup measurement: a bare Xlib window of the demo's size whose first frame
 // is one XPutImage of a filled buffer right after the map, then nothing but waiting for events.
 #include <X11/Xlib.h>

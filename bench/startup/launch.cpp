@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Starts a program the way the startup measurement needs: the monotonic time just before exec
 // goes into BP_EXEC_T0 for the probe; once the probe has written its figure into BP_PROBE_OUT
 // (or after 5 s), the program is given settle_ms more, then ended, and its peak resident size in

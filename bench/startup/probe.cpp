@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A probe preloaded into a program (LD_PRELOAD) that reports when its first frame is visible: the
 // first image put into a window after a window was mapped, once the server has carried it out
 // (an XSync right after the put), in milliseconds since the moment the launcher stored in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A form read from a description of its own: lampform.lfm, checked, converted to the binary form,
 // embedded and registered in the resource list under the form's class name at build time by
 // borderpanel_add_form (cmake/BorderPanelForms.cmake), which the build gives it. The

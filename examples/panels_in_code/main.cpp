@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Border panels made in code: a plain raised panel, a push button and a lamp that the button
 // switches on and off.
 #include <exception>

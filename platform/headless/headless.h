@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The headless backend: windows live in memory, the screen size is set by the caller, input is
 // injected as a script of events that the message loop delivers, and pixels are read back. Tests
 // and the screenshot tool run the whole framework on it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Win32 backend's pixel sections, shared by the window surface, the icon and the text
 // renderer's scratch.
 #pragma once

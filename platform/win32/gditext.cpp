@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // TTextRenderer on GDI, for the Windows build. A string is drawn white on black, grey-scale
 // anti-aliased, into a scratch DIB section as large as what the clip lets through of it;
 // the green channel is then the coverage with which the colour is blended into the framework's

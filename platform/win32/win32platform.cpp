@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Win32 backend. Each framework window is one top-level window whose client area shows a
 // 32-bit top-down DIB section: the framework paints into the section's bits, and a present or a
 // WM_PAINT copies the rectangle asked for to the window. The buffer keeps the whole picture, so a

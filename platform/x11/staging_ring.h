@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // TStagingRing: the space of a buffer that a reader working on its own time (a display server
 // reading presents out of shared memory) reads from. A writer takes space for a run of pixels,
 // fills it and hands it over as one read, numbered; the reader reports reads done in the order

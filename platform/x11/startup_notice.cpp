@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/x11/startup_notice.h"
 
 #include "framework/utf8.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Startup notification, for a launcher that shows a busy cursor or a "starting" entry while a
 // program comes up. The launcher names the launch in the program's environment
 // (DESKTOP_STARTUP_ID). The program puts that ID on the window it shows first, as the property

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How the window icon property (_NET_WM_ICON: each image as width, height and its pixels) is cut
 // into requests when a server takes none long enough for all of it at once.
 #pragma once

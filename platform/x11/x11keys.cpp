@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/x11/x11keys.h"
 
 #include <X11/keysym.h>

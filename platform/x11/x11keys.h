@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Translation of X input state into the framework's terms: modifier and button masks into a
 // shift state, keysyms into virtual key codes and into the characters they stand for.
 #pragma once

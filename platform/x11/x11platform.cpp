@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The X11 backend. Each framework window is one top-level X window whose client area is a surface
 // the framework paints into (x11present); ProcessEvents turns the X input, expose, focus and
 // window-manager close events, as the reader takes them from the connection (x11reader), into the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The X11 backend, made by CreateX11Platform; CreateDefaultPlatform gives it to a desktop program.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // TX11Presenter: the surface of a window, a 32-bit ZPixmap image in our own memory the framework
 // paints into, and its presents. Presents go through MIT-SHM when the server can share memory
 // with us and through a plain XPutImage otherwise (a remote display). A shared-memory present

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/x11/x11reader.h"
 
 #include "platform/x11/x11wire.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // TX11Reader: the connection to the X server as the backend reads it. Events are read through
 // XCB, a few kilobytes of the socket at a time, and each is freed as it is taken: however many the
 // server has queued for us, the program holds only those it works on, so a flood costs time, not

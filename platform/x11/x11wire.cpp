@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/x11/x11wire.h"
 
 // Apart, as this header defines macros the rest of the backend must not see.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Xlib's own conversion of a protocol event into an XEvent, for a backend that reads events
 // through XCB: Xlib and its extensions (XKB, MIT-SHM, input methods) keep their state through
 // the converters they register, and whoever reads the events must run them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Built against the installed package: a form with a lamp-mode border panel on the backend the
 // program was linked with, which must be the headless one. Prints one line; exits 0 when the
 // panel shows as it should.
