@@ -154,9 +154,10 @@ BP_AVX2 bool RowsAre256(const uint32_t* in, std::ptrdiff_t stride, int width, in
 
 // Neighbouring columns in lanes: lane i is column From + i, rows [Top[i], Bottom[i]) of it in
 // Pixel[i] (none where Top[i] == Bottom[i]), and RowsFrom to RowsTo the rows they cover together.
+// Lanes is one past the last lane taken.
 struct TColumnGroup {
-  int32_t Top[16] = {}, Bottom[16] = {};
-  uint32_t Pixel[16] = {};
+  int32_t Top[16], Bottom[16];
+  uint32_t Pixel[16];
   int From = INT_MAX, Lanes = 0, RowsFrom = INT_MAX, RowsTo = INT_MIN;
 };
 
@@ -164,6 +165,11 @@ struct TColumnGroup {
 // the leftmost of them; their bits are taken out of left.
 inline TColumnGroup TakeGroup(const TPixelColumn* columns, int n, uint32_t& left, int maxLanes) {
   TColumnGroup g;
+  // Cleared an array at a time: a store or two each, where clearing the whole group at once
+  // takes a string instruction that costs more than the columns' stores.
+  std::fill(std::begin(g.Top), std::end(g.Top), 0);
+  std::fill(std::begin(g.Bottom), std::end(g.Bottom), 0);
+  std::fill(std::begin(g.Pixel), std::end(g.Pixel), 0);
   for (int i = 0; i < n; ++i)
     if (left >> i & 1) g.From = std::min(g.From, columns[i].X);
   for (int i = 0; i < n; ++i) {
