@@ -3,6 +3,7 @@
 // floor of writing the panel's pixels once (a memset of 100 x 60 x 4 bytes).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -14,6 +15,12 @@
 using namespace bp;
 
 namespace {
+
+// With --benchmark_repetitions, the fastest repetition as well: on a shared machine the one least
+// disturbed by others.
+double Fastest(const std::vector<double>& v) {
+  return *std::min_element(v.begin(), v.end());
+}
 
 class TBenchPanel : public TBorderPanel {
  public:
@@ -73,14 +80,14 @@ void BM_Paint(benchmark::State& state) {
   for (auto _ : state)
     f.Panel->PaintOnly();
 }
-BENCHMARK(BM_Paint)->Arg(6)->Arg(12)->ArgName("B");
+BENCHMARK(BM_Paint)->ComputeStatistics("min", Fastest)->Arg(6)->Arg(12)->ArgName("B");
 
 void BM_PaintRingsOnly(benchmark::State& state) {
   TBenchForm f(static_cast<int>(state.range(0)), "");
   for (auto _ : state)
     f.Panel->PaintOnly();
 }
-BENCHMARK(BM_PaintRingsOnly)->Arg(6)->Arg(12)->ArgName("B");
+BENCHMARK(BM_PaintRingsOnly)->ComputeStatistics("min", Fastest)->Arg(6)->Arg(12)->ArgName("B");
 
 // Erase, caption, rings and the present to the headless surface.
 void BM_Repaint(benchmark::State& state) {
@@ -88,7 +95,7 @@ void BM_Repaint(benchmark::State& state) {
   for (auto _ : state)
     f.Panel->Repaint();
 }
-BENCHMARK(BM_Repaint)->Arg(6)->Arg(12)->ArgName("B");
+BENCHMARK(BM_Repaint)->ComputeStatistics("min", Fastest)->Arg(6)->Arg(12)->ArgName("B");
 
 void BM_MemsetFloor(benchmark::State& state) {
   std::vector<uint32_t> pixels(100 * 60);
@@ -98,7 +105,7 @@ void BM_MemsetFloor(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK(BM_MemsetFloor);
+BENCHMARK(BM_MemsetFloor)->ComputeStatistics("min", Fastest);
 
 // The same pixels where a repaint writes them: 60 rows of 100 in the form's 372-pixel rows.
 void BM_FillPanelRowsOfTheForm(benchmark::State& state) {
@@ -111,7 +118,7 @@ void BM_FillPanelRowsOfTheForm(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK(BM_FillPanelRowsOfTheForm);
+BENCHMARK(BM_FillPanelRowsOfTheForm)->ComputeStatistics("min", Fastest);
 
 }  // namespace
 

@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: MIT
 // Runs of one pixel value written into a 32-bit pixel buffer: the stores under every solid line,
-// frame and fill a canvas draws. A run is written with the widest stores the processor has (chosen
+// frame and fill a canvas draws. A run is written with the widest stores the processor has (found
 // once, when the first run is written) or, switched off, with the plain stores of one pixel each
-// that every processor has; both write exactly the same pixels, which tests check on any machine.
+// that every processor has; every kind of store writes exactly the same pixels.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
+#include <vector>
 
 #include "framework/types.h"
 
@@ -32,11 +34,21 @@ void FillPixelColumn(uint32_t* out, std::ptrdiff_t stride, int n, uint32_t pixel
 void FillPixelColumns(uint32_t* base, std::ptrdiff_t stride, const uint32_t* end,
                       const TPixelColumn* columns, int n);
 
-// Whether the widest stores are used (the default); off, the plain ones.
+// The kinds of stores this processor can use, the widest first: "avx512" and "avx2" where it has
+// them, "libc" (the C library's own widest, for long runs) and "plain" (one store per pixel)
+// everywhere.
+std::vector<const char*> PixelStoreKinds();
+// Uses the stores of that kind from now on: false, changing nothing, for a kind the processor does
+// not have. Every kind writes exactly the same pixels; tests check each one.
+bool SelectPixelStores(std::string_view kind);
+// The kind in use (the widest, unless another was chosen).
+const char* PixelStoreKind();
+
+// On, the widest stores (the default); off, the plain ones.
 void SetWidePixelStores(bool on);
+// Whether stores other than the plain ones are in use.
 bool WidePixelStores();
-// The stores used while the wide ones are on, for the record: "avx512" where the processor has
-// them, "libc" (the C library's own widest, for long runs) elsewhere.
+// The widest kind, the one used while the wide stores are on.
 const char* WidePixelStoreKind();
 
 }  // namespace bp

@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: MIT
 // The run writer: every run, copy and comparison of a length about the widths of the stores (4,
 // 8 and 16 pixels), from every place within a 64-byte line, gives exactly its pixels and touches
-// none around them, with the widest stores the processor has and with the plain ones.
+// none around them, with every kind of store the processor has.
 #include "framework/pixel_runs.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -40,9 +41,14 @@ struct TRows {
   uint32_t* At(int x, int y) { return Pixels + y * kStride + x; }
 };
 
-class PixelRunsTest : public ::testing::TestWithParam<bool> {
+std::vector<std::string> Kinds() {
+  const std::vector<const char*> kinds = PixelStoreKinds();
+  return {kinds.begin(), kinds.end()};
+}
+
+class PixelRunsTest : public ::testing::TestWithParam<std::string> {
  protected:
-  void SetUp() override { SetWidePixelStores(GetParam()); }
+  void SetUp() override { ASSERT_TRUE(SelectPixelStores(GetParam())); }
   void TearDown() override { SetWidePixelStores(true); }
 };
 
@@ -117,11 +123,20 @@ TEST_P(PixelRunsTest, ColumnsWriteExactlyTheirPixels) {
       {"twenty together", rings(10, 20, 1)},
       {"at the last pixel", {{39, 0, 32, kInk}, {38, 31, 32, 0x222222}}},
       {"two far apart", {{0, 0, 5, kInk}, {35, 3, 32, 0x333333}}},
+      // The last row's lanes ending at the buffer's end, and one pixel past it.
+      {"eight lanes to the end", {{32, 28, 32, kInk}}},
+      {"eight lanes past the end", {{33, 28, 32, kInk}}},
+      {"sixteen lanes to the end", {{24, 28, 32, kInk}, {39, 30, 32, 0x222222}}},
+      {"sixteen lanes past the end", {{25, 28, 32, kInk}, {39, 30, 32, 0x222222}}},
   };
   std::vector<TPixelColumn> many = rings(0, 40, 1);  // more than one call's worth
   for (TPixelColumn& c : many)
     c.Top = 0;
   cases.push_back({"forty", many});
+  std::vector<TPixelColumn> last = rings(30, 10, 1);  // the lanes of the last rows past the end
+  for (TPixelColumn& c : last)
+    c.Bottom = 32;
+  cases.push_back({"ten down to the last row and pixel", last});
   constexpr int kW = 40, kH = 32;
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -136,12 +151,41 @@ TEST_P(PixelRunsTest, ColumnsWriteExactlyTheirPixels) {
   }
 }
 
-// Wide: the widest stores the processor has (WidePixelStoreKind names them); plain: the stores of
-// every processor.
-INSTANTIATE_TEST_SUITE_P(Stores, PixelRunsTest, ::testing::Values(true, false),
-                         [](const ::testing::TestParamInfo<bool>& stores) {
-                           return stores.param ? "Wide" : "Plain";
+INSTANTIATE_TEST_SUITE_P(Stores, PixelRunsTest, ::testing::ValuesIn(Kinds()),
+                         [](const ::testing::TestParamInfo<std::string>& kind) {
+                           return kind.param;
                          });
+
+// The kinds tested are those the processor has: none of them may go missing unseen.
+TEST(PixelStoreKinds, EveryKindTheProcessorHasIsListedAndChosenByName) {
+  const std::vector<std::string> kinds = Kinds();
+  auto listed = [&](const std::string& kind) {
+    return std::find(kinds.begin(), kinds.end(), kind) != kinds.end();
+  };
+#if defined(__x86_64__) && defined(__GNUC__)
+  __builtin_cpu_init();
+  EXPECT_EQ(listed("avx2"), __builtin_cpu_supports("avx2") != 0);
+  EXPECT_EQ(listed("avx512"),
+            __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512vl") != 0);
+#endif
+  ASSERT_GE(kinds.size(), 2u);
+  EXPECT_EQ(kinds[kinds.size() - 2], "libc");
+  EXPECT_EQ(kinds.back(), "plain");
+  EXPECT_EQ(kinds.front(), WidePixelStoreKind());
+
+  for (const std::string& kind : kinds) {
+    ASSERT_TRUE(SelectPixelStores(kind));
+    EXPECT_EQ(PixelStoreKind(), kind);
+    EXPECT_EQ(WidePixelStores(), kind != "plain");
+    // An unknown kind changes nothing.
+    EXPECT_FALSE(SelectPixelStores("avx1024"));
+    EXPECT_EQ(PixelStoreKind(), kind);
+  }
+  SetWidePixelStores(false);
+  EXPECT_STREQ(PixelStoreKind(), "plain");
+  SetWidePixelStores(true);
+  EXPECT_EQ(PixelStoreKind(), kinds.front());
+}
 
 }  // namespace
 
@@ -231,10 +275,10 @@ TEST(CanvasKeptColumns, WhatIsDrawnAfterAColumnLiesOverIt) {
        {3, 6},
        kFirst},
   };
-  for (const bool wide : {true, false}) {
-    SetWidePixelStores(wide);
+  for (const std::string& kind : Kinds()) {
+    ASSERT_TRUE(SelectPixelStores(kind));
     for (const TCase& c : cases) {
-      SCOPED_TRACE(std::string(c.Name) + (wide ? ", wide" : ", plain"));
+      SCOPED_TRACE(std::string(c.Name) + ", " + kind);
       std::vector<uint32_t> pixels(8 * 8, kAround);
       const TPixelBuffer buffer{pixels.data(), 8, 8, 8};
       TCanvas a, b;
