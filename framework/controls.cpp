@@ -176,7 +176,8 @@ void TControl::SetBounds(int left, int top, int width, int height) {
   if (FParent) FParent->ChildBoundsChanged(this, before);
   InvalidateArea();
   BoundsChanged();
-  if (OnResize) OnResize(this);
+  // A move alone is no resize.
+  if (OnResize && (before.Width() != width || before.Height() != height)) OnResize(this);
 }
 
 void TControl::SetCaption(std::string_view value) {

@@ -137,8 +137,8 @@ void TCustomForm::HandleNeeded() {
 
 void TCustomForm::Show() {
   HandleNeeded();
-  // The events fired on the way (OnResize of the centring, OnShow) report what they raise; the
-  // form comes up all the same.
+  // The events fired on the way (OnResize of a constrained size, OnShow) report what they raise;
+  // the form comes up all the same.
   if (FPosition == poScreenCenter || FPosition == poDesktopCenter ||
       (FPosition == poMainFormCenter && FormHost().MainForm() == this)) {
     // A form larger than the screen keeps its top-left, and so its title bar, on screen.
@@ -153,6 +153,9 @@ void TCustomForm::Show() {
     }
   }
   if (!FActiveControl) SelectNext(true);
+  // A window first shown minimised or maximised is asked so before it is mapped.
+  if (!FWindow->Visible() && FWindowState != wsNormal)
+    FWindow->SetShowState(static_cast<TWindowShow>(FWindowState));
   // Mapped first, so that the first paint is the one that shows.
   FWindow->Show();
   FDamage = ClientRect();
@@ -164,6 +167,13 @@ void TCustomForm::Show() {
       FormHost().HandleException(this);
     }
   }
+}
+
+void TCustomForm::SetWindowState(TWindowState v) {
+  if (v > wsMaximized) v = wsNormal;
+  if (v == FWindowState) return;
+  FWindowState = v;
+  if (FWindow && FWindow->Visible()) FWindow->SetShowState(static_cast<TWindowShow>(v));
 }
 
 void TCustomForm::Hide() {
@@ -186,8 +196,12 @@ void TCustomForm::SetParent(TWinControl* parent) {
 }
 
 void TCustomForm::BoundsChanged() {
-  // The form's own area is its whole client area: a resize damages everything.
-  FDamage = ClientRect();
+  // A size the program sets makes the surface again, holding nothing yet: everything is damaged.
+  // One the window system gave keeps what the two sizes share.
+  if (FFollowingWindow)
+    FDamage = FDamage.Intersect(ClientRect());
+  else
+    FDamage = ClientRect();
 }
 
 void TCustomForm::TextChanged() {
@@ -472,10 +486,47 @@ void TCustomForm::FocusEvent(bool gained) {
   (void)gained;
 }
 
-// Where the window system has put the window; the form does not follow it yet.
-void TCustomForm::BoundsEvent(const TRect&) {}
+// The window system has moved or resized the window already: the form takes the bounds it was
+// given without asking the window for them again, and paints only what the surface did not hold
+// (the rest of it is kept by the backend), plus what its controls' layout moved.
+void TCustomForm::BoundsEvent(const TRect& client) {
+  const TRect before = BoundsRect();
+  if (client == before) return;
+  {
+    FFollowingWindow = true;
+    struct TEnd {
+      bool& Flag;
+      ~TEnd() { Flag = false; }
+    } end{FFollowingWindow};
+    try {
+      TWinControl::SetBounds(client.Left, client.Top, client.Width(), client.Height());
+    } catch (...) {
+      FormHost().HandleException(this);
+    }
+  }
+  // The strips that became visible: to the right of the old width, the whole new height; below
+  // the old height, as far as the old width.
+  const TRect now = ClientRect();
+  const TRect strips[2] = {
+      TRect{before.Width(), 0, now.Right, now.Bottom}.Intersect(now),
+      TRect{0, before.Height(), std::min(before.Width(), now.Right), now.Bottom}.Intersect(now)};
+  for (const TRect& strip : strips) {
+    if (strip.IsEmpty() || !CanPaint()) continue;
+    FDamage = DamageBeyond(FDamage, strip);
+    try {
+      PaintTree(strip);
+    } catch (...) {
+      FDamage = FDamage.Union(strip);
+      FormHost().HandleException(this);
+      continue;
+    }
+    Present(strip);
+  }
+}
 
-void TCustomForm::ShowStateEvent(TWindowShow) {}
+void TCustomForm::ShowStateEvent(TWindowShow state) {
+  FWindowState = static_cast<TWindowState>(state);
+}
 
 void TCustomForm::CloseRequest() {
   try {

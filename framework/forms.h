@@ -25,6 +25,10 @@ enum TPosition : uint8_t {
   poOwnerFormCenter,
 };
 
+// What the window system does with the form's window: its state, as the program asked for it or
+// the window system reported it (values as TWindowShow's).
+enum TWindowState : uint8_t { wsNormal, wsMinimized, wsMaximized };
+
 class TCustomForm : public TWinControl, public IControlHost, private IWindowEvents {
   DECLARE_CLASS_INFO()
  public:
@@ -44,6 +48,11 @@ class TCustomForm : public TWinControl, public IControlHost, private IWindowEven
   void Hide();
   // Asks the form to close: it hides, and closing the main form ends the application.
   void Close();
+
+  // Minimised, maximised or normal: a change asks the window system, which answers with the
+  // state it gave (a ShowStateEvent) and, for a new size, the new bounds.
+  TWindowState WindowState() const { return FWindowState; }
+  void SetWindowState(TWindowState v);
 
   TPosition Position() const { return FPosition; }
   void SetPosition(TPosition v) { FPosition = v; }
@@ -110,6 +119,8 @@ class TCustomForm : public TWinControl, public IControlHost, private IWindowEven
 
   std::unique_ptr<TPlatformWindow> FWindow;
   TPosition FPosition = poDesigned;
+  TWindowState FWindowState = wsNormal;
+  bool FFollowingWindow = false;  // taking bounds the window system reported
   TRect FDamage;
   TControl* FCaptureControl = nullptr;
   TControl* FMouseControl = nullptr;
