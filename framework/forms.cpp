@@ -18,6 +18,27 @@ constexpr int kMaxClickCount = 4;
 constexpr int kDefaultWidth = 320;
 constexpr int kDefaultHeight = 240;
 
+const TTypeInfo& WindowStateType() {
+  static constexpr std::array<std::string_view, 3> names{"wsNormal", "wsMinimized", "wsMaximized"};
+  static const TTypeInfo t{"TWindowState", TTypeKind::tkEnumeration, 0, names.size() - 1, names};
+  return t;
+}
+
+const TTypeInfo& FormBorderStyleType() {
+  static constexpr std::array<std::string_view, 6> names{
+      "bsNone", "bsSingle", "bsSizeable", "bsDialog", "bsToolWindow", "bsSizeToolWin"};
+  static const TTypeInfo t{"TFormBorderStyle", TTypeKind::tkEnumeration, 0, names.size() - 1,
+                           names};
+  return t;
+}
+
+const TTypeInfo& BorderIconsType() {
+  static constexpr std::array<std::string_view, 4> names{"biSystemMenu", "biMinimize", "biMaximize",
+                                                         "biHelp"};
+  static const TTypeInfo t{"TBorderIcons", TTypeKind::tkSet, 0, 15, names};
+  return t;
+}
+
 const TTypeInfo& PositionType() {
   static constexpr std::array<std::string_view, 8> names{
       "poDesigned",     "poDefault",       "poDefaultPosOnly", "poDefaultSizeOnly",
@@ -42,6 +63,10 @@ const TClassInfo& TForm::StaticClassInfo() {
         cp::Align(),
         cp::Anchors(),
         cp::AutoSize(),
+        props::Ord<&TCustomForm::BorderIcons, &TCustomForm::SetBorderIcons>(
+            "BorderIcons", BorderIconsType(), kDefaultBorderIcons),
+        props::Ord<&TCustomForm::BorderStyle, &TCustomForm::SetBorderStyle>(
+            "BorderStyle", FormBorderStyleType(), bsSizeable),
         cp::BorderWidth(),
         cp::Caption(),
         cp::ChildSizing(),
@@ -72,6 +97,8 @@ const TClassInfo& TForm::StaticClassInfo() {
         props::StoredOrd("ShowHint", BooleanType(), 0),
         props::StoredStr("LCLVersion"),
         props::StoredOrd("Visible", BooleanType(), 0),
+        props::Ord<&TCustomForm::WindowState, &TCustomForm::SetWindowState>(
+            "WindowState", WindowStateType(), wsNormal),
     };
     return c;
   }();
@@ -126,9 +153,53 @@ void TCustomForm::InitializeForm() {
   }
 }
 
+TWindowStyle FormWindowStyle(TFormBorderStyle border, uint32_t icons,
+                             const TSizeConstraints& constraints) {
+  TWindowStyle s;
+  s.Frame = border <= bsSizeToolWin ? static_cast<TWindowFrame>(border) : TWindowFrame::Sizeable;
+  const bool plain = border == bsSingle || border == bsSizeable;
+  s.SystemMenu = border != bsNone && (icons & biSystemMenu) != 0;
+  s.Minimize = plain && s.SystemMenu && (icons & biMinimize) != 0;
+  s.Maximize = plain && s.SystemMenu && (icons & biMaximize) != 0;
+  s.MinClient = {constraints.MinWidth(), constraints.MinHeight()};
+  s.MaxClient = {
+      constraints.MaxWidth() > 0 ? std::max(constraints.MaxWidth(), s.MinClient.Width) : 0,
+      constraints.MaxHeight() > 0 ? std::max(constraints.MaxHeight(), s.MinClient.Height) : 0};
+  return s;
+}
+
+void TCustomForm::SetBorderStyle(TFormBorderStyle v) {
+  if (v > bsSizeToolWin) v = bsSizeable;
+  if (v == FBorderStyle) return;
+  FBorderStyle = v;
+  TellStyle();
+}
+
+void TCustomForm::SetBorderIcons(uint32_t v) {
+  v &= biSystemMenu | biMinimize | biMaximize | biHelp;
+  if (v == FBorderIcons) return;
+  FBorderIcons = v;
+  TellStyle();
+}
+
+void TCustomForm::ConstraintsChanged() {
+  TWinControl::ConstraintsChanged();
+  TellStyle();
+}
+
+void TCustomForm::TellStyle() {
+  if (!FWindow) return;
+  const TWindowStyle style = WindowStyle();
+  if (style == FToldStyle) return;
+  FToldStyle = style;
+  FWindow->SetStyle(style);
+}
+
 void TCustomForm::HandleNeeded() {
   if (FWindow) return;
   FWindow = FormHost().Platform().CreateWindow(*this, BoundsRect());
+  FToldStyle = WindowStyle();
+  FWindow->SetStyle(FToldStyle);
   FWindow->SetTitle(Caption());
   if (const std::vector<TIconImage>& icon = FormHost().WindowIcon(); !icon.empty())
     FWindow->SetIcon(icon);
