@@ -591,8 +591,24 @@ void TWinControl::SetBorderWidth(int value) {
   Invalidate();
 }
 
+void TWinControl::EnableAlign() {
+  if (FAlignLock > 0) --FAlignLock;
+  if (FAlignLock == 0 && FAlignWaiting) Realign();
+}
+
+void TWinControl::Loaded() {
+  TControl::Loaded();
+  // The children's positions as described decide the order of those aligned alike.
+  if (FAlignWaiting) Realign();
+}
+
 void TWinControl::Realign() {
   if (IsDestroying()) return;
+  if (FAlignLock > 0 || IsLoading()) {
+    FAlignWaiting = true;
+    return;
+  }
+  FAlignWaiting = false;
   if (FAligning) {
     FAlignAgain = true;
     return;
