@@ -46,6 +46,7 @@ bp_unit_test(test_borderpanel_keys borderpanel platform_headless)
 bp_unit_test(test_borderpanel_paint borderpanel platform_headless)
 # The demonstration form and the program around it.
 bp_unit_test(test_demo demo_form platform_headless)
+bp_unit_test(test_demo_resize demo_form platform_headless)
 # The panel's properties against the descriptions that use them, Form1's among them.
 bp_unit_test(test_borderpanel demo_form platform_headless)
 bp_unit_test(test_form_churn demo_form platform_headless)

@@ -215,6 +215,23 @@ check 'picture with actions' 0 '' out.png -- "$screenshot" out.png --hover Borde
 check 'picture of a described form' 0 '' out.png -- "$screenshot" out.png --form lamps.lfm --press Switch
 check 'picture of a binary description' 0 '' out.png -- "$screenshot" out.png --form form1.bin
 check 'help' 0 '' - -- "$screenshot" --help
+check 'picture at another size' 0 '' sized.png -- "$screenshot" sized.png --size 600x400 --hover BorderPanel2
+# The picture has the size asked for: the width and height of the PNG's header.
+"$screenshot" "$fx/sized.png" --size 600x400 2>/dev/null
+got=$(od -An -tu1 -j16 -N8 "$fx/sized.png" 2>/dev/null | tr -s ' ' | sed 's/^ //')
+if [[ $got == "0 0 2 88 0 0 1 144" ]]; then
+  echo "ok: a picture at another size has that size"
+else
+  echo "FAIL: a picture at --size 600x400 has the header sizes '$got'"
+  failures=$((failures + 1))
+fi
+rm -f "$fx/sized.png"
+check 'a size of no pixels' 2 "$ss --size takes WIDTHxHEIGHT, each 1 to 16384, got '0x10' (screenshot --help for usage)" - -- \
+  "$screenshot" out.png --size 0x10
+check 'a size beyond a picture' 2 "$ss --size takes WIDTHxHEIGHT, each 1 to 16384, got '16385x1' (screenshot --help for usage)" - -- \
+  "$screenshot" out.png --size 16385x1
+check 'a size that is no size' 2 "$ss --size takes WIDTHxHEIGHT, each 1 to 16384, got '-5x7' (screenshot --help for usage)" - -- \
+  "$screenshot" out.png --size -5x7
 check 'a click count is no longer an argument' 2 "$ss one output file expected, got also '3' (screenshot --help for usage)" - -- \
   "$screenshot" out.png 3
 check 'unknown option' 2 "$ss unknown option '--frobnicate' (screenshot --help for usage)" - -- \
