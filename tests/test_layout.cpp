@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/control_props.h"
 #include "framework/forms.h"
 #include "framework/panels.h"
 #include "platform/headless/headless.h"
@@ -344,6 +345,36 @@ TEST(LayoutOfAForm, ConstraintsHoldTheFormAndAreToldToTheWindow) {
   Headless().ResizeWindow(w, 50, 500);
   Application->ProcessMessages();
   EXPECT_EQ(f->BoundsRect(), B(0, 0, 150, 120));
+}
+
+// ---- What the framework keeps without acting on it -------------------------------------------
+
+TEST(InertProperties, ArePublishedAndNoneOfThemIsOneTheLayoutActsOn) {
+  const TClassInfo& panel = TPanel::StaticClassInfo();
+  for (std::string_view name : InertPropertyNames())
+    EXPECT_NE(panel.FindProperty(name), nullptr) << name;
+  for (std::string_view acted : {"Align", "Anchors", "Constraints", "BorderWidth", "Visible"})
+    EXPECT_FALSE(IsInertProperty(acted)) << acted;
+  EXPECT_TRUE(IsInertProperty("autosize"));
+}
+
+TEST(InertProperties, ThoseSetToAnotherValueThanTheirDefault) {
+  TOwned<TPanel> p(new TPanel(nullptr));
+  EXPECT_TRUE(InertPropertiesSet(*p).empty());
+  const TClassInfo& cls = p->ClassInfo();
+  cls.FindProperty("DragMode")->SetOrd(*p, *cls.FindProperty("DragMode"), 1);
+  cls.FindProperty("AutoSize")->SetOrd(*p, *cls.FindProperty("AutoSize"), 1);
+  // One value of a sub-object is enough; the default again is no change.
+  const TPropInfo& spacing = *cls.FindProperty("BorderSpacing");
+  TPersistent* sub = spacing.GetObject(*p, spacing);
+  const TPropInfo& left = *sub->ClassInfo().FindProperty("Left");
+  left.SetOrd(*sub, left, 4);
+  p->SetAlign(alClient);
+  EXPECT_EQ(InertPropertiesSet(*p),
+            (std::vector<std::string_view>{"AutoSize", "BorderSpacing", "DragMode"}));
+  left.SetOrd(*sub, left, 0);
+  cls.FindProperty("DragMode")->SetOrd(*p, *cls.FindProperty("DragMode"), 0);
+  EXPECT_EQ(InertPropertiesSet(*p), (std::vector<std::string_view>{"AutoSize"}));
 }
 
 }  // namespace

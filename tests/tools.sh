@@ -190,6 +190,11 @@ check 'check: a form a pixel past the limit' 1 "$fc past-limit.lfm: form descrip
 check 'check: a file named -x.lfm after --' 1 "$fc cannot read '-x.lfm': No such file or directory" - -- \
   "$formconv" --check -- -x.lfm
 check 'list the properties of a class' 0 '' - -- "$formconv" --list-properties TBorderPanel
+printf 'object Form1: TForm\n  Width = 100\n  Height = 80\n  object P: TPanel\n    AutoSize = True\n    BorderSpacing.Left = 3\n    Align = alClient\n  end\nend\n' >"$fx/inert.lfm"
+check 'check: properties kept without effect are named once' 0 \
+  "$fc inert.lfm: note: set, but kept without effect: P.AutoSize, P.BorderSpacing" - -- \
+  "$formconv" --check inert.lfm
+rm -f "$fx/inert.lfm"
 # A class lists the default it is made with, also for a property it inherits.
 for row in 'TBorderPanel bvNone' 'TPanel bvRaised'; do
   set -- $row
