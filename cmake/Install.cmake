@@ -73,6 +73,7 @@ endif()
 set(BP_INTERNAL_HEADERS
     framework/invariants.h framework/utf8.h framework/stream_format.h framework/pixel_runs.h
     framework/textrender.h framework/fontfiles.h framework/child_grid.h framework/control_parts.h
+    framework/layout.h
     platform/x11/x11reader.h platform/x11/x11present.h platform/x11/x11keys.h
     platform/x11/x11wire.h platform/x11/x11icon.h platform/x11/staging_ring.h
     platform/x11/startup_notice.h

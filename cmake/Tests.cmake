@@ -38,6 +38,8 @@ bp_unit_test(test_panels bp_framework_controls bp_platform_headless)
 bp_unit_test(test_buttons bp_framework_controls bp_platform_headless)
 bp_unit_test(test_pointer bp_framework_controls bp_platform_headless)
 bp_unit_test(test_forms bp_framework_controls bp_platform_headless)
+bp_unit_test(test_form_window bp_framework_controls bp_platform_headless)
+bp_unit_test(test_layout bp_framework_controls bp_platform_headless)
 # The border panel.
 bp_unit_test(test_child_grid bp_borderpanel bp_platform_headless)
 bp_unit_test(test_borderpanel_input bp_borderpanel bp_platform_headless)
@@ -45,6 +47,7 @@ bp_unit_test(test_borderpanel_keys bp_borderpanel bp_platform_headless)
 bp_unit_test(test_borderpanel_paint bp_borderpanel bp_platform_headless)
 # The demonstration form and the program around it.
 bp_unit_test(test_demo bp_demo_form bp_platform_headless)
+bp_unit_test(test_demo_resize bp_demo_form bp_platform_headless)
 # The panel's properties against the descriptions that use them, Form1's among them.
 bp_unit_test(test_borderpanel bp_demo_form bp_platform_headless)
 bp_unit_test(test_borderpanel_streaming bp_demo_form bp_platform_headless)

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The sub-objects a control carries for its form descriptions (border spacing, size constraints,
-// anchor sides, child sizing): their properties are read, kept and written, and nothing else in
-// the framework acts on them.
+// The sub-objects a control carries for its form descriptions (border spacing, anchor sides,
+// child sizing): their properties are read, kept and written, and nothing else in the framework
+// acts on them. (The size constraints, which a control holds its size to, are in controls.h.)
 #pragma once
 
 #include "framework/components.h"
@@ -9,9 +9,6 @@
 namespace bp {
 
 class TControlBorderSpacing : public TPersistent {
-  BP_DECLARE_CLASS_INFO()
-};
-class TSizeConstraints : public TPersistent {
   BP_DECLARE_CLASS_INFO()
 };
 class TAnchorSide : public TPersistent {
@@ -24,7 +21,6 @@ class TControlChildSizing : public TPersistent {
 // A control's own (TWinControl holds its child sizing apart).
 struct TControlParts {
   TControlBorderSpacing BorderSpacing;
-  TSizeConstraints Constraints;
   TAnchorSide AnchorSides[4];
 };
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 #include "framework/child_grid.h"
 #include "framework/control_parts.h"
@@ -79,6 +80,8 @@ const TClassInfo& TControl::StaticClassInfo() {
 TControl::TControl(TComponent* owner) : TComponent(owner) {
   FFont.SetOwner(this);
   FFont.OnChange = TNotifyEvent::Bind<&TControl::FontChanged>(this);
+  FConstraints.SetOwner(this);
+  FConstraints.OnChange = TNotifyEvent::Bind<&TControl::ConstraintsChange>(this);
 }
 
 TControl::~TControl() {
@@ -95,10 +98,6 @@ TControlParts& TControl::Parts() const {
 
 const TControlBorderSpacing& TControl::BorderSpacing() const {
   return Parts().BorderSpacing;
-}
-
-const TSizeConstraints& TControl::Constraints() const {
-  return Parts().Constraints;
 }
 
 void TControl::BeforeDestruction() {
@@ -143,10 +142,14 @@ void TControl::SetParent(TWinControl* parent) {
   if (FParent) {
     InvalidateArea();
     if (IControlHost* host = Host()) host->ControlRemoved(*this);
-    FParent->RemoveControl(this);
+    TWinControl* old = FParent;
+    old->RemoveControl(this);
+    if (FAlign != alNone && !old->IsDestroying()) old->Realign();
   }
   if (parent) {
     parent->InsertControl(this);
+    KeepAnchorBase();
+    if (FAlign != alNone) parent->Realign();
     // Children that follow this control follow what it takes on here.
     if (FParentColor) {
       FColor = parent->Color();
@@ -182,9 +185,17 @@ TRect TControl::FormRect() const {
 }
 
 void TControl::SetBounds(int left, int top, int width, int height) {
+  const bool placing = std::exchange(FPlacing, false);
   width = std::max(width, 0);
   height = std::max(height, 0);
-  if (left == FLeft && top == FTop && width == FWidth && height == FHeight) return;
+  if (KeepsConstraints()) {
+    width = FConstraints.ConstrainWidth(width);
+    height = FConstraints.ConstrainHeight(height);
+  }
+  if (left == FLeft && top == FTop && width == FWidth && height == FHeight) {
+    if (!placing) KeepAnchorBase();
+    return;
+  }
   InvalidateArea();
   const TRect before = BoundsRect();
   FLeft = left;
@@ -192,10 +203,49 @@ void TControl::SetBounds(int left, int top, int width, int height) {
   FWidth = width;
   FHeight = height;
   ++gLayoutGeneration;
+  if (!placing) KeepAnchorBase();
   if (FParent) FParent->ChildBoundsChanged(this, before);
   InvalidateArea();
+  const bool resized = before.Width() != width || before.Height() != height;
+  if (resized)
+    if (TWinControl* self = AsWinControl()) self->Realign();
   BoundsChanged();
-  if (OnResize) OnResize(this);
+  // A move alone is no resize.
+  if (OnResize && resized) OnResize(this);
+  // Aligned, the control is placed by its parent, which gives it what its neighbours leave.
+  if (!placing && FAlign != alNone && FParent) FParent->Realign();
+}
+
+void TControl::Place(const TRect& r) {
+  FPlacing = true;
+  SetBounds(r.Left, r.Top, r.Width(), r.Height());
+  FPlacing = false;
+}
+
+void TControl::KeepAnchorBase() {
+  FAnchorBase = BoundsRect();
+  FAnchorParent = FParent ? TSize{FParent->ClientWidth(), FParent->ClientHeight()} : TSize{};
+}
+
+void TControl::SetAlign(TAlign value) {
+  if (value > alCustom) value = alNone;
+  if (value == FAlign) return;
+  FAlign = value;
+  KeepAnchorBase();
+  if (FParent) FParent->Realign();
+}
+
+void TControl::SetAnchors(uint32_t value) {
+  FAnchors = value & (akLeft | akTop | akRight | akBottom);
+  KeepAnchorBase();
+}
+
+void TControl::ConstraintsChange(TObject*) {
+  ConstraintsChanged();
+}
+
+void TControl::ConstraintsChanged() {
+  SetBounds(FLeft, FTop, FWidth, FHeight);
 }
 
 void TControl::SetCaption(std::string_view value) {
@@ -270,6 +320,7 @@ void TControl::SetVisible(bool value) {
   ++gLayoutGeneration;
   VisibleOrEnabledChanged();
   InvalidateArea();
+  if (FAlign != alNone && FParent) FParent->Realign();
 }
 
 void TControl::SetEnabled(bool value) {
@@ -495,6 +546,7 @@ void TWinControl::RemoveControl(TControl* c) {
   if (it != FControls.rend()) {
     FControls.erase(std::next(it).base());
     ++gLayoutGeneration;
+    ++FRemovals;
     if (c->AsWinControl()) --FWinControlCount;
     // A container being destroyed is not searched any more: the grid goes at once.
     if (IsDestroying() || FControls.empty())
@@ -559,12 +611,8 @@ void TWinControl::SetBorderWidth(int value) {
   value = std::max(value, 0);
   if (value == FBorderWidth) return;
   FBorderWidth = value;
+  Realign();
   Invalidate();
-}
-
-TRect TWinControl::AdjustClientRect() const {
-  TRect r = ClientRect();
-  return r.Inflate(-int64_t{FBorderWidth});
 }
 
 bool TWinControl::CanFocus() const {

@@ -7,6 +7,7 @@
 // the focus, and reaches the controls only through their messages.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -27,9 +28,43 @@ class TChildGrid;
 // The sub-objects a control carries for its form descriptions, with no behaviour of their own
 // (control_parts.cpp); a control makes them when they are first asked for.
 class TControlBorderSpacing;
-class TSizeConstraints;
 class TControlChildSizing;
 struct TControlParts;
+
+// The limits of a control's size (0 where there is none; a minimum above the maximum wins). The
+// control holds its size to them; a form tells them to its window as well.
+class TSizeConstraints : public TPersistent {
+  BP_DECLARE_CLASS_INFO()
+ public:
+  int MinWidth() const { return FMinWidth; }
+  int MinHeight() const { return FMinHeight; }
+  int MaxWidth() const { return FMaxWidth; }
+  int MaxHeight() const { return FMaxHeight; }
+  void SetMinWidth(int v) { Change(FMinWidth, v); }
+  void SetMinHeight(int v) { Change(FMinHeight, v); }
+  void SetMaxWidth(int v) { Change(FMaxWidth, v); }
+  void SetMaxHeight(int v) { Change(FMaxHeight, v); }
+  // A size held to the limits.
+  int ConstrainWidth(int w) const { return Constrain(w, FMinWidth, FMaxWidth); }
+  int ConstrainHeight(int h) const { return Constrain(h, FMinHeight, FMaxHeight); }
+  static int Constrain(int v, int least, int most) {
+    if (most > 0) v = (std::min)(v, most);
+    return (std::max)(v, least);
+  }
+  TPersistent* GetOwner() const override { return FOwner; }
+  void SetOwner(TPersistent* owner) { FOwner = owner; }
+
+  TNotifyEvent OnChange;
+
+ private:
+  void Change(int& field, int v);
+
+  TPersistent* FOwner = nullptr;
+  int FMinWidth = 0;
+  int FMinHeight = 0;
+  int FMaxWidth = 0;
+  int FMaxHeight = 0;
+};
 
 // What a control needs of the host at the top of its parent chain (a form, which implements it).
 // The host's pointer path is the one owner of hover and capture: it tracks the pointer once per
@@ -89,7 +124,8 @@ class TControl : public TComponent {
   void SetTop(int v) { SetBounds(FLeft, v, FWidth, FHeight); }
   void SetWidth(int v) { SetBounds(FLeft, FTop, v, FHeight); }
   void SetHeight(int v) { SetBounds(FLeft, FTop, FWidth, v); }
-  // Negative sizes are limited to 0.
+  // Negative sizes are limited to 0, and sizes are held to the constraints. Set from outside the
+  // layout, the bounds are where the control was put: its anchors are measured from them.
   virtual void SetBounds(int left, int top, int width, int height);
   TRect BoundsRect() const { return TRect::FromBounds(FLeft, FTop, FWidth, FHeight); }
   TRect ClientRect() const { return {0, 0, ClientWidth(), ClientHeight()}; }
@@ -103,6 +139,14 @@ class TControl : public TComponent {
   // state, a control placed or taken out, of any control anywhere.
   static uint64_t LayoutGeneration() { return gLayoutGeneration; }
   TRect FormRect() const;  // FormRect clipped by every parent on the way up
+
+  // Layout (layout.h): a child aligned to a side or the client area of its parent, or placed by
+  // its anchors. A change lays the parent's children out again.
+  TAlign Align() const { return FAlign; }
+  void SetAlign(TAlign value);
+  // A set of TAnchorKind.
+  uint32_t Anchors() const { return FAnchors; }
+  void SetAnchors(uint32_t value);
 
   TWinControl* Parent() const { return FParent; }
   // Appends the control after the parent's existing controls; a control that follows its
@@ -184,7 +228,9 @@ class TControl : public TComponent {
 
   // Kept for form descriptions; no behaviour of their own.
   const TControlBorderSpacing& BorderSpacing() const;
-  const TSizeConstraints& Constraints() const;
+  // The limits of the control's size; a change takes effect at once.
+  const TSizeConstraints& Constraints() const { return FConstraints; }
+  TSizeConstraints& Constraints() { return FConstraints; }
 
  protected:
   void BeforeDestruction() override;
@@ -192,6 +238,10 @@ class TControl : public TComponent {
   virtual IControlHost* OwnHost() const { return nullptr; }
   virtual void TextChanged() { Invalidate(); }
   virtual void BoundsChanged() {}
+  // Whether SetBounds holds the size to the constraints: a form taking the size its window was
+  // given does not.
+  virtual bool KeepsConstraints() const { return true; }
+  virtual void ConstraintsChanged();
   virtual void ParentColorChanged();
   virtual void ParentFontChanged();
   virtual void VisibleOrEnabledChanged();
@@ -219,8 +269,13 @@ class TControl : public TComponent {
  private:
   friend class TWinControl;
   void FontChanged(TObject* sender);
+  void ConstraintsChange(TObject* sender);
   void InvalidateArea();
   TControlParts& Parts() const;
+  // Where the layout puts the control: the bounds, without making them where it was put.
+  void Place(const TRect& r);
+  // The bounds the anchors are measured from become the present ones.
+  void KeepAnchorBase();
 
   static inline uint64_t gLayoutGeneration = 0;
 
@@ -241,6 +296,12 @@ class TControl : public TComponent {
   bool FEnabled = true;
   bool FMouseEntered = false;
   mutable std::unique_ptr<TControlParts> FParts;
+  bool FPlacing = false;  // the layout is setting the bounds
+  TAlign FAlign = alNone;
+  uint32_t FAnchors = akLeft | akTop;
+  TRect FAnchorBase;
+  TSize FAnchorParent;
+  TSizeConstraints FConstraints;
   mutable std::shared_ptr<bool> FAlive;  // made when first asked for
 };
 
@@ -264,6 +325,15 @@ class TWinControl : public TControl {
   void SetBorderWidth(int value);
   // The area children are aligned in.
   virtual TRect AdjustClientRect() const;
+  // Lays the children out (layout.h): done when the control's size or the area for its children
+  // changes, and when an aligned child is placed, taken out, shown, hidden, moved or resized.
+  // Asked again while it runs (by a child's OnResize), it runs again afterwards, at most
+  // kMaxLayoutPasses times in all. While the control is loaded from a description, or between
+  // DisableAlign and as many EnableAlign, it waits, and runs once at the end.
+  void Realign();
+  void DisableAlign() { ++FAlignLock; }
+  void EnableAlign();
+  void Loaded() override;
 
   int TabOrder() const { return FTabOrder; }
   void SetTabOrder(int v) { FTabOrder = v; }
@@ -329,6 +399,11 @@ class TWinControl : public TControl {
   uint64_t FNextZ = 0;
   int FWinControlCount = 0;  // windowed controls among FControls: the next tab order
   int FBorderWidth = 0;
+  bool FAligning = false;
+  bool FAlignAgain = false;
+  bool FAlignWaiting = false;  // asked while disabled or loading
+  int FAlignLock = 0;
+  uint64_t FRemovals = 0;  // controls taken out, ever
   int FTabOrder = -1;
   bool FTabStop = false;
   mutable std::unique_ptr<TControlChildSizing> FChildSizing;  // made when first asked for
