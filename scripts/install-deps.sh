@@ -29,7 +29,7 @@ demo_packages=(
 # clang's own version, comes after it).
 other_packages=(
   libgtest-dev libbenchmark-dev
-  libxtst-dev xvfb xauth xdotool x11-utils imagemagick openbox
+  libxtst-dev xvfb xauth xdotool x11-utils imagemagick openbox wmctrl
   desktop-file-utils
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 icoutils wine wine64
   clang

@@ -17,33 +17,20 @@ int Side(int v) {
 
 }  // namespace
 
-XSizeHints NormalHints(const TWindowStyle& style, const TRect& client) {
-  XSizeHints h{};
-  h.flags = USPosition | PPosition | PSize | PMinSize | PMaxSize | PWinGravity;
-  h.x = client.Left;
-  h.y = client.Top;
-  h.width = Side(client.Width());
-  h.height = Side(client.Height());
-  h.win_gravity = StaticGravity;  // the position is that of the client area, not the frame
+TNormalHints NormalHints(const TWindowStyle& style, const TRect& client) {
+  TNormalHints h;
+  h.Position = {client.Left, client.Top};
+  h.Size = {Side(client.Width()), Side(client.Height())};
   if (!IsSizeable(style.Frame)) {
-    h.min_width = h.max_width = h.width;
-    h.min_height = h.max_height = h.height;
+    h.Min = h.Max = h.Size;
     return h;
   }
-  h.min_width = Side(style.MinClient.Width);
-  h.min_height = Side(style.MinClient.Height);
-  h.max_width = std::max(h.min_width,
-                         style.MaxClient.Width > 0 ? Side(style.MaxClient.Width) : kMaxWindowSide);
-  h.max_height = std::max(
-      h.min_height, style.MaxClient.Height > 0 ? Side(style.MaxClient.Height) : kMaxWindowSide);
+  h.Min = {Side(style.MinClient.Width), Side(style.MinClient.Height)};
+  auto most = [](int limit, int least) {
+    return std::max(least, limit > 0 ? Side(limit) : kMaxWindowSide);
+  };
+  h.Max = {most(style.MaxClient.Width, h.Min.Width), most(style.MaxClient.Height, h.Min.Height)};
   return h;
-}
-
-bool SameHints(const XSizeHints& a, const XSizeHints& b) {
-  return a.flags == b.flags && a.x == b.x && a.y == b.y && a.width == b.width &&
-         a.height == b.height && a.min_width == b.min_width && a.min_height == b.min_height &&
-         a.max_width == b.max_width && a.max_height == b.max_height &&
-         a.win_gravity == b.win_gravity;
 }
 
 TMotifHints MotifHints(const TWindowStyle& style) {
@@ -86,9 +73,9 @@ std::optional<TWindowShow> ShowStateOf(std::optional<long> wmState, bool maximiz
                                        bool maximizedHorz) {
   if (!wmState) return std::nullopt;
   switch (*wmState) {
-    case IconicState:
+    case kWmIconic:
       return TWindowShow::Minimized;
-    case NormalState:
+    case kWmNormal:
       return maximizedVert && maximizedHorz ? TWindowShow::Maximized : TWindowShow::Normal;
     default:
       return std::nullopt;  // withdrawn, or a state ICCCM no longer has

@@ -4,9 +4,6 @@
 // leaves the window.
 #pragma once
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -19,14 +16,17 @@ constexpr bool IsSizeable(TWindowFrame frame) {
   return frame == TWindowFrame::Sizeable || frame == TWindowFrame::SizeableTool;
 }
 
-// WM_NORMAL_HINTS of a window of the style whose client area is client: the position and size
-// as the program's own (the position is the client area's, StaticGravity), and the limits of the
-// size. A frame that is not sizeable has its size as both minimum and maximum; a sizeable one has
-// the style's limits, a missing one 1 or kMaxWindowSide, a minimum above the maximum winning,
-// each side within 1 .. kMaxWindowSide.
-XSizeHints NormalHints(const TWindowStyle& style, const TRect& client);
-// Whether two sets of hints tell a manager the same.
-bool SameHints(const XSizeHints& a, const XSizeHints& b);
+// WM_NORMAL_HINTS of a window: the position and size given as the program's own (the position
+// is the client area's: StaticGravity), and the limits of its size.
+struct TNormalHints {
+  TPoint Position;
+  TSize Size, Min, Max;
+  friend bool operator==(const TNormalHints&, const TNormalHints&) = default;
+};
+// The hints of a window of the style whose client area is client. A frame that is not sizeable
+// has its size as both minimum and maximum; a sizeable one has the style's limits, a missing one
+// 1 or kMaxWindowSide, a minimum above the maximum winning; each side within 1 .. kMaxWindowSide.
+TNormalHints NormalHints(const TWindowStyle& style, const TRect& client);
 
 // _MOTIF_WM_HINTS as its five longs: flags, functions, decorations, input mode, status.
 using TMotifHints = std::array<long, 5>;
@@ -38,6 +38,9 @@ TMotifHints MotifHints(const TWindowStyle& style);
 // _NET_WM_WINDOW_TYPE.
 enum class TWindowKind : uint8_t { Normal, Dialog, Utility };
 TWindowKind WindowKindOf(TWindowFrame frame);
+
+// WM_STATE's states.
+constexpr long kWmWithdrawn = 0, kWmNormal = 1, kWmIconic = 3;
 
 // The show state a manager records, from WM_STATE's state (nothing when there is no WM_STATE)
 // and whether _NET_WM_STATE holds both maximised states: nothing when the window is not managed

@@ -42,9 +42,20 @@ TX11Managed::TX11Managed(TX11Reader& reader, Display* display, int screen, Windo
 }
 
 void TX11Managed::WriteNormalHints() {
-  XSizeHints hints = NormalHints(FStyle, FClient);
-  if (FHintsWritten && SameHints(*FHintsWritten, hints)) return;
-  XSetWMNormalHints(FDisplay, FWindow, &hints);
+  const TNormalHints hints = NormalHints(FStyle, FClient);
+  if (FHintsWritten == hints) return;
+  XSizeHints h{};
+  h.flags = USPosition | PPosition | PSize | PMinSize | PMaxSize | PWinGravity;
+  h.x = hints.Position.X;
+  h.y = hints.Position.Y;
+  h.width = hints.Size.Width;
+  h.height = hints.Size.Height;
+  h.min_width = hints.Min.Width;
+  h.min_height = hints.Min.Height;
+  h.max_width = hints.Max.Width;
+  h.max_height = hints.Max.Height;
+  h.win_gravity = StaticGravity;  // the position is that of the client area, not the frame
+  XSetWMNormalHints(FDisplay, FWindow, &h);
   FHintsWritten = hints;
 }
 
@@ -66,6 +77,7 @@ void TX11Managed::SetStyle(const TWindowStyle& style) {
     XChangeProperty(FDisplay, FWindow, FAtoms[maNetWmWindowType], XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<unsigned char*>(&type), 1);
   }
+  XFlush(FDisplay);
 }
 
 void TX11Managed::SetClient(const TRect& client) {
@@ -161,7 +173,7 @@ std::optional<TWindowShow> TX11Managed::PropertyChanged(Atom atom) {
   if (atom != FAtoms[maWmState] && atom != FAtoms[maNetWmState]) return std::nullopt;
   // Only a manager writes WM_STATE: without one, what _NET_WM_STATE holds is only what was asked.
   const std::optional<long> wmState = ReadWmState();
-  const bool maximized = wmState == NormalState && NetWmStateMaximized();
+  const bool maximized = wmState == kWmNormal && NetWmStateMaximized();
   const std::optional<TWindowShow> state = ShowStateOf(wmState, maximized, maximized);
   if (!state || *state == FReported) return std::nullopt;
   FReported = *state;

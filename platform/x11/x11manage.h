@@ -73,7 +73,7 @@ class TX11Managed {
   const Atom* FAtoms;
   TWindowStyle FStyle;
   std::optional<TWindowStyle> FStyleWritten;
-  std::optional<XSizeHints> FHintsWritten;
+  std::optional<TNormalHints> FHintsWritten;
   TRect FClient;
   bool FInRoot = true;
   TWindowShow FWanted = TWindowShow::Normal;    // asked for, for the next map

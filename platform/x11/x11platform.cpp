@@ -565,6 +565,7 @@ void TX11Window::SetBounds(const TRect& requested) {
   FManaged->SetClient(client);
   XMoveResizeWindow(FDisplay, FWindow, client.Left, client.Top, std::max(1, client.Width()),
                     std::max(1, client.Height()));
+  XFlush(FDisplay);
 }
 
 void TX11Window::SetTitle(std::string_view utf8) {
