@@ -86,11 +86,15 @@ geometry() {
     tr '\n' ' ' | sed 's/ $//'
 }
 size_is() { [[ $(geometry) == *" $1 $2" ]]; }
-# The reported bounds are where the window is.
+# The reported bounds are where the window is (once the manager has done moving it).
+bounds_printed() {
+  bounds="bounds $(geometry)"
+  printed "$bounds"
+}
 expect_bounds() {
-  local what=$1 at
-  at=$(geometry)
-  expect "bounds $at" "$what: reported where the window is"
+  local bounds=''
+  wait_for 20 bounds_printed || fail "x11_resize did not print '$bounds' ($1)"
+  echo "check: $1: reported where the window is ($bounds)"
 }
 property() { xprop -id "$window" "$1" 2>/dev/null; }
 expect_property() {
