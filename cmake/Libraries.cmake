@@ -67,6 +67,8 @@ set(BP_X11_BACKEND_FILES
     platform/x11/x11keys.h platform/x11/x11keys.cpp
     platform/x11/x11wire.h platform/x11/x11wire.cpp
     platform/x11/x11icon.h platform/x11/x11icon.cpp
+    platform/x11/x11manage.h platform/x11/x11manage.cpp
+    platform/x11/wmhints.h platform/x11/wmhints.cpp
     platform/x11/staging_ring.h platform/x11/staging_ring.cpp
     platform/x11/startup_notice.h platform/x11/startup_notice.cpp)
 set(BP_X11_FILES ${BP_X11_BACKEND_FILES} platform/x11/x11default.cpp)

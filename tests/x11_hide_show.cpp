@@ -5,7 +5,8 @@
 // after each step from a display connection of its own, as any other client sees it: mapped or
 // not, where its client area is, its state as a window manager records it (WM_STATE, when a
 // manager runs), and, once shown, whether it shows its pixels. With --iconify the manager is
-// first asked to iconify the window, and Hide must then still withdraw it.
+// first asked to iconify the window, and Hide must then still withdraw it; shown again it is
+// iconified as its form's WindowState says, until that is set back to normal.
 // Prints a line per check; exits 0 when all hold.
 #include <unistd.h>
 
@@ -136,8 +137,19 @@ int main(int argc, char** argv) {
     if (w != 0) {
       form->Hide();
       hidden(iconify ? "after Hide of the iconified window" : "after Hide");
-      form->Show();
-      shown("after Show again");
+      if (iconify) {
+        // The form keeps the state the manager gave it, and comes back in it.
+        Check(form->WindowState() == wsMinimized, "the form's WindowState is wsMinimized");
+        form->Show();
+        const bool iconic =
+            WaitFor([&] { return x.WmState(w) == std::optional<long>(3) && x.Unmapped(w); });
+        Check(iconic, "after Show again: still iconified", StateName(x.WmState(w)));
+        form->SetWindowState(wsNormal);
+        shown("after WindowState is wsNormal");
+      } else {
+        form->Show();
+        shown("after Show again");
+      }
     }
   } catch (const std::exception& e) {
     std::cout << "FAIL: " << e.what() << std::endl;

@@ -30,6 +30,8 @@ class TStagingRing {
   void CompletedAll();
   bool Idle() const { return FInFlight.empty(); }
   size_t InFlight() const { return FInFlight.size(); }
+  // The number of the newest read in flight; 0 when idle.
+  uint64_t Newest() const { return FInFlight.empty() ? 0 : FInFlight.back().Serial; }
 
  private:
   struct TRead {

@@ -14,6 +14,7 @@
 #include "platform/x11/startup_notice.h"
 #include "platform/x11/x11icon.h"
 #include "platform/x11/x11keys.h"
+#include "platform/x11/x11manage.h"
 #include "platform/x11/x11present.h"
 #include "platform/x11/x11reader.h"
 
@@ -34,6 +35,7 @@
 #include <string>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace bp {
 
@@ -114,6 +116,7 @@ class TX11Platform final : public TPlatform {
   bool FTriedInputMethod = false;
   XIM FInputMethod = nullptr;
   Atom FAtoms[aAtomCount] = {};
+  Atom FManageAtoms[maManageAtomCount] = {};
   std::string FStartupId;  // of the launch that started us, until a window is shown
   std::unordered_map<Window, TX11Window*> FWindows;
 };
@@ -129,13 +132,14 @@ class TX11Window final : public TPlatformWindow {
   void SetIconFrom(const TIconProducer& produce) override;
   void Show() override;
   void Hide() override;
+  void SetStyle(const TWindowStyle& style) override { FManaged->SetStyle(style); }
+  void SetShowState(TWindowShow state) override { FManaged->SetShowState(state, FVisible); }
   bool Visible() const override { return FVisible; }
   TPixelBuffer& Surface() override { return FPresenter.Surface(); }
   void Present(const TRect& r) override;
 
  private:
   friend class TX11Platform;
-  void SetSizeHints(const TRect& client);
   void KeyEvent(XKeyEvent& key);
 
   TX11Platform& FPlatform;
@@ -144,6 +148,7 @@ class TX11Window final : public TPlatformWindow {
   Window FWindow = 0;
   GC FGC = nullptr;
   TX11Presenter FPresenter;
+  std::optional<TX11Managed> FManaged;  // once the window is made
   bool FVisible = false;
   bool FFocused = false;
   TRect FExposed;  // the expose series collected so far
@@ -209,7 +214,16 @@ TX11Platform::TX11Platform()
     FOwnColormap = true;
   }
 
-  XInternAtoms(FDisplay, const_cast<char**>(kAtomNames), aAtomCount, False, FAtoms);
+  // All in one round trip.
+  std::vector<char*> names;
+  for (const char* name : kAtomNames)
+    names.push_back(const_cast<char*>(name));
+  for (const char* name : kManageAtomNames)
+    names.push_back(const_cast<char*>(name));
+  std::vector<Atom> atoms(names.size());
+  XInternAtoms(FDisplay, names.data(), static_cast<int>(names.size()), False, atoms.data());
+  std::copy_n(atoms.begin(), aAtomCount, FAtoms);
+  std::copy_n(atoms.begin() + aAtomCount, maManageAtomCount, FManageAtoms);
   const int completion = SharedPutCompletion(FDisplay);
   FShm = completion >= 0;
   if (FShm) FReader.ExpectCompletions(completion);
@@ -446,6 +460,24 @@ bool TX11Platform::Dispatch(XEvent& ev) {
       w.FEvents.CloseRequest();
       return true;
     }
+    case ConfigureNotify: {
+      if (ev.xconfigure.window != w.FWindow) return false;
+      // A run of them at once: the manager's last word, or the server's.
+      const std::optional<TRect> client = w.FManaged->Configured(ev.xconfigure);
+      if (!client) return false;
+      w.FPresenter.Resize(client->Width(), client->Height(), FShm);
+      w.FEvents.BoundsEvent(*client);
+      return true;
+    }
+    case ReparentNotify:
+      w.FManaged->Reparented(ev.xreparent.parent);
+      return false;
+    case PropertyNotify: {
+      const std::optional<TWindowShow> state = w.FManaged->PropertyChanged(ev.xproperty.atom);
+      if (!state) return false;
+      w.FEvents.ShowStateEvent(*state);
+      return true;
+    }
     case DestroyNotify: {
       if (ev.xdestroywindow.window != w.FWindow) return false;
       // Nothing is left to show the form in: the program cannot go on as if it were.
@@ -474,12 +506,13 @@ TX11Window::TX11Window(TX11Platform& platform, IWindowEvents& events, const TRec
   a.bit_gravity = NorthWestGravity;
   a.event_mask = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask |
                  ButtonReleaseMask | PointerMotionMask | EnterWindowMask | LeaveWindowMask |
-                 FocusChangeMask | StructureNotifyMask;
+                 FocusChangeMask | StructureNotifyMask | PropertyChangeMask;
   FWindow = XCreateWindow(
       FDisplay, RootWindow(FDisplay, platform.FScreen), client.Left, client.Top,
       std::max(1, client.Width()), std::max(1, client.Height()), 0, 24, InputOutput,
       platform.FVisual, CWBackPixmap | CWBorderPixel | CWColormap | CWBitGravity | CWEventMask, &a);
-  SetSizeHints(client);
+  FManaged.emplace(platform.FReader, FDisplay, platform.FScreen, FWindow, platform.FManageAtoms,
+                   client);
 
   XClassHint cls{const_cast<char*>("borderpanel_demo"), const_cast<char*>("BorderPanelDemo")};
   XSetClassHint(FDisplay, FWindow, &cls);
@@ -526,25 +559,15 @@ TX11Window::~TX11Window() {
   XFlush(FDisplay);
 }
 
-void TX11Window::SetSizeHints(const TRect& client) {
-  XSizeHints h{};
-  h.flags = USPosition | PPosition | PSize | PMinSize | PMaxSize | PWinGravity;
-  h.x = client.Left;
-  h.y = client.Top;
-  h.width = h.min_width = h.max_width = std::max(1, client.Width());
-  h.height = h.min_height = h.max_height = std::max(1, client.Height());
-  h.win_gravity = StaticGravity;  // the position is that of the client area, not the frame
-  XSetWMNormalHints(FDisplay, FWindow, &h);
-}
-
 void TX11Window::SetBounds(const TRect& requested) {
   const TRect client = LimitWindowArea(requested);
-  SetSizeHints(client);
+  // First, as it may fail: the window is then left as it was.
+  FPresenter.Resize(client.Width(), client.Height(), FPlatform.FShm);
+  if (client == FManaged->Client()) return;  // nothing to ask of the server or a manager
+  FManaged->SetClient(client);
   XMoveResizeWindow(FDisplay, FWindow, client.Left, client.Top, std::max(1, client.Width()),
                     std::max(1, client.Height()));
-  const TPixelBuffer& surface = FPresenter.Surface();
-  if (client.Width() != surface.Width || client.Height() != surface.Height)
-    FPresenter.Allocate(client.Width(), client.Height(), FPlatform.FShm);
+  XFlush(FDisplay);
 }
 
 void TX11Window::SetTitle(std::string_view utf8) {
@@ -625,6 +648,7 @@ void TX11Window::Show() {
                     FPlatform.FAtoms[aUtf8String], 8, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(startup.data()),
                     static_cast<int>(startup.size()));
+  FManaged->BeforeMap();
   XMapWindow(FDisplay, FWindow);
   if (!startup.empty())
     SendStartupRemove(FDisplay, FPlatform.FScreen, FPlatform.FAtoms[aNetStartupInfoBegin],

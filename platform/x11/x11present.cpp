@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 
 namespace bp {
@@ -18,6 +19,12 @@ namespace {
 // Events read ahead while waiting for a present to be read, beyond which the present carries its
 // pixels instead.
 constexpr size_t kMostReadAhead = 1024;
+
+// The staging ring's rows for a surface of height: a quarter of it, room for several presents
+// of a control in flight. A present larger than the ring goes with its pixels in the request.
+int RingRows(int height) {
+  return std::max(1, (height + 3) / 4);
+}
 
 constexpr int NativeByteOrder() {
   return std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
@@ -34,21 +41,82 @@ int SharedPutCompletion(Display* display) {
 void TX11Presenter::Allocate(int width, int height, bool& share) {
   Free();
   if (width <= 0 || height <= 0) return;
-  FImage = XCreateImage(FDisplay, FVisual, 24, ZPixmap, 0, nullptr, width, height, 32, 0);
-  if (!FImage) throw EPlatformError("cannot create an X image for the window surface");
-  FImage->data = static_cast<char*>(std::calloc(FImage->bytes_per_line, height));
-  if (!FImage->data) {
-    XDestroyImage(FImage);
-    FImage = nullptr;
+  FImage = NewSurfaceImage(width, height);
+  FSurface = {reinterpret_cast<uint32_t*>(FImage->data), width, height, FImage->bytes_per_line / 4};
+  if (share) AttachShm(width, RingRows(height), share);
+}
+
+XImage* TX11Presenter::NewSurfaceImage(int width, int height) {
+  XImage* image = XCreateImage(FDisplay, FVisual, 24, ZPixmap, 0, nullptr, width, height, 32, 0);
+  if (!image) throw EPlatformError("cannot create an X image for the window surface");
+  image->data = static_cast<char*>(std::calloc(image->bytes_per_line, height));
+  if (!image->data) {
+    XDestroyImage(image);
     throw EPlatformError(SurfaceAllocationError(width, height));
   }
   // Our pixels are native words; XPutImage swaps them if the server wants the other order.
-  FImage->byte_order = NativeByteOrder();
-  XInitImage(FImage);
-  FSurface = {reinterpret_cast<uint32_t*>(FImage->data), width, height, FImage->bytes_per_line / 4};
-  // A quarter of the surface: room for several presents of a control in flight. A present
-  // larger than the ring goes with its pixels in the request instead.
-  if (share) AttachShm(width, std::max(1, (height + 3) / 4), share);
+  image->byte_order = NativeByteOrder();
+  XInitImage(image);
+  return image;
+}
+
+void TX11Presenter::Resize(int width, int height, bool& share) {
+  if (width == FSurface.Width && height == FSurface.Height) return;
+  if (!FImage || width <= 0 || height <= 0) return Allocate(width, height, share);
+  XImage* image = NewSurfaceImage(width, height);
+  const TPixelBuffer old = FSurface;
+  FSurface = {reinterpret_cast<uint32_t*>(image->data), width, height, image->bytes_per_line / 4};
+  const auto keep = static_cast<size_t>(std::min(width, old.Width)) * sizeof(uint32_t);
+  for (int y = 0; y < std::min(height, old.Height); ++y)
+    std::memcpy(FSurface.Row(y), old.Row(y), keep);
+  XDestroyImage(FImage);  // ours alone: a plain put carries its pixels in the request
+  FImage = image;
+  if (!share) return;
+  const size_t want = static_cast<size_t>(width) * RingRows(height);
+  if (FShmAttached && FRing.Capacity() >= want && FRing.Capacity() <= 8 * want) return;
+  RetireRing();
+  // Twice the room: a frame dragged larger grows the window step by step.
+  if (AttachShm(width, 2 * RingRows(height), share)) {
+    // The attach waited for the server's word, which comes after every put before it.
+    for (TSegment& segment : FRetired)
+      Release(segment);
+    FRetired.clear();
+  }
+}
+
+void TX11Presenter::RetireRing() {
+  if (!FShmAttached) return;
+  TSegment segment{FRingImage, FShmInfo, FRing.Newest()};
+  if (FRing.Idle())
+    Release(segment);
+  else
+    FRetired.push_back(segment);
+  FRingImage = nullptr;
+  FShmInfo = {};
+  FShmAttached = false;
+  FRing = TStagingRing();
+}
+
+void TX11Presenter::Release(TSegment& segment) {
+  if (!FReader.Lost()) XShmDetach(FDisplay, &segment.Info);
+  shmdt(segment.Info.shmaddr);
+  segment.Image->data = nullptr;
+  XDestroyImage(segment.Image);
+}
+
+void TX11Presenter::Completed(uint64_t serial) {
+  FRing.Completed(serial);
+  size_t done = 0;
+  while (done < FRetired.size() && FRetired[done].LastPut <= serial)
+    Release(FRetired[done++]);
+  FRetired.erase(FRetired.begin(), FRetired.begin() + static_cast<std::ptrdiff_t>(done));
+}
+
+void TX11Presenter::CompletedAll() {
+  FRing.CompletedAll();
+  for (TSegment& segment : FRetired)
+    Release(segment);
+  FRetired.clear();
 }
 
 bool TX11Presenter::AttachShm(int width, int height, bool& share) {
@@ -81,18 +149,10 @@ bool TX11Presenter::AttachShm(int width, int height, bool& share) {
 }
 
 void TX11Presenter::Free() {
-  if (FShmAttached) {
-    // The server may still be reading the ring: it is let go only once every put is done.
-    if (!FRing.Idle() && !FReader.Lost()) XSync(FDisplay, False);
-    FRing.CompletedAll();
-    if (!FReader.Lost()) XShmDetach(FDisplay, &FShmInfo);
-    shmdt(FShmInfo.shmaddr);
-    FRingImage->data = nullptr;
-    XDestroyImage(FRingImage);
-    FRingImage = nullptr;
-    FShmInfo = {};
-    FShmAttached = false;
-  }
+  // The server may still be reading the rings: they are let go only once every put is done.
+  if ((!FRing.Idle() || !FRetired.empty()) && !FReader.Lost()) XSync(FDisplay, False);
+  RetireRing();
+  CompletedAll();
   if (FImage) {
     XDestroyImage(FImage);
     FImage = nullptr;

@@ -7,13 +7,15 @@
 // paints on at once and no present ever shows pixels painted after it, and the round trip is paid
 // only when the ring is full. Waiting for the server's word reads the events before it ahead of
 // their handling, each once; when that would hold too many (a flood not yet handled), the present
-// carries its pixels instead.
+// carries its pixels instead. A surface made larger or smaller keeps what it held where it
+// still lies; a staging ring it outgrows is let go only once the server has read all of it.
 #pragma once
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XShm.h>
 
 #include <cstdint>
+#include <vector>
 
 #include "framework/platform.h"
 #include "platform/x11/staging_ring.h"
@@ -37,6 +39,10 @@ class TX11Presenter {
   // ring when share is set; share is cleared when the server may not see our memory, so that it
   // is tried once. EPlatformError when the surface cannot be allocated.
   void Allocate(int width, int height, bool& share);
+  // The surface made width by height, its pixels kept where they still lie and the rest 0; the
+  // staging ring replaced when it is too small for the new size, or far too large. EPlatformError
+  // when the surface cannot be allocated, which leaves the old one.
+  void Resize(int width, int height, bool& share);
   // Lets the surface go, once the server has finished reading its ring.
   void Free();
   TPixelBuffer& Surface() { return FSurface; }
@@ -45,11 +51,15 @@ class TX11Presenter {
   void Present(Window window, GC gc, const TRect& r);
 
   // The shared-memory put numbered serial is done, and those before it.
-  void Completed(uint64_t serial) { FRing.Completed(serial); }
+  void Completed(uint64_t serial);
   // Every put is done (a round trip has said so).
-  void CompletedAll() { FRing.CompletedAll(); }
+  void CompletedAll();
+  // Staging rings let go of but still read by the server.
+  size_t Retired() const { return FRetired.size(); }
 
  private:
+  // A surface image of width by height, its pixels 0; EPlatformError when it cannot be made.
+  XImage* NewSurfaceImage(int width, int height);
   // A staging ring of width by height; share is cleared when the server refuses it.
   bool AttachShm(int width, int height, bool& share);
   // Waits until the server has finished at least one more shared-memory put, reading the events
@@ -58,6 +68,14 @@ class TX11Presenter {
   bool AwaitRead();
   // A present through the staging ring.
   void PutBand(Window window, GC gc, const TRect& band);
+  // The staging ring is let go: at once when the server reads none of it, else once it has.
+  void RetireRing();
+  struct TSegment {
+    XImage* Image;
+    XShmSegmentInfo Info;
+    uint64_t LastPut;  // the last put that reads it
+  };
+  void Release(TSegment& segment);
 
   TX11Reader& FReader;
   Display* FDisplay;
@@ -68,6 +86,7 @@ class TX11Presenter {
   XShmSegmentInfo FShmInfo{};
   bool FShmAttached = false;
   TStagingRing FRing;
+  std::vector<TSegment> FRetired;  // in the order they were let go
   TPixelBuffer FSurface;
 };
 

@@ -121,6 +121,18 @@ bool TX11Reader::ReadAhead() {
   return true;
 }
 
+void TX11Reader::ReadAllAhead(size_t most) {
+  while (FReadAhead.size() < most && ReadAhead()) {
+  }
+}
+
+void TX11Reader::TakeAhead(const std::function<bool(const XEvent&)>& take) {
+  std::deque<XEvent> kept;
+  for (const XEvent& ev : FReadAhead)
+    if (!take(ev)) kept.push_back(ev);
+  FReadAhead.swap(kept);
+}
+
 bool TX11Reader::TakeCompletion(const XEvent& ev) {
   if (ev.type != FCompletion) return false;
   FPutDone(ev.xany.window, ev.xany.serial);

@@ -44,6 +44,10 @@ class TX11Reader {
   // Reads one event ahead of its handling, false when XCB holds none; motions in a row are kept
   // as the last of them.
   bool ReadAhead();
+  // Reads ahead what XCB holds and the socket has for us now, up to most events held ahead.
+  void ReadAllAhead(size_t most);
+  // Walks the events read ahead in order; those take says true of are taken out.
+  void TakeAhead(const std::function<bool(const XEvent&)>& take);
   // An event taken by Next goes back to be taken again first.
   void Unread(const XEvent& ev) { FReadAhead.push_front(ev); }
   size_t HeldAhead() const { return FReadAhead.size(); }
