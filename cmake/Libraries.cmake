@@ -20,8 +20,8 @@
 # the same names as one that finds it installed.
 
 set(BP_FRAMEWORK_OBJECTS_FILES
-    framework/types.h framework/messages.h framework/events.h framework/invariants.h
-    framework/exceptions.h
+    framework/export.h framework/types.h framework/messages.h framework/events.h
+    framework/invariants.h framework/exceptions.h
     framework/utf8.h framework/utf8.cpp
     framework/properties.h framework/properties.cpp
     framework/components.h framework/components.cpp

@@ -12,6 +12,7 @@
 
 #include "framework/application.h"
 #include "framework/controls.h"
+#include "framework/export.h"
 #include "framework/platform.h"
 
 namespace bp {
@@ -27,7 +28,7 @@ enum TPosition : uint8_t {
   poOwnerFormCenter,
 };
 
-class TCustomForm : public TWinControl, public IControlHost, private IWindowEvents {
+class BP_API TCustomForm : public TWinControl, public IControlHost, private IWindowEvents {
   BP_DECLARE_CLASS_INFO()
  public:
   explicit TCustomForm(TComponent* owner);
@@ -125,7 +126,7 @@ class TCustomForm : public TWinControl, public IControlHost, private IWindowEven
   TMouseButton FLastPressButton = mbLeft;
 };
 
-class TForm : public TCustomForm {
+class BP_API TForm : public TCustomForm {
   BP_DECLARE_CLASS_INFO()
  public:
   using TCustomForm::TCustomForm;
@@ -145,6 +146,6 @@ T* CreateFormInstance(TComponent* owner) {
 }
 
 // The form at the top of the control's parent chain, if the chain ends in one.
-TCustomForm* GetParentForm(const TControl* control);
+BP_API TCustomForm* GetParentForm(const TControl* control);
 
 }  // namespace bp
