@@ -59,7 +59,8 @@ install(TARGETS bp_formconv bp_embed EXPORT BorderPanelTargets RUNTIME DESTINATI
 # header includes one, and none depends on NDEBUG or defines a macro without the BP_ prefix (the
 # tests public_headers_*, which compile exactly this list).
 set(BP_PUBLIC_HEADERS
-    framework/types.h framework/messages.h framework/events.h framework/exceptions.h
+    framework/export.h framework/types.h framework/messages.h framework/events.h
+    framework/exceptions.h
     framework/properties.h framework/components.h framework/streaming.h framework/files.h
     framework/resources.h
     framework/platform.h framework/graphics.h framework/canvas.h framework/icons.h

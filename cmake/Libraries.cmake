@@ -21,8 +21,8 @@
 # the same names as one that finds it installed.
 
 set(BP_FRAMEWORK_OBJECTS_FILES
-    framework/types.h framework/messages.h framework/events.h framework/invariants.h
-    framework/exceptions.h
+    framework/export.h framework/types.h framework/messages.h framework/events.h
+    framework/invariants.h framework/exceptions.h
     framework/utf8.h framework/utf8.cpp
     framework/properties.h framework/properties.cpp
     framework/components.h framework/components.cpp
@@ -75,7 +75,9 @@ set(BP_X11_FILES ${BP_X11_BACKEND_FILES} platform/x11/x11default.cpp)
 set(BP_WIN32_FILES platform/win32/dib.h platform/win32/gditext.cpp platform/win32/win32platform.cpp)
 
 # Shared libraries find one another beside themselves, wherever the installed tree is moved. The
-# ABI may change with every minor version before 1.0, so the soname names both numbers.
+# ABI may change with every minor version before 1.0, so the soname names both numbers. Every
+# name is hidden but what the public headers mark BP_API (framework/export.h); static libraries
+# are compiled the same way, where it changes nothing.
 if(BUILD_SHARED_LIBS)
   set(BP_SHARED ON)
 else()
@@ -83,7 +85,8 @@ else()
 endif()
 set(BP_LIBRARY_PROPERTIES VERSION ${PROJECT_VERSION}
                           SOVERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}
-                          POSITION_INDEPENDENT_CODE ${BP_SHARED} INSTALL_RPATH $ORIGIN)
+                          POSITION_INDEPENDENT_CODE ${BP_SHARED} INSTALL_RPATH $ORIGIN
+                          CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
 
 foreach(layer ${BP_FRAMEWORK_LAYERS})
   string(TOUPPER ${layer} upper)

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "framework/control_props.h"
+#include "framework/export.h"
 #include "framework/panels.h"
 
 namespace bp {
@@ -16,20 +17,20 @@ enum TComponentMode : int32_t { MPanel = 0, MButton = 1, MLed = 2 };
 enum TBorderDirection : int32_t { bdUp = 0, bdDown = 1 };
 using TBorderWidth = int32_t;  // 0 .. 2147483647, as BorderWidthType() gives
 
-const TTypeInfo& ComponentModeType();
-const TTypeInfo& BorderDirectionType();
+BP_API const TTypeInfo& ComponentModeType();
+BP_API const TTypeInfo& BorderDirectionType();
 
 // One step lighter: every channel of the resolved colour raised by 3, at most 255. The amount is
 // accepted and ignored: the lighter step is fixed.
-TGraphicsColor LightenColor(TGraphicsColor color, int32_t amount);
+BP_API TGraphicsColor LightenColor(TGraphicsColor color, int32_t amount);
 
 // One step darker: every channel of the resolved colour lowered by the step, at least 0. The step
 // is the larger (signed) of amount and width / amount, the quotient taken of both as unsigned
 // 32-bit numbers, so a negative amount gives step 0. An amount of 0 has no quotient; it darkens
 // by nothing (step 0), as a negative amount does, so every caller still gets a colour back.
-TGraphicsColor DarkenColor(TGraphicsColor color, int32_t amount, int32_t width);
+BP_API TGraphicsColor DarkenColor(TGraphicsColor color, int32_t amount, int32_t width);
 
-class TBorderPanel : public TPanel {
+class BP_API TBorderPanel : public TPanel {
   BP_DECLARE_CLASS_INFO()
  public:
   explicit TBorderPanel(TComponent* owner);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "framework/components.h"
+#include "framework/export.h"
 #include "framework/form_host.h"
 #include "framework/platform.h"
 
@@ -15,7 +16,7 @@ namespace bp {
 
 class TCustomForm;
 
-class TScreen : public TComponent {
+class BP_API TScreen : public TComponent {
   BP_DECLARE_CLASS_INFO()
  public:
   using TComponent::TComponent;
@@ -31,7 +32,7 @@ class TScreen : public TComponent {
   std::vector<TCustomForm*> FForms;
 };
 
-class TApplication : public TComponent, public IFormHost {
+class BP_API TApplication : public TComponent, public IFormHost {
   BP_DECLARE_CLASS_INFO()
  public:
   explicit TApplication(TComponent* owner);
@@ -96,8 +97,8 @@ struct TGlobalRef {
   T& operator*() const { return Get(); }
   operator T*() const { return &Get(); }
 };
-TApplication& TheApplication();
-TScreen& TheScreen();
+BP_API TApplication& TheApplication();
+BP_API TScreen& TheScreen();
 inline constexpr TGlobalRef<TApplication, TheApplication> Application{};
 inline constexpr TGlobalRef<TScreen, TheScreen> Screen{};
 

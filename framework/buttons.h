@@ -5,6 +5,7 @@
 #pragma once
 
 #include "framework/controls.h"
+#include "framework/export.h"
 
 namespace bp {
 
@@ -16,13 +17,13 @@ struct TButtonLook {
   bool Enabled = true;
 };
 
-class TButtonPainter {
+class BP_API TButtonPainter {
  public:
   static void Paint(TCanvas& canvas, const TRect& r, const TButtonLook& look,
                     std::string_view caption);
 };
 
-class TCustomButton : public TCustomControl {
+class BP_API TCustomButton : public TCustomControl {
   BP_DECLARE_CLASS_INFO()
  public:
   explicit TCustomButton(TComponent* owner);
@@ -55,7 +56,7 @@ class TCustomButton : public TCustomControl {
   bool FKeyDown = false;  // Space held while focused
 };
 
-class TButton : public TCustomButton {
+class BP_API TButton : public TCustomButton {
   BP_DECLARE_CLASS_INFO()
  public:
   using TCustomButton::TCustomButton;

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "framework/export.h"
 #include "framework/graphics.h"
 #include "framework/platform.h"
 #include "framework/types.h"
@@ -26,7 +27,7 @@ struct TCanvasLine {
   friend bool operator==(const TCanvasLine&, const TCanvasLine&) = default;
 };
 
-class TCanvas {
+class BP_API TCanvas {
  public:
   TCanvas();
   ~TCanvas();

@@ -12,11 +12,12 @@
 #include <vector>
 
 #include "framework/exceptions.h"
+#include "framework/export.h"
 #include "framework/properties.h"
 
 namespace bp {
 
-class TObject {
+class BP_API TObject {
  public:
   virtual ~TObject() = default;
   static const TClassInfo& StaticClassInfo();
@@ -46,7 +47,7 @@ struct TStoredValue {
   TMethod Method;
 };
 
-class TPersistent : public TObject {
+class BP_API TPersistent : public TObject {
   BP_DECLARE_CLASS_INFO()
  public:
   // Bag access, used by the props::Stored* builders.
@@ -69,7 +70,7 @@ enum TComponentStateEnum : uint32_t {
 // What Notification reports: a component joined, or is leaving, what the notified one owns.
 enum TOperation : uint8_t { opInsert, opRemove };
 
-class TComponent : public TPersistent {
+class BP_API TComponent : public TPersistent {
   BP_DECLARE_CLASS_INFO()
  public:
   explicit TComponent(TComponent* owner);
@@ -145,6 +146,6 @@ struct TComponentFree {
 template <class T>
 using TOwned = std::unique_ptr<T, TComponentFree>;
 
-bool IsValidIdent(std::string_view s);
+BP_API bool IsValidIdent(std::string_view s);
 
 }  // namespace bp

@@ -9,25 +9,26 @@
 #include <vector>
 
 #include "framework/controls.h"
+#include "framework/export.h"
 
 namespace bp {
 
-const TTypeInfo& AlignType();
-const TTypeInfo& AlignmentType();
-const TTypeInfo& AnchorsType();
-const TTypeInfo& CursorType();
-const TTypeInfo& HelpTypeType();
+BP_API const TTypeInfo& AlignType();
+BP_API const TTypeInfo& AlignmentType();
+BP_API const TTypeInfo& AnchorsType();
+BP_API const TTypeInfo& CursorType();
+BP_API const TTypeInfo& HelpTypeType();
 // 0 .. 2147483647, the type of a control's BorderWidth.
-const TTypeInfo& BorderWidthType();
+BP_API const TTypeInfo& BorderWidthType();
 
 // The published properties the framework keeps for form descriptions (read, kept, written) but
 // does not act on: anchoring to other controls, child sizing, automatic sizing, border spacing,
 // docking and dragging. A description that sets one expects an effect that is not there.
-std::span<const std::string_view> InertPropertyNames();
-bool IsInertProperty(std::string_view name);  // letter case ignored
+BP_API std::span<const std::string_view> InertPropertyNames();
+BP_API bool IsInertProperty(std::string_view name);  // letter case ignored
 // Those of a component's published properties, in table order, that hold another value than
 // their stored default (a sub-object: when any of its own does).
-std::vector<std::string_view> InertPropertiesSet(const TPersistent& object);
+BP_API std::vector<std::string_view> InertPropertiesSet(const TPersistent& object);
 
 // The type of a published sub-object of class T.
 template <class T>
@@ -40,34 +41,34 @@ const TTypeInfo& ObjectType() {
 // Helpers for the property tables of control classes: one entry per published property, shared
 // by the classes that publish it.
 namespace control_props {
-TPropInfo Left();
-TPropInfo Top();
-TPropInfo Width();
-TPropInfo Height();
-TPropInfo Caption();
-TPropInfo Color(TStoredFunc stored = nullptr, std::optional<int64_t> def = std::nullopt);
-TPropInfo Font();
-TPropInfo ParentColor();
-TPropInfo ParentFont(bool def = true);
-TPropInfo Enabled();
-TPropInfo Visible();
-TPropInfo ClientWidth();
-TPropInfo ClientHeight();
-TPropInfo BorderWidth();
-TPropInfo TabOrder();
-TPropInfo TabStop(bool def);
-TPropInfo Align();
-TPropInfo Anchors();
-TPropInfo AutoSize();
-TPropInfo BorderSpacing();
-TPropInfo Constraints();
-TPropInfo ChildSizing();
-TPropInfo OnClick();
-TPropInfo OnDblClick();
-TPropInfo OnResize();
-TPropInfo OnMouseDown();
-TPropInfo OnMouseUp();
-TPropInfo OnMouseMove();
+BP_API TPropInfo Left();
+BP_API TPropInfo Top();
+BP_API TPropInfo Width();
+BP_API TPropInfo Height();
+BP_API TPropInfo Caption();
+BP_API TPropInfo Color(TStoredFunc stored = nullptr, std::optional<int64_t> def = std::nullopt);
+BP_API TPropInfo Font();
+BP_API TPropInfo ParentColor();
+BP_API TPropInfo ParentFont(bool def = true);
+BP_API TPropInfo Enabled();
+BP_API TPropInfo Visible();
+BP_API TPropInfo ClientWidth();
+BP_API TPropInfo ClientHeight();
+BP_API TPropInfo BorderWidth();
+BP_API TPropInfo TabOrder();
+BP_API TPropInfo TabStop(bool def);
+BP_API TPropInfo Align();
+BP_API TPropInfo Anchors();
+BP_API TPropInfo AutoSize();
+BP_API TPropInfo BorderSpacing();
+BP_API TPropInfo Constraints();
+BP_API TPropInfo ChildSizing();
+BP_API TPropInfo OnClick();
+BP_API TPropInfo OnDblClick();
+BP_API TPropInfo OnResize();
+BP_API TPropInfo OnMouseDown();
+BP_API TPropInfo OnMouseUp();
+BP_API TPropInfo OnMouseMove();
 }  // namespace control_props
 
 }  // namespace bp

@@ -16,6 +16,7 @@
 
 #include "framework/canvas.h"
 #include "framework/components.h"
+#include "framework/export.h"
 #include "framework/graphics.h"
 #include "framework/messages.h"
 #include "framework/types.h"
@@ -33,7 +34,7 @@ struct TControlParts;
 
 // The limits of a control's size (0 where there is none; a minimum above the maximum wins). The
 // control holds its size to them; a form tells them to its window as well.
-class TSizeConstraints : public TPersistent {
+class BP_API TSizeConstraints : public TPersistent {
   BP_DECLARE_CLASS_INFO()
  public:
   int MinWidth() const { return FMinWidth; }
@@ -69,7 +70,7 @@ class TSizeConstraints : public TPersistent {
 // What a control needs of the host at the top of its parent chain (a form, which implements it).
 // The host's pointer path is the one owner of hover and capture: it tracks the pointer once per
 // event, before the message, and takes and drops the capture; controls only ask.
-class IControlHost {
+class BP_API IControlHost {
  public:
   // A native window to paint into exists and the host is not being destroyed.
   virtual bool CanPaint() const = 0;
@@ -109,7 +110,7 @@ enum TAlign : uint8_t { alNone, alTop, alBottom, alLeft, alRight, alClient, alCu
 enum TAlignment : uint8_t { taLeftJustify, taRightJustify, taCenter };
 enum TAnchorKind : uint32_t { akLeft = 1, akTop = 2, akRight = 4, akBottom = 8 };
 
-class TControl : public TComponent {
+class BP_API TControl : public TComponent {
   BP_DECLARE_CLASS_INFO()
  public:
   explicit TControl(TComponent* owner);
@@ -305,7 +306,7 @@ class TControl : public TComponent {
   mutable std::shared_ptr<bool> FAlive;  // made when first asked for
 };
 
-class TWinControl : public TControl {
+class BP_API TWinControl : public TControl {
   BP_DECLARE_CLASS_INFO()
  public:
   explicit TWinControl(TComponent* owner);
@@ -413,7 +414,7 @@ inline TWinControl* TControl::AsWinControl() const {
   return FIsWinControl ? static_cast<TWinControl*>(const_cast<TControl*>(this)) : nullptr;
 }
 
-class TCustomControl : public TWinControl {
+class BP_API TCustomControl : public TWinControl {
   BP_DECLARE_CLASS_INFO()
  public:
   explicit TCustomControl(TComponent* owner);

@@ -5,22 +5,24 @@
 
 #include <stdexcept>
 
+#include "framework/export.h"
+
 namespace bp {
 
-class Exception : public std::runtime_error {
+class BP_API Exception : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
 
 // Misuse of a component: a taken or malformed name, a form placed inside a control.
-class EComponentError : public Exception {
+class BP_API EComponentError : public Exception {
  public:
   using Exception::Exception;
 };
 
 // Raised by a backend that cannot start or has lost its connection; the message is the native
 // library's own error text.
-class EPlatformError : public Exception {
+class BP_API EPlatformError : public Exception {
  public:
   using Exception::Exception;
 };

@@ -18,11 +18,13 @@
 #include <string>
 #include <string_view>
 
+#include "framework/export.h"
+
 namespace bp {
 
 // The bytes of a file. A directory, a missing or unreadable file raises
 // "cannot read 'PATH': REASON".
-std::string ReadFileBytes(const std::string& path);
+BP_API std::string ReadFileBytes(const std::string& path);
 
 // Replaces the file at path by data. The new file keeps an existing file's permissions (and
 // owner, where we may set it); a symbolic link stays and the file it names is replaced. A
@@ -30,11 +32,11 @@ std::string ReadFileBytes(const std::string& path);
 // nothing to rename over it. A directory, another kind of file, a file we may not write, or a
 // failed write raises "cannot write 'PATH': REASON"; then the target is as it was and the only
 // file this made, its temporary one, is gone.
-void WriteFileReplacing(const std::string& path, std::string_view data);
+BP_API void WriteFileReplacing(const std::string& path, std::string_view data);
 
 // A file read a piece at a time, for input too large to hold. Opening and reading raise what
 // ReadFileBytes raises.
-class TFileReader {
+class BP_API TFileReader {
  public:
   explicit TFileReader(const std::string& path);
   ~TFileReader();
@@ -57,7 +59,7 @@ class TFileReader {
 // made, the same temporary written by each Write, the rename by Commit. A replacement destroyed
 // before its Commit, or one whose Write or Commit failed, leaves the target as it was and its
 // temporary removed; after a failure it takes no more.
-class TFileReplacement {
+class BP_API TFileReplacement {
  public:
   explicit TFileReplacement(const std::string& path);
   ~TFileReplacement();

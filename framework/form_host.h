@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "framework/export.h"
 #include "framework/platform.h"
 
 namespace bp {
@@ -14,7 +15,7 @@ namespace bp {
 class TObject;
 class TCustomForm;
 
-class IFormHost {
+class BP_API IFormHost {
  public:
   virtual TPlatform& Platform() = 0;
   // Reports the exception being handled (call from a catch block); the form goes on.
@@ -32,6 +33,6 @@ class IFormHost {
 };
 
 // The host of the forms: the application object.
-IFormHost& FormHost();
+BP_API IFormHost& FormHost();
 
 }  // namespace bp

@@ -13,6 +13,7 @@
 
 #include "framework/application.h"
 #include "framework/controls.h"
+#include "framework/export.h"
 #include "framework/platform.h"
 
 namespace bp {
@@ -49,10 +50,10 @@ inline constexpr uint32_t kDefaultBorderIcons = biSystemMenu | biMinimize | biMa
 // buttons; the minimise and maximise buttons need the system menu, and only a plain frame, fixed
 // or sizeable, has them (a dialog's and a tool window's caption do not). The limits are the
 // constraints', a maximum below the minimum raised to it.
-TWindowStyle FormWindowStyle(TFormBorderStyle border, uint32_t icons,
-                             const TSizeConstraints& constraints);
+BP_API TWindowStyle FormWindowStyle(TFormBorderStyle border, uint32_t icons,
+                                    const TSizeConstraints& constraints);
 
-class TCustomForm : public TWinControl, public IControlHost, private IWindowEvents {
+class BP_API TCustomForm : public TWinControl, public IControlHost, private IWindowEvents {
   BP_DECLARE_CLASS_INFO()
  public:
   explicit TCustomForm(TComponent* owner);
@@ -172,7 +173,7 @@ class TCustomForm : public TWinControl, public IControlHost, private IWindowEven
   TMouseButton FLastPressButton = mbLeft;
 };
 
-class TForm : public TCustomForm {
+class BP_API TForm : public TCustomForm {
   BP_DECLARE_CLASS_INFO()
  public:
   using TCustomForm::TCustomForm;
@@ -192,6 +193,6 @@ T* CreateFormInstance(TComponent* owner) {
 }
 
 // The form at the top of the control's parent chain, if the chain ends in one.
-TCustomForm* GetParentForm(const TControl* control);
+BP_API TCustomForm* GetParentForm(const TControl* control);
 
 }  // namespace bp

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "framework/components.h"
+#include "framework/export.h"
 #include "framework/types.h"
 
 namespace bp {
@@ -168,7 +169,7 @@ inline constexpr TGraphicsColor clMenuBar = SYS_COLOR_BASE + COLOR_MENUBAR;
 // A system colour becomes the current plain colour of its display element (the active backend's,
 // or the default scheme's without one); any other value
 // keeps its low 24 bits. The result always has a zero top byte.
-TGraphicsColor ColorToRGB(TGraphicsColor c);
+BP_API TGraphicsColor ColorToRGB(TGraphicsColor c);
 
 // 0x00BBGGRR to the pixel layout of the framework's buffers (0x00RRGGBB) and back.
 constexpr uint32_t ColorToPixel(TGraphicsColor c) {
@@ -179,16 +180,16 @@ constexpr TGraphicsColor PixelToColor(uint32_t p) {
 }
 
 // Colour names as form descriptions write them ("clBtnFace"), both ways.
-const TTypeInfo& ColorType();
-bool ColorToIdent(TGraphicsColor c, std::string_view& name);
-bool IdentToColor(std::string_view name, TGraphicsColor& c);
+BP_API const TTypeInfo& ColorType();
+BP_API bool ColorToIdent(TGraphicsColor c, std::string_view& name);
+BP_API bool IdentToColor(std::string_view name, TGraphicsColor& c);
 
 enum TFontStyle : uint32_t { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
 
 // The font of a control. A change of any value notifies OnChange (the control, which then stops
 // following its parent's font and invalidates itself); writing the value already held does
 // nothing.
-class TFont : public TPersistent {
+class BP_API TFont : public TPersistent {
   BP_DECLARE_CLASS_INFO()
  public:
   TFont() = default;
@@ -229,7 +230,7 @@ class TFont : public TPersistent {
 enum TPenStyle : uint8_t { psSolid, psClear };
 enum TBrushStyle : uint8_t { bsSolid, bsClear };
 
-class TPen {
+class BP_API TPen {
  public:
   TGraphicsColor Color() const { return FColor; }
   // A system colour is resolved here, when the pen is made.
@@ -247,7 +248,7 @@ class TPen {
   TPenStyle FStyle = psSolid;
 };
 
-class TBrush {
+class BP_API TBrush {
  public:
   TGraphicsColor Color() const { return FColor; }
   void SetColor(TGraphicsColor c);

@@ -4,13 +4,14 @@
 #pragma once
 
 #include "framework/controls.h"
+#include "framework/export.h"
 
 namespace bp {
 
 enum TBevelCut : uint8_t { bvNone, bvLowered, bvRaised, bvSpace };
-const TTypeInfo& BevelCutType();
+BP_API const TTypeInfo& BevelCutType();
 
-class TCustomPanel : public TCustomControl {
+class BP_API TCustomPanel : public TCustomControl {
   BP_DECLARE_CLASS_INFO()
  public:
   // A new panel is 170 x 50 unless it or its owner is being loaded from a description.
@@ -45,7 +46,7 @@ class TCustomPanel : public TCustomControl {
   bool FFullRepaint = true;
 };
 
-class TPanel : public TCustomPanel {
+class BP_API TPanel : public TCustomPanel {
   BP_DECLARE_CLASS_INFO()
  public:
   using TCustomPanel::TCustomPanel;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "framework/exceptions.h"
+#include "framework/export.h"
 #include "framework/types.h"
 
 namespace bp {
@@ -77,7 +78,7 @@ struct TWindowStyle {
 enum class TWindowShow : uint8_t { Normal, Minimized, Maximized };
 
 // Implemented by the framework's form; a backend calls it from ProcessEvents.
-class IWindowEvents {
+class BP_API IWindowEvents {
  public:
   virtual void PointerEvent(const TPointerEvent& e) = 0;
   virtual void KeyEvent(const TKeyEvent& e) = 0;
@@ -107,7 +108,7 @@ constexpr TRect LimitWindowArea(const TRect& client) {
                            std::clamp(client.Height(), 0, kMaxWindowSide));
 }
 
-class TPlatformWindow {
+class BP_API TPlatformWindow {
  public:
   virtual ~TPlatformWindow() = default;
   // Position of the client area on the screen and its size, limited by LimitWindowArea. The
@@ -137,7 +138,7 @@ class TPlatformWindow {
   virtual void Present(const TRect& r) = 0;
 };
 
-class TPlatform {
+class BP_API TPlatform {
  public:
   virtual ~TPlatform() = default;
   virtual std::unique_ptr<TPlatformWindow> OpenWindow(IWindowEvents& events,
@@ -167,16 +168,16 @@ class TPlatform {
 
 // The backend the application runs on, for what the lower layers read of it (system colours, the
 // keyboard state); nullptr until the application has one.
-const TPlatform* ActivePlatform();
-void SetActivePlatform(const TPlatform* platform);
+BP_API const TPlatform* ActivePlatform();
+BP_API void SetActivePlatform(const TPlatform* platform);
 
 // The message of a surface that could not be allocated: its size in pixels and bytes.
-std::string SurfaceAllocationError(int width, int height);
+BP_API std::string SurfaceAllocationError(int width, int height);
 
 // Defined by the backend linked into the program (x11 for the desktop, headless for tests).
-std::unique_ptr<TPlatform> CreateDefaultPlatform();
+BP_API std::unique_ptr<TPlatform> CreateDefaultPlatform();
 
 // The classic light desktop scheme, indexed by system colour number; 0x00BBGGRR.
-uint32_t DefaultSystemColor(int index);
+BP_API uint32_t DefaultSystemColor(int index);
 
 }  // namespace bp

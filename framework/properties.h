@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "framework/events.h"
+#include "framework/export.h"
 #include "framework/messages.h"
 
 namespace bp {
@@ -54,18 +55,18 @@ struct TTypeInfo {
 };
 
 // Built-in types.
-const TTypeInfo& IntegerType();  // -2^31 .. 2^31-1
-const TTypeInfo& Int64Type();
-const TTypeInfo& BooleanType();
-const TTypeInfo& StringType();
+BP_API const TTypeInfo& IntegerType();  // -2^31 .. 2^31-1
+BP_API const TTypeInfo& Int64Type();
+BP_API const TTypeInfo& BooleanType();
+BP_API const TTypeInfo& StringType();
 template <class TEventType>
 const TTypeInfo& EventType();
 template <>
-const TTypeInfo& EventType<TNotifyEvent>();
+BP_API const TTypeInfo& EventType<TNotifyEvent>();
 template <>
-const TTypeInfo& EventType<TMouseEvent>();
+BP_API const TTypeInfo& EventType<TMouseEvent>();
 template <>
-const TTypeInfo& EventType<TMouseMoveEvent>();
+BP_API const TTypeInfo& EventType<TMouseMoveEvent>();
 
 struct TPropInfo;
 using TOrdGetter = int64_t (*)(const TPersistent&, const TPropInfo&);
@@ -160,7 +161,7 @@ struct TMethodInfo {
   TCodePointer Code;
 };
 
-struct TClassInfo {
+struct BP_API TClassInfo {
   std::string_view Name;
   const TClassInfo* Parent = nullptr;
   std::vector<TPropInfo> Properties{};                 // published by this class, in order
@@ -186,10 +187,10 @@ struct TClassInfo {
 };
 
 // Class registry, by name (letter case ignored). RegisterClassInfo is idempotent.
-void RegisterClassInfo(const TClassInfo& cls);
-const TClassInfo* FindClass(std::string_view name);
+BP_API void RegisterClassInfo(const TClassInfo& cls);
+BP_API const TClassInfo* FindClass(std::string_view name);
 // The registered classes, in the order registered.
-std::vector<const TClassInfo*> RegisteredClasses();
+BP_API std::vector<const TClassInfo*> RegisteredClasses();
 
 // Registers a class while static objects are set up. Defined in the source file that defines
 // the class's own methods, it is linked into every program that uses the class, so such a
@@ -206,7 +207,7 @@ struct TClassRegistration {
     return StaticClassInfo();                          \
   }
 
-bool SameText(std::string_view a, std::string_view b);
+BP_API bool SameText(std::string_view a, std::string_view b);
 
 // ---- Property builders -----------------------------------------------------------------------
 // Access is either a getter / setter method or the field itself, given as member pointers:
@@ -349,11 +350,11 @@ TPropInfo Object(std::string_view name, const TTypeInfo& type, TStoredFunc store
 
 // Properties that carry no behaviour of their own: their values live in the object's property
 // bag, so they are kept and survive a write and a read.
-TPropInfo StoredOrd(std::string_view name, const TTypeInfo& type,
-                    std::optional<int64_t> def = std::nullopt);
-TPropInfo StoredStr(std::string_view name);
-TPropInfo StoredEvent(std::string_view name, const TTypeInfo& eventType);
-TPropInfo StoredComponentRef(std::string_view name, const TTypeInfo& type);
+BP_API TPropInfo StoredOrd(std::string_view name, const TTypeInfo& type,
+                           std::optional<int64_t> def = std::nullopt);
+BP_API TPropInfo StoredStr(std::string_view name);
+BP_API TPropInfo StoredEvent(std::string_view name, const TTypeInfo& eventType);
+BP_API TPropInfo StoredComponentRef(std::string_view name, const TTypeInfo& type);
 }  // namespace props
 
 // ---- Published fields and methods ---------------------------------------------------------------

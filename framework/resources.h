@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "framework/export.h"
+
 namespace bp {
 
 struct TLResource {
@@ -18,7 +20,7 @@ struct TLResource {
   std::string Value;
 };
 
-class TLResourceList {
+class BP_API TLResourceList {
  public:
   // Appends an entry: the name unchanged, the type in upper case, the value the pieces joined in
   // order. No existing entry is looked for; with no pieces nothing is added.
@@ -40,6 +42,6 @@ class TLResourceList {
 
 // The program's list, made on first use so that registrations from static initialisers of any
 // module find it.
-TLResourceList& GlobalResources();
+BP_API TLResourceList& GlobalResources();
 
 }  // namespace bp

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "framework/components.h"
+#include "framework/export.h"
 
 namespace bp {
 
@@ -46,7 +47,7 @@ enum TValueType : uint8_t {
 
 // Raised for any malformed or unreadable description; the message says what and where:
 // "form description: property 'Left' of Form1: integer expected at byte 23".
-class EFormError : public Exception {
+class BP_API EFormError : public Exception {
  public:
   static constexpr size_t kNoByte = static_cast<size_t>(-1);
 
@@ -69,7 +70,7 @@ class EFormError : public Exception {
 // unknown property or class, a value its property refuses, a name taken; in the text, a
 // malformed line), with the next property or object; an error that leaves the rest unreadable
 // ends it. A read still fails, raising the first error, when it found any.
-struct TFormErrors {
+struct BP_API TFormErrors {
   size_t Limit = 20;
   // The errors in the order found. When there were more than Limit, the one past the limit is
   // kept as the last, for its place, and TooMany is set.
@@ -94,23 +95,23 @@ struct TTextMark {
 // component read is in the loading state while the description is read; Loaded is called for
 // each of them afterwards, the root first, in the order read. On an error every component the
 // reader created is freed again, the root leaves the loading state, and EFormError propagates.
-void ReadRootComponent(TComponent& root, std::string_view bytes);
-void ReadRootComponent(TComponent& root, std::string_view bytes, TFormErrors& errors);
+BP_API void ReadRootComponent(TComponent& root, std::string_view bytes);
+BP_API void ReadRootComponent(TComponent& root, std::string_view bytes, TFormErrors& errors);
 
 // Reads a description whose class is looked up in the class registry, creating the component
 // with the given owner (which is also the root binding events, when given).
-TComponent* ReadComponent(std::string_view bytes, TComponent* owner);
-TComponent* ReadComponent(std::string_view bytes, TComponent* owner, TFormErrors& errors);
+BP_API TComponent* ReadComponent(std::string_view bytes, TComponent* owner);
+BP_API TComponent* ReadComponent(std::string_view bytes, TComponent* owner, TFormErrors& errors);
 
 // Writes the root and the children GetChildren reports for it. Ordinal properties equal to their
 // stored default and properties whose stored function says no are left out; strings are written
 // when not empty, events when assigned (as the root's published method name), sub-objects as
 // their written properties under a dotted prefix.
-std::string WriteRootComponent(TComponent& root);
-std::string WriteComponent(TComponent& component, TComponent* root);
+BP_API std::string WriteRootComponent(TComponent& root);
+BP_API std::string WriteComponent(TComponent& component, TComponent* root);
 
 // Conversions between the binary and the text form ("object Form1: TForm1 ... end").
-std::string ObjectBinaryToText(std::string_view bytes);
+BP_API std::string ObjectBinaryToText(std::string_view bytes);
 // An error of the text says its line and column ("at line 4, column 11"). With errors given,
 // nothing is raised: the conversion goes on to the next property or object after a malformed
 // one, and returns the binary form of what it could read, the malformed properties left out
@@ -118,8 +119,8 @@ std::string ObjectBinaryToText(std::string_view bytes);
 // malformed, or the errors were too many). With marks given, they are filled with the place in
 // the text of each object, name, property and value of the binary form, in the order of the
 // bytes.
-std::string ObjectTextToBinary(std::string_view text);
-std::string ObjectTextToBinary(std::string_view text, TFormErrors& errors,
-                               std::vector<TTextMark>* marks = nullptr);
+BP_API std::string ObjectTextToBinary(std::string_view text);
+BP_API std::string ObjectTextToBinary(std::string_view text, TFormErrors& errors,
+                                      std::vector<TTextMark>* marks = nullptr);
 
 }  // namespace bp

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "framework/export.h"
 #include "framework/graphics.h"
 #include "framework/platform.h"
 #include "framework/types.h"
@@ -37,10 +38,10 @@ class TTextRenderer {
 };
 
 // The process's renderer, made on first use.
-TTextRenderer& TextRenderer();
+BP_API TTextRenderer& TextRenderer();
 // Starts the font lookup on a worker thread when it needs fontconfig (whose start-up is the slow
 // part), so that it overlaps with opening the display; TextRenderer() waits for it.
-void PreloadTextRenderer();
+BP_API void PreloadTextRenderer();
 // The file the default face is opened from without asking fontconfig: the one the build found,
 // unless this names another (nullptr: ask fontconfig). For requests not made yet; a test points
 // it at a file that cannot be used.

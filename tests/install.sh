@@ -9,7 +9,8 @@
 # With --shared the build is one of shared libraries made here in <build dir> (or brought up to
 # date there): the libraries alone, no demo, no tools. The programs built against it must load
 # the installed libraries by their sonames, and the backends, static archives linked whole also
-# then, must mix no better than in a static build.
+# then, must mix no better than in a static build. Each library exports its public interface and
+# nothing of its own insides.
 #
 # usage: install.sh [--shared] <build dir> <source dir> <C++ compiler>
 set -u
@@ -118,6 +119,52 @@ if $shared; then
       fail "lib$lib.so.$version does not look beside itself: $(grep -m1 -e RUNPATH -e RPATH "$tmp/dynamic")"
   done
   echo "ok: shared libraries with the soname .so.$soversion, finding one another beside themselves"
+
+  # Each library exports what the public headers mark BP_API and nothing else of its own: per
+  # library a name of its public interface that must be there (code, type information across
+  # libraries) and names that must not (a library's own header, a header's inline code).
+  exported() { # library: its exported names, demangled
+    nm -DC --defined-only "$prefix/lib/lib$1.so.$version" | cut -d' ' -f3-
+  }
+  checks=(
+    'borderpanel_objects|+bp::ReadRootComponent(bp::TComponent&, std::basic_string_view<char, std::char_traits<char> >)'
+    'borderpanel_objects|+typeinfo for bp::Exception'
+    'borderpanel_objects|-bp::stream_format::'
+    'borderpanel_graphics|+bp::TCanvas::TCanvas()'
+    'borderpanel_graphics|-bp::FillPixelRun('
+    'borderpanel_graphics|-bp::fontfiles::'
+    'borderpanel_controls|+bp::TheApplication()'
+    'borderpanel_controls|+typeinfo for bp::TApplication'
+    'borderpanel_controls|-bp::TChildGrid::'
+    'borderpanel_controls|-typeinfo for bp::TAnchorSide'
+    'borderpanel|+bp::TBorderPanel::TBorderPanel(bp::TComponent*)'
+    'borderpanel|-bp::TControl::ClientWidth() const'
+  )
+  for check in "${checks[@]}"; do
+    lib=${check%%|*} name=${check#*|}
+    exported "$lib" >"$tmp/exported" || fail "nm cannot read lib$lib.so.$version"
+    case $name in
+    +*) grep -qxF -- "${name#+}" "$tmp/exported" || fail "lib$lib.so.$version does not export ${name#+}" ;;
+    -*) grep -qF -- "${name#-}" "$tmp/exported" &&
+      fail "lib$lib.so.$version exports a name not in its interface: $(grep -m1 -F -- "${name#-}" "$tmp/exported")" ;;
+    esac
+  done
+  # What a library takes from the others is exported by them; CreateDefaultPlatform alone is
+  # left to the program, whose backend defines it.
+  for lib in "${libraries[@]}"; do
+    nm -D --defined-only "$prefix/lib/lib$lib.so.$version" | cut -d' ' -f3
+  done | sort -u >"$tmp/defined"
+  for lib in "${libraries[@]}"; do
+    nm -D --undefined-only "$prefix/lib/lib$lib.so.$version" | awk '{ print $2 }' |
+      grep '2bp' | sort -u | comm -23 - "$tmp/defined" | c++filt |
+      grep -vxF 'bp::CreateDefaultPlatform()' >"$tmp/missing"
+    [[ -s $tmp/missing ]] && fail "lib$lib.so.$version needs what no library exports: $(head -3 "$tmp/missing")"
+  done
+  counts=''
+  for lib in "${libraries[@]}"; do
+    counts+=" lib$lib $(exported "$lib" | wc -l),"
+  done
+  echo "ok: the libraries export their interface alone, names exported:${counts%,}"
 fi
 
 # A program built against the installed tree loads the installed shared libraries, by their
@@ -136,6 +183,9 @@ uses_installed() { # program
     [[ $resolved -ef $prefix/lib/lib$lib.so.$version ]] ||
       fail "$1 loads lib$lib.so.$soversion from '$resolved', not from $prefix/lib"
   done
+  # The backend linked into the program gives the framework's library its CreateDefaultPlatform.
+  nm -DC --defined-only "$1" | grep -qF ' bp::CreateDefaultPlatform()' ||
+    fail "$1 does not export CreateDefaultPlatform to the libraries"
 }
 
 if ! $shared; then

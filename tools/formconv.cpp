@@ -98,7 +98,7 @@ int Convert(bool toBinary, const std::string& in, const std::string& out) {
     } catch (const EFormError& e) {
       std::string_view message = e.what();
       if (message.starts_with(kPrefix)) message.remove_prefix(kPrefix.size());
-      return Report(in, {{{0, 0, std::string(message)}}});
+      return Report(in, {{{0, 0, std::string(message)}}, false, {}});
     }
   }
   try {

@@ -133,7 +133,7 @@ std::unique_ptr<TPlatformWindow> THeadlessPlatform::OpenWindow(IWindowEvents& ev
 }
 
 void THeadlessPlatform::Post(THeadlessWindow& w, std::function<void(IWindowEvents*)> deliver) {
-  FQueue.push_back({&w, std::move(deliver)});
+  FQueue.push_back({&w, std::move(deliver), std::nullopt});
 }
 
 bool THeadlessPlatform::ProcessEvents(bool wait) {
@@ -260,7 +260,7 @@ void THeadlessPlatform::Close(THeadlessWindow& w) {
 }
 
 void THeadlessPlatform::Call(std::function<void()> step) {
-  FQueue.push_back({nullptr, [s = std::move(step)](IWindowEvents*) { s(); }});
+  FQueue.push_back({nullptr, [s = std::move(step)](IWindowEvents*) { s(); }, std::nullopt});
 }
 
 std::unique_ptr<TPlatform> CreateDefaultPlatform() {
