@@ -93,4 +93,11 @@ if(CMAKE_CROSSCOMPILING)
                    ${CMAKE_OBJDUMP} $<TARGET_FILE:windows_syscolors>)
   # 77: a tool the check needs is missing; CTest reports the test as skipped, not passed.
   set_tests_properties(windows_check PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600)
+  # The backend's windows resized, limited, maximised and framed, against a form of the test's own.
+  add_executable(windows_resize tests/windows_resize.cpp)
+  target_link_libraries(windows_resize PRIVATE platform_win32)
+  target_link_options(windows_resize PRIVATE -static)
+  add_test(NAME windows_resize COMMAND bash ${PROJECT_SOURCE_DIR}/tests/windows_resize.sh
+                                       $<TARGET_FILE:windows_resize>)
+  set_tests_properties(windows_resize PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600)
 endif()

@@ -554,11 +554,14 @@ void TWin32Window::SetIcon(std::span<const TIconImage> images) {
   FSmallIcon = small;
 }
 
+// A window asked to come up maximised or minimised is shown first and then changed, as a shown
+// one is: Wine maps a hidden window maximised by ShowWindow at its normal size, and leaves it
+// there marked maximised.
 void TWin32Window::Show() {
-  ShowWindow(FWindow, FShow == TWindowShow::Minimized   ? SW_SHOWMINIMIZED
-                      : FShow == TWindowShow::Maximized ? SW_SHOWMAXIMIZED
-                                                        : SW_SHOWNORMAL);
+  const bool shown = IsWindowVisible(FWindow) != FALSE;
+  ShowWindow(FWindow, SW_SHOWNORMAL);
   FVisible = true;
+  if (!shown && FShow != TWindowShow::Normal) SetShowState(FShow);
 }
 
 void TWin32Window::Hide() {
