@@ -41,6 +41,7 @@ set(BP_FRAMEWORK_CONTROLS_FILES
     framework/control_parts.h framework/control_parts.cpp
     framework/control_props.h framework/control_props.cpp
     framework/controls.h framework/controls.cpp
+    framework/layout.h framework/layout.cpp
     framework/panels.h framework/panels.cpp
     framework/buttons.h framework/buttons.cpp
     framework/form_host.h

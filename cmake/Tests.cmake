@@ -37,6 +37,7 @@ bp_unit_test(test_panels framework_controls platform_headless)
 bp_unit_test(test_buttons framework_controls platform_headless)
 bp_unit_test(test_pointer framework_controls platform_headless)
 bp_unit_test(test_forms framework_controls platform_headless)
+bp_unit_test(test_form_window framework_controls platform_headless)
 # The border panel.
 bp_unit_test(test_child_grid borderpanel platform_headless)
 bp_unit_test(test_borderpanel_input borderpanel platform_headless)

@@ -35,16 +35,24 @@ const TClassInfo& TControlBorderSpacing::StaticClassInfo() {
 
 const TClassInfo& TSizeConstraints::StaticClassInfo() {
   static const TClassInfo info = [] {
+    using C = TSizeConstraints;
     TClassInfo c{.Name = "TSizeConstraints", .Parent = &TPersistent::StaticClassInfo()};
     c.Properties = {
-        props::StoredOrd("MaxHeight", IntegerType(), 0),
-        props::StoredOrd("MaxWidth", IntegerType(), 0),
-        props::StoredOrd("MinHeight", IntegerType(), 0),
-        props::StoredOrd("MinWidth", IntegerType(), 0),
+        props::Ord<&C::MaxHeight, &C::SetMaxHeight>("MaxHeight", IntegerType(), 0),
+        props::Ord<&C::MaxWidth, &C::SetMaxWidth>("MaxWidth", IntegerType(), 0),
+        props::Ord<&C::MinHeight, &C::SetMinHeight>("MinHeight", IntegerType(), 0),
+        props::Ord<&C::MinWidth, &C::SetMinWidth>("MinWidth", IntegerType(), 0),
     };
     return c;
   }();
   return info;
+}
+
+void TSizeConstraints::Change(int& field, int v) {
+  v = std::max(v, 0);
+  if (v == field) return;
+  field = v;
+  if (OnChange) OnChange(this);
 }
 
 const TClassInfo& TAnchorSide::StaticClassInfo() {

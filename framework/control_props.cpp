@@ -119,10 +119,11 @@ TPropInfo TabStop(bool def) {
                                                                      def ? 1 : 0);
 }
 TPropInfo Align() {
-  return props::StoredOrd("Align", AlignType(), alNone);
+  return props::Ord<&TControl::Align, &TControl::SetAlign>("Align", AlignType(), alNone);
 }
 TPropInfo Anchors() {
-  return props::StoredOrd("Anchors", AnchorsType(), akLeft | akTop);
+  return props::Ord<&TControl::Anchors, &TControl::SetAnchors>("Anchors", AnchorsType(),
+                                                               akLeft | akTop);
 }
 TPropInfo AutoSize() {
   return props::StoredOrd("AutoSize", BooleanType(), 0);
@@ -132,7 +133,9 @@ TPropInfo BorderSpacing() {
                                                  ObjectType<TControlBorderSpacing>());
 }
 TPropInfo Constraints() {
-  return props::Object<&TControl::Constraints>("Constraints", ObjectType<TSizeConstraints>());
+  using ConstraintsGetter = const TSizeConstraints& (TControl::*)() const;
+  return props::Object<static_cast<ConstraintsGetter>(&TControl::Constraints)>(
+      "Constraints", ObjectType<TSizeConstraints>());
 }
 TPropInfo ChildSizing() {
   return props::Object<&TWinControl::ChildSizing>("ChildSizing", ObjectType<TControlChildSizing>());

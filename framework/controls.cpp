@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 #include "framework/control_props.h"
+#include "framework/layout.h"
 #include "framework/platform.h"
 
 namespace {
@@ -73,6 +75,8 @@ const TClassInfo& TControl::StaticClassInfo() {
 TControl::TControl(TComponent* owner) : TComponent(owner) {
   FFont.SetOwner(this);
   FFont.OnChange = TNotifyEvent::Bind<&TControl::FontChanged>(this);
+  FConstraints.SetOwner(this);
+  FConstraints.OnChange = TNotifyEvent::Bind<&TControl::ConstraintsChange>(this);
 }
 
 TControl::~TControl() {
@@ -124,10 +128,14 @@ void TControl::SetParent(TWinControl* parent) {
   if (FParent) {
     InvalidateArea();
     if (IControlHost* host = Host()) host->ControlRemoved(*this);
-    FParent->RemoveControl(this);
+    TWinControl* old = FParent;
+    old->RemoveControl(this);
+    if (FAlign != alNone && !old->IsDestroying()) old->Realign();
   }
   if (parent) {
     parent->InsertControl(this);
+    KeepAnchorBase();
+    if (FAlign != alNone) parent->Realign();
     // Children that follow this control follow what it takes on here.
     if (FParentColor) {
       FColor = parent->Color();
@@ -163,9 +171,17 @@ TRect TControl::FormRect() const {
 }
 
 void TControl::SetBounds(int left, int top, int width, int height) {
+  const bool placing = std::exchange(FPlacing, false);
   width = std::max(width, 0);
   height = std::max(height, 0);
-  if (left == FLeft && top == FTop && width == FWidth && height == FHeight) return;
+  if (KeepsConstraints()) {
+    width = FConstraints.ConstrainWidth(width);
+    height = FConstraints.ConstrainHeight(height);
+  }
+  if (left == FLeft && top == FTop && width == FWidth && height == FHeight) {
+    if (!placing) KeepAnchorBase();
+    return;
+  }
   InvalidateArea();
   const TRect before = BoundsRect();
   FLeft = left;
@@ -173,10 +189,49 @@ void TControl::SetBounds(int left, int top, int width, int height) {
   FWidth = width;
   FHeight = height;
   ++gLayoutGeneration;
+  if (!placing) KeepAnchorBase();
   if (FParent) FParent->ChildBoundsChanged(this, before);
   InvalidateArea();
+  const bool resized = before.Width() != width || before.Height() != height;
+  if (resized)
+    if (TWinControl* self = AsWinControl()) self->Realign();
   BoundsChanged();
-  if (OnResize) OnResize(this);
+  // A move alone is no resize.
+  if (OnResize && resized) OnResize(this);
+  // Aligned, the control is placed by its parent, which gives it what its neighbours leave.
+  if (!placing && FAlign != alNone && FParent) FParent->Realign();
+}
+
+void TControl::Place(const TRect& r) {
+  FPlacing = true;
+  SetBounds(r.Left, r.Top, r.Width(), r.Height());
+  FPlacing = false;
+}
+
+void TControl::KeepAnchorBase() {
+  FAnchorBase = BoundsRect();
+  FAnchorParent = FParent ? TSize{FParent->ClientWidth(), FParent->ClientHeight()} : TSize{};
+}
+
+void TControl::SetAlign(TAlign value) {
+  if (value > alCustom) value = alNone;
+  if (value == FAlign) return;
+  FAlign = value;
+  KeepAnchorBase();
+  if (FParent) FParent->Realign();
+}
+
+void TControl::SetAnchors(uint32_t value) {
+  FAnchors = value & (akLeft | akTop | akRight | akBottom);
+  KeepAnchorBase();
+}
+
+void TControl::ConstraintsChange(TObject*) {
+  ConstraintsChanged();
+}
+
+void TControl::ConstraintsChanged() {
+  SetBounds(FLeft, FTop, FWidth, FHeight);
 }
 
 void TControl::SetCaption(std::string_view value) {
@@ -251,6 +306,7 @@ void TControl::SetVisible(bool value) {
   ++gLayoutGeneration;
   VisibleOrEnabledChanged();
   InvalidateArea();
+  if (FAlign != alNone && FParent) FParent->Realign();
 }
 
 void TControl::SetEnabled(bool value) {
@@ -466,6 +522,7 @@ void TWinControl::RemoveControl(TControl* c) {
   if (it != FControls.rend()) {
     FControls.erase(std::next(it).base());
     ++gLayoutGeneration;
+    ++FRemovals;
     if (c->AsWinControl()) --FWinControlCount;
     // A container being destroyed is not searched any more: the grid goes at once.
     if (IsDestroying() || FControls.empty())
@@ -530,7 +587,65 @@ void TWinControl::SetBorderWidth(int value) {
   value = std::max(value, 0);
   if (value == FBorderWidth) return;
   FBorderWidth = value;
+  Realign();
   Invalidate();
+}
+
+void TWinControl::Realign() {
+  if (IsDestroying()) return;
+  if (FAligning) {
+    FAlignAgain = true;
+    return;
+  }
+  FAligning = true;
+  struct TEnd {
+    std::weak_ptr<void> Alive;
+    bool& Aligning;
+    ~TEnd() {
+      if (!Alive.expired()) Aligning = false;
+    }
+  } end{AliveToken(), FAligning};
+  std::vector<TLayoutItem> items;
+  std::vector<TControl*> placed;
+  for (int pass = 0; pass < kMaxLayoutPasses; ++pass) {
+    FAlignAgain = false;
+    items.clear();
+    placed.clear();
+    for (TControl* c : FControls) {
+      // Those put where their anchors keep them already need nothing.
+      if (c->FAlign == alCustom || (c->FAlign != alNone && !c->FVisible) ||
+          (c->FAlign == alNone && c->FAnchors == (akLeft | akTop) &&
+           c->BoundsRect() == c->FAnchorBase))
+        continue;
+      const TSizeConstraints& k = c->FConstraints;
+      items.push_back({c->FAlign,
+                       c->FAnchors,
+                       c->BoundsRect(),
+                       c->FAnchorBase,
+                       c->FAnchorParent,
+                       k.MinWidth(),
+                       k.MinHeight(),
+                       k.MaxWidth(),
+                       k.MaxHeight(),
+                       {}});
+      placed.push_back(c);
+    }
+    if (items.empty()) return;
+    ArrangeControls(AdjustClientRect(), {ClientWidth(), ClientHeight()}, items);
+    const std::weak_ptr<void> alive = end.Alive;
+    const uint64_t removals = FRemovals;
+    for (size_t i = 0; i < items.size(); ++i) {
+      if (items[i].Result == placed[i]->BoundsRect()) continue;
+      placed[i]->Place(items[i].Result);
+      if (alive.expired()) return;
+      // A handler took a child out: what is left is laid out again from the start.
+      if (FRemovals != removals) {
+        FAlignAgain = true;
+        break;
+      }
+    }
+    if (!FAlignAgain) return;
+  }
 }
 
 TRect TWinControl::AdjustClientRect() const {

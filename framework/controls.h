@@ -82,7 +82,8 @@ class TControl : public TComponent {
   void SetTop(int v) { SetBounds(FLeft, v, FWidth, FHeight); }
   void SetWidth(int v) { SetBounds(FLeft, FTop, v, FHeight); }
   void SetHeight(int v) { SetBounds(FLeft, FTop, FWidth, v); }
-  // Negative sizes are limited to 0.
+  // Negative sizes are limited to 0, and sizes are held to the constraints. Set from outside the
+  // layout, the bounds are where the control was put: its anchors are measured from them.
   virtual void SetBounds(int left, int top, int width, int height);
   TRect BoundsRect() const { return TRect::FromBounds(FLeft, FTop, FWidth, FHeight); }
   TRect ClientRect() const { return {0, 0, ClientWidth(), ClientHeight()}; }
@@ -96,6 +97,14 @@ class TControl : public TComponent {
   // state, a control placed or taken out, of any control anywhere.
   static uint64_t LayoutGeneration() { return gLayoutGeneration; }
   TRect FormRect() const;  // FormRect clipped by every parent on the way up
+
+  // Layout (layout.h): a child aligned to a side or the client area of its parent, or placed by
+  // its anchors. A change lays the parent's children out again.
+  TAlign Align() const { return FAlign; }
+  void SetAlign(TAlign value);
+  // A set of TAnchorKind.
+  uint32_t Anchors() const { return FAnchors; }
+  void SetAnchors(uint32_t value);
 
   TWinControl* Parent() const { return FParent; }
   // Appends the control after the parent's existing controls; a control that follows its
@@ -177,7 +186,9 @@ class TControl : public TComponent {
 
   // Kept for form descriptions; no behaviour of their own.
   const TControlBorderSpacing& BorderSpacing() const { return FBorderSpacing; }
+  // The limits of the control's size; a change takes effect at once.
   const TSizeConstraints& Constraints() const { return FConstraints; }
+  TSizeConstraints& Constraints() { return FConstraints; }
 
  protected:
   void BeforeDestruction() override;
@@ -185,6 +196,10 @@ class TControl : public TComponent {
   virtual IControlHost* OwnHost() const { return nullptr; }
   virtual void TextChanged() { Invalidate(); }
   virtual void BoundsChanged() {}
+  // Whether SetBounds holds the size to the constraints: a form taking the size its window was
+  // given does not.
+  virtual bool KeepsConstraints() const { return true; }
+  virtual void ConstraintsChanged();
   virtual void ParentColorChanged();
   virtual void ParentFontChanged();
   virtual void VisibleOrEnabledChanged();
@@ -212,7 +227,12 @@ class TControl : public TComponent {
  private:
   friend class TWinControl;
   void FontChanged(TObject* sender);
+  void ConstraintsChange(TObject* sender);
   void InvalidateArea();
+  // Where the layout puts the control: the bounds, without making them where it was put.
+  void Place(const TRect& r);
+  // The bounds the anchors are measured from become the present ones.
+  void KeepAnchorBase();
 
   static inline uint64_t gLayoutGeneration = 0;
 
@@ -232,6 +252,11 @@ class TControl : public TComponent {
   bool FVisible = true;
   bool FEnabled = true;
   bool FMouseEntered = false;
+  bool FPlacing = false;  // the layout is setting the bounds
+  TAlign FAlign = alNone;
+  uint32_t FAnchors = akLeft | akTop;
+  TRect FAnchorBase;
+  TSize FAnchorParent;
   TControlBorderSpacing FBorderSpacing;
   TSizeConstraints FConstraints;
   TAnchorSide FAnchorSides[4];
@@ -258,6 +283,11 @@ class TWinControl : public TControl {
   void SetBorderWidth(int value);
   // The area children are aligned in.
   virtual TRect AdjustClientRect() const;
+  // Lays the children out (layout.h): done when the control's size or the area for its children
+  // changes, and when an aligned child is placed, taken out, shown, hidden, moved or resized.
+  // Asked again while it runs (by a child's OnResize), it runs again afterwards, at most
+  // kMaxLayoutPasses times in all.
+  void Realign();
 
   int TabOrder() const { return FTabOrder; }
   void SetTabOrder(int v) { FTabOrder = v; }
@@ -322,6 +352,9 @@ class TWinControl : public TControl {
   uint64_t FNextZ = 0;
   int FWinControlCount = 0;  // windowed controls among FControls: the next tab order
   int FBorderWidth = 0;
+  bool FAligning = false;
+  bool FAlignAgain = false;
+  uint64_t FRemovals = 0;  // controls taken out, ever
   int FTabOrder = -1;
   bool FTabStop = false;
   TControlChildSizing FChildSizing;

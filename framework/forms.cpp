@@ -18,6 +18,27 @@ constexpr int kMaxClickCount = 4;
 constexpr int kDefaultWidth = 320;
 constexpr int kDefaultHeight = 240;
 
+const TTypeInfo& WindowStateType() {
+  static constexpr std::array<std::string_view, 3> names{"wsNormal", "wsMinimized", "wsMaximized"};
+  static const TTypeInfo t{"TWindowState", TTypeKind::tkEnumeration, 0, names.size() - 1, names};
+  return t;
+}
+
+const TTypeInfo& FormBorderStyleType() {
+  static constexpr std::array<std::string_view, 6> names{
+      "bsNone", "bsSingle", "bsSizeable", "bsDialog", "bsToolWindow", "bsSizeToolWin"};
+  static const TTypeInfo t{"TFormBorderStyle", TTypeKind::tkEnumeration, 0, names.size() - 1,
+                           names};
+  return t;
+}
+
+const TTypeInfo& BorderIconsType() {
+  static constexpr std::array<std::string_view, 4> names{"biSystemMenu", "biMinimize", "biMaximize",
+                                                         "biHelp"};
+  static const TTypeInfo t{"TBorderIcons", TTypeKind::tkSet, 0, 15, names};
+  return t;
+}
+
 const TTypeInfo& PositionType() {
   static constexpr std::array<std::string_view, 8> names{
       "poDesigned",     "poDefault",       "poDefaultPosOnly", "poDefaultSizeOnly",
@@ -42,6 +63,10 @@ const TClassInfo& TForm::StaticClassInfo() {
         cp::Align(),
         cp::Anchors(),
         cp::AutoSize(),
+        props::Ord<&TCustomForm::BorderIcons, &TCustomForm::SetBorderIcons>(
+            "BorderIcons", BorderIconsType(), kDefaultBorderIcons),
+        props::Ord<&TCustomForm::BorderStyle, &TCustomForm::SetBorderStyle>(
+            "BorderStyle", FormBorderStyleType(), bsSizeable),
         cp::BorderWidth(),
         cp::Caption(),
         cp::ChildSizing(),
@@ -72,6 +97,8 @@ const TClassInfo& TForm::StaticClassInfo() {
         props::StoredOrd("ShowHint", BooleanType(), 0),
         props::StoredStr("LCLVersion"),
         props::StoredOrd("Visible", BooleanType(), 0),
+        props::Ord<&TCustomForm::WindowState, &TCustomForm::SetWindowState>(
+            "WindowState", WindowStateType(), wsNormal),
     };
     return c;
   }();
@@ -126,9 +153,53 @@ void TCustomForm::InitializeForm() {
   }
 }
 
+TWindowStyle FormWindowStyle(TFormBorderStyle border, uint32_t icons,
+                             const TSizeConstraints& constraints) {
+  TWindowStyle s;
+  s.Frame = border <= bsSizeToolWin ? static_cast<TWindowFrame>(border) : TWindowFrame::Sizeable;
+  const bool plain = border == bsSingle || border == bsSizeable;
+  s.SystemMenu = border != bsNone && (icons & biSystemMenu) != 0;
+  s.Minimize = plain && s.SystemMenu && (icons & biMinimize) != 0;
+  s.Maximize = plain && s.SystemMenu && (icons & biMaximize) != 0;
+  s.MinClient = {constraints.MinWidth(), constraints.MinHeight()};
+  s.MaxClient = {
+      constraints.MaxWidth() > 0 ? std::max(constraints.MaxWidth(), s.MinClient.Width) : 0,
+      constraints.MaxHeight() > 0 ? std::max(constraints.MaxHeight(), s.MinClient.Height) : 0};
+  return s;
+}
+
+void TCustomForm::SetBorderStyle(TFormBorderStyle v) {
+  if (v > bsSizeToolWin) v = bsSizeable;
+  if (v == FBorderStyle) return;
+  FBorderStyle = v;
+  TellStyle();
+}
+
+void TCustomForm::SetBorderIcons(uint32_t v) {
+  v &= biSystemMenu | biMinimize | biMaximize | biHelp;
+  if (v == FBorderIcons) return;
+  FBorderIcons = v;
+  TellStyle();
+}
+
+void TCustomForm::ConstraintsChanged() {
+  TWinControl::ConstraintsChanged();
+  TellStyle();
+}
+
+void TCustomForm::TellStyle() {
+  if (!FWindow) return;
+  const TWindowStyle style = WindowStyle();
+  if (style == FToldStyle) return;
+  FToldStyle = style;
+  FWindow->SetStyle(style);
+}
+
 void TCustomForm::HandleNeeded() {
   if (FWindow) return;
   FWindow = FormHost().Platform().CreateWindow(*this, BoundsRect());
+  FToldStyle = WindowStyle();
+  FWindow->SetStyle(FToldStyle);
   FWindow->SetTitle(Caption());
   if (const std::vector<TIconImage>& icon = FormHost().WindowIcon(); !icon.empty())
     FWindow->SetIcon(icon);
@@ -137,8 +208,8 @@ void TCustomForm::HandleNeeded() {
 
 void TCustomForm::Show() {
   HandleNeeded();
-  // The events fired on the way (OnResize of the centring, OnShow) report what they raise; the
-  // form comes up all the same.
+  // The events fired on the way (OnResize of a constrained size, OnShow) report what they raise;
+  // the form comes up all the same.
   if (FPosition == poScreenCenter || FPosition == poDesktopCenter ||
       (FPosition == poMainFormCenter && FormHost().MainForm() == this)) {
     // A form larger than the screen keeps its top-left, and so its title bar, on screen.
@@ -153,6 +224,9 @@ void TCustomForm::Show() {
     }
   }
   if (!FActiveControl) SelectNext(true);
+  // A window first shown minimised or maximised is asked so before it is mapped.
+  if (!FWindow->Visible() && FWindowState != wsNormal)
+    FWindow->SetShowState(static_cast<TWindowShow>(FWindowState));
   // Mapped first, so that the first paint is the one that shows.
   FWindow->Show();
   FDamage = ClientRect();
@@ -164,6 +238,13 @@ void TCustomForm::Show() {
       FormHost().HandleException(this);
     }
   }
+}
+
+void TCustomForm::SetWindowState(TWindowState v) {
+  if (v > wsMaximized) v = wsNormal;
+  if (v == FWindowState) return;
+  FWindowState = v;
+  if (FWindow && FWindow->Visible()) FWindow->SetShowState(static_cast<TWindowShow>(v));
 }
 
 void TCustomForm::Hide() {
@@ -186,8 +267,12 @@ void TCustomForm::SetParent(TWinControl* parent) {
 }
 
 void TCustomForm::BoundsChanged() {
-  // The form's own area is its whole client area: a resize damages everything.
-  FDamage = ClientRect();
+  // A size the program sets makes the surface again, holding nothing yet: everything is damaged.
+  // One the window system gave keeps what the two sizes share.
+  if (FFollowingWindow)
+    FDamage = FDamage.Intersect(ClientRect());
+  else
+    FDamage = ClientRect();
 }
 
 void TCustomForm::TextChanged() {
@@ -472,10 +557,47 @@ void TCustomForm::FocusEvent(bool gained) {
   (void)gained;
 }
 
-// Where the window system has put the window; the form does not follow it yet.
-void TCustomForm::BoundsEvent(const TRect&) {}
+// The window system has moved or resized the window already: the form takes the bounds it was
+// given without asking the window for them again, and paints only what the surface did not hold
+// (the rest of it is kept by the backend), plus what its controls' layout moved.
+void TCustomForm::BoundsEvent(const TRect& client) {
+  const TRect before = BoundsRect();
+  if (client == before) return;
+  {
+    FFollowingWindow = true;
+    struct TEnd {
+      bool& Flag;
+      ~TEnd() { Flag = false; }
+    } end{FFollowingWindow};
+    try {
+      TWinControl::SetBounds(client.Left, client.Top, client.Width(), client.Height());
+    } catch (...) {
+      FormHost().HandleException(this);
+    }
+  }
+  // The strips that became visible: to the right of the old width, the whole new height; below
+  // the old height, as far as the old width.
+  const TRect now = ClientRect();
+  const TRect strips[2] = {
+      TRect{before.Width(), 0, now.Right, now.Bottom}.Intersect(now),
+      TRect{0, before.Height(), std::min(before.Width(), now.Right), now.Bottom}.Intersect(now)};
+  for (const TRect& strip : strips) {
+    if (strip.IsEmpty() || !CanPaint()) continue;
+    FDamage = DamageBeyond(FDamage, strip);
+    try {
+      PaintTree(strip);
+    } catch (...) {
+      FDamage = FDamage.Union(strip);
+      FormHost().HandleException(this);
+      continue;
+    }
+    Present(strip);
+  }
+}
 
-void TCustomForm::ShowStateEvent(TWindowShow) {}
+void TCustomForm::ShowStateEvent(TWindowShow state) {
+  FWindowState = static_cast<TWindowState>(state);
+}
 
 void TCustomForm::CloseRequest() {
   try {

@@ -25,6 +25,30 @@ enum TPosition : uint8_t {
   poOwnerFormCenter,
 };
 
+// What the window system does with the form's window: its state, as the program asked for it or
+// the window system reported it (values as TWindowShow's).
+enum TWindowState : uint8_t { wsNormal, wsMinimized, wsMaximized };
+
+// The frame of a form's window (TWindowFrame's, in the same order).
+enum TFormBorderStyle : uint8_t {
+  bsNone,
+  bsSingle,
+  bsSizeable,
+  bsDialog,
+  bsToolWindow,
+  bsSizeToolWin,
+};
+// The buttons of its caption, a set. biHelp is kept for descriptions; no window shows it.
+enum TBorderIcon : uint32_t { biSystemMenu = 1, biMinimize = 2, biMaximize = 4, biHelp = 8 };
+inline constexpr uint32_t kDefaultBorderIcons = biSystemMenu | biMinimize | biMaximize;
+
+// What a form with these properties asks of its window. A frame without a caption has no
+// buttons; the minimise and maximise buttons need the system menu, and only a plain frame, fixed
+// or sizeable, has them (a dialog's and a tool window's caption do not). The limits are the
+// constraints', a maximum below the minimum raised to it.
+TWindowStyle FormWindowStyle(TFormBorderStyle border, uint32_t icons,
+                             const TSizeConstraints& constraints);
+
 class TCustomForm : public TWinControl, public IControlHost, private IWindowEvents {
   DECLARE_CLASS_INFO()
  public:
@@ -44,6 +68,20 @@ class TCustomForm : public TWinControl, public IControlHost, private IWindowEven
   void Hide();
   // Asks the form to close: it hides, and closing the main form ends the application.
   void Close();
+
+  // Minimised, maximised or normal: a change asks the window system, which answers with the
+  // state it gave (a ShowStateEvent) and, for a new size, the new bounds.
+  TWindowState WindowState() const { return FWindowState; }
+  void SetWindowState(TWindowState v);
+
+  TFormBorderStyle BorderStyle() const { return FBorderStyle; }
+  void SetBorderStyle(TFormBorderStyle v);
+  uint32_t BorderIcons() const { return FBorderIcons; }
+  void SetBorderIcons(uint32_t v);
+  // What the window is told (before it is first shown, and whenever it changes).
+  TWindowStyle WindowStyle() const {
+    return FormWindowStyle(FBorderStyle, FBorderIcons, Constraints());
+  }
 
   TPosition Position() const { return FPosition; }
   void SetPosition(TPosition v) { FPosition = v; }
@@ -93,6 +131,8 @@ class TCustomForm : public TWinControl, public IControlHost, private IWindowEven
   void PaintWindow(const TRect& clip) override;
   void TextChanged() override;
   void BoundsChanged() override;
+  bool KeepsConstraints() const override { return !FFollowingWindow; }
+  void ConstraintsChanged() override;
 
  private:
   void PointerEvent(const TPointerEvent& e) override;
@@ -107,9 +147,15 @@ class TCustomForm : public TWinControl, public IControlHost, private IWindowEven
   TControl* TrackPointer();
   uint32_t PressMessage(const TPointerEvent& e, const TControl& target);
   void Present(const TRect& r);
+  void TellStyle();
 
   std::unique_ptr<TPlatformWindow> FWindow;
   TPosition FPosition = poDesigned;
+  TWindowState FWindowState = wsNormal;
+  TFormBorderStyle FBorderStyle = bsSizeable;
+  uint32_t FBorderIcons = kDefaultBorderIcons;
+  TWindowStyle FToldStyle;        // what the window was told last
+  bool FFollowingWindow = false;  // taking bounds the window system reported
   TRect FDamage;
   TControl* FCaptureControl = nullptr;
   TControl* FMouseControl = nullptr;

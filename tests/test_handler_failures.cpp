@@ -380,10 +380,13 @@ INSTANTIATE_TEST_SUITE_P(
                       own.OnShow = TNotifyEvent::Bind<&TRaiser::Notify<kOnShow>>(&r);
                     });
                   }},
+        // The window system resizing the window as it comes up.
         TFormCase{"OnResizeWhileShown", kOnResize, nullptr,
                   [](TForm1&, TRaiser& r) {
                     ShowRaising([&](TForm1& own) {
                       own.OnResize = TNotifyEvent::Bind<&TRaiser::Notify<kOnResize>>(&r);
+                      own.HandleNeeded();
+                      Headless().ResizeWindow(WindowOf(own), 400, 260);
                     });
                   }},
         // The loop paints damage; a paint that raises must not lose it.

@@ -9,7 +9,9 @@ namespace {
 THeadlessPlatform* gCurrent = nullptr;  // the platform whose windows are alive
 }
 
-THeadlessWindow::THeadlessWindow(IWindowEvents& events, const TRect& client) : FEvents(events) {
+THeadlessWindow::THeadlessWindow(IWindowEvents& events, const TRect& client,
+                                 THeadlessPlatform* platform)
+    : FEvents(events), FPlatform(platform) {
   SetBounds(client);
 }
 
@@ -21,21 +23,62 @@ THeadlessWindow::~THeadlessWindow() {
 }
 
 void THeadlessWindow::SetBounds(const TRect& requested) {
-  const TRect client = LimitWindowArea(requested);
+  Place(LimitWindowArea(requested));
+}
+
+void THeadlessWindow::Place(const TRect& client) {
+  Regrow(client);
+  if (FShowState == TWindowShow::Normal) FNormalBounds = FBounds;
+}
+
+void THeadlessWindow::Regrow(const TRect& client) {
   const bool resized =
       client.Width() != FBounds.Width() || client.Height() != FBounds.Height() || FPixels.empty();
   FBounds = client;
   if (!resized) return;
   const int w = client.Width();
   const int h = client.Height();
+  std::vector<uint32_t> pixels;
   try {
-    FPixels.assign(static_cast<size_t>(w) * static_cast<size_t>(h) + 1, 0);
+    pixels.assign(static_cast<size_t>(w) * static_cast<size_t>(h) + 1, 0);
   } catch (const std::bad_alloc&) {
     FPixels.clear();
     FSurface = {};
     throw EPlatformError(SurfaceAllocationError(w, h));
   }
+  const int keptWidth = std::min(w, FSurface.Width);
+  for (int y = 0; y < std::min(h, FSurface.Height); ++y)
+    std::copy_n(FSurface.Row(y), keptWidth, pixels.data() + static_cast<size_t>(y) * w);
+  FPixels = std::move(pixels);
   FSurface = {FPixels.data(), w, h, w};
+  ++FSurfaceCount;
+}
+
+void THeadlessWindow::SetStyle(const TWindowStyle& style) {
+  FStyle = style;
+  ++FStyleCount;
+}
+
+void THeadlessWindow::SetShowState(TWindowShow state) {
+  if (FPlatform)
+    FPlatform->ChangeShowState(*this, state);
+  else
+    FShowState = state;
+}
+
+TRect THeadlessWindow::AllowedBounds(const TRect& requested) const {
+  const bool sizeable =
+      FStyle.Frame == TWindowFrame::Sizeable || FStyle.Frame == TWindowFrame::SizeableTool;
+  if (!sizeable)
+    return TRect::FromBounds(requested.Left, requested.Top, FBounds.Width(), FBounds.Height());
+  auto side = [](int v, int least, int most) {
+    if (most > 0) v = std::min(v, most);
+    return std::max(v, least);
+  };
+  return LimitWindowArea(TRect::FromBounds(
+      requested.Left, requested.Top,
+      side(requested.Width(), FStyle.MinClient.Width, FStyle.MaxClient.Width),
+      side(requested.Height(), FStyle.MinClient.Height, FStyle.MaxClient.Height)));
 }
 
 void THeadlessWindow::SetIcon(std::span<const TIconImage> images) {
@@ -59,7 +102,7 @@ THeadlessPlatform::~THeadlessPlatform() {
 std::unique_ptr<TPlatformWindow> THeadlessPlatform::CreateWindow(IWindowEvents& events,
                                                                  const TRect& client) {
   gCurrent = this;
-  auto w = std::make_unique<THeadlessWindow>(events, client);
+  auto w = std::make_unique<THeadlessWindow>(events, client, this);
   FWindows.push_back(w.get());
   return w;
 }
@@ -72,11 +115,27 @@ bool THeadlessPlatform::ProcessEvents(bool wait) {
   if (FQueue.empty()) return !wait;
   // One batch: what was queued before the call. Events queued while it runs wait for the next
   // call, as they would wait for the next read from a display connection.
-  for (size_t n = FQueue.size(); n > 0 && !FQueue.empty(); --n) {
+  const size_t batch = FQueue.size();
+  // Of the moves and resizes of a window in the batch, the last stands for them all.
+  std::vector<std::pair<const THeadlessWindow*, size_t>> lastConfigure;
+  for (size_t i = 0; i < batch; ++i) {
+    if (!FQueue[i].Configure) continue;
+    auto it = std::find_if(lastConfigure.begin(), lastConfigure.end(),
+                           [&](const auto& e) { return e.first == FQueue[i].Window; });
+    if (it == lastConfigure.end())
+      lastConfigure.emplace_back(FQueue[i].Window, i);
+    else
+      it->second = i;
+  }
+  for (size_t i = 0; i < batch && !FQueue.empty(); ++i) {
     TQueued q = std::move(FQueue.front());
     FQueue.pop_front();
     // A window closed by an earlier event no longer receives anything.
     if (q.Window && std::find(FWindows.begin(), FWindows.end(), q.Window) == FWindows.end())
+      continue;
+    if (q.Configure &&
+        std::find(lastConfigure.begin(), lastConfigure.end(),
+                  std::pair<const THeadlessWindow*, size_t>{q.Window, i}) == lastConfigure.end())
       continue;
     q.Deliver(q.Window ? &q.Window->Events() : nullptr);
   }
@@ -117,6 +176,58 @@ void THeadlessPlatform::Key(THeadlessWindow& w, uint16_t key, bool down, TShiftS
 
 void THeadlessPlatform::Expose(THeadlessWindow& w, const TRect& r) {
   Post(w, [r](IWindowEvents* ev) { ev->ExposeEvent(r); });
+}
+
+void THeadlessPlatform::Configure(THeadlessWindow& w, const TRect& client) {
+  THeadlessWindow* window = &w;
+  FQueue.push_back({window,
+                    [window, client](IWindowEvents* ev) {
+                      window->Place(window->AllowedBounds(client));
+                      ev->BoundsEvent(window->FBounds);
+                    },
+                    client});
+}
+
+TRect THeadlessPlatform::QueuedBounds(const THeadlessWindow& w) const {
+  for (auto it = FQueue.rbegin(); it != FQueue.rend(); ++it)
+    if (it->Window == &w && it->Configure) return *it->Configure;
+  return w.Bounds();
+}
+
+void THeadlessPlatform::MoveWindow(THeadlessWindow& w, int left, int top) {
+  const TRect now = QueuedBounds(w);
+  Configure(w, TRect::FromBounds(left, top, now.Width(), now.Height()));
+}
+
+void THeadlessPlatform::ResizeWindow(THeadlessWindow& w, int width, int height) {
+  const TRect now = QueuedBounds(w);
+  Configure(w, TRect::FromBounds(now.Left, now.Top, width, height));
+}
+
+void THeadlessPlatform::ChangeShowState(THeadlessWindow& w, TWindowShow state) {
+  THeadlessWindow* window = &w;
+  Post(w, [this, window, state](IWindowEvents* ev) {
+    const TWindowShow was = window->FShowState;
+    if (state == was) return;
+    window->FShowState = state;
+    ev->ShowStateEvent(state);
+    TRect bounds = window->FBounds;
+    if (state == TWindowShow::Maximized) {
+      bounds = WorkArea();
+      const TSize most = window->FStyle.MaxClient;
+      const TSize least = window->FStyle.MinClient;
+      int width = most.Width > 0 ? std::min(bounds.Width(), most.Width) : bounds.Width();
+      int height = most.Height > 0 ? std::min(bounds.Height(), most.Height) : bounds.Height();
+      bounds = LimitWindowArea(TRect::FromBounds(
+          bounds.Left, bounds.Top, std::max(width, least.Width), std::max(height, least.Height)));
+    } else if (state == TWindowShow::Normal && was == TWindowShow::Maximized) {
+      bounds = window->FNormalBounds;
+    }
+    if (bounds == window->FBounds) return;
+    window->Regrow(bounds);
+    if (state == TWindowShow::Normal) window->FNormalBounds = window->FBounds;
+    ev->BoundsEvent(window->FBounds);
+  });
 }
 
 void THeadlessPlatform::Close(THeadlessWindow& w) {

@@ -1,23 +1,32 @@
 // The headless backend: windows live in memory, the screen size is set by the caller, input is
 // injected as a script of events that the message loop delivers, and pixels are read back. Tests
-// and the screenshot tool run the whole framework on it.
+// and the screenshot tool run the whole framework on it. It also plays the window manager: moves,
+// resizes and show-state changes are injected as a person or a manager would make them, held to
+// the window's style, and a run of them delivered as the last, as a real backend reads them.
 #pragma once
 
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "framework/platform.h"
 
+class THeadlessPlatform;
+
 class THeadlessWindow : public TPlatformWindow {
  public:
-  THeadlessWindow(IWindowEvents& events, const TRect& client);
+  THeadlessWindow(IWindowEvents& events, const TRect& client,
+                  THeadlessPlatform* platform = nullptr);
   ~THeadlessWindow() override;
 
   void SetBounds(const TRect& client) override;
   void SetTitle(std::string_view utf8) override { FTitle = std::string(utf8); }
   void SetIcon(std::span<const TIconImage> images) override;
+  void SetStyle(const TWindowStyle& style) override;
+  // Answered as a manager would, through the platform's queue: the new state, then the new size.
+  void SetShowState(TWindowShow state) override;
   void Show() override { FVisible = true; }
   void Hide() override { FVisible = false; }
   bool Visible() const override { return FVisible; }
@@ -32,10 +41,31 @@ class THeadlessWindow : public TPlatformWindow {
   int PresentCount() const { return FPresentCount; }
   const TRect& LastPresented() const { return FLastPresented; }
   IWindowEvents& Events() const { return FEvents; }
+  const TWindowStyle& Style() const { return FStyle; }
+  int StyleCount() const { return FStyleCount; }  // SetStyle calls
+  TWindowShow ShowState() const { return FShowState; }
+  // How many times the surface was made again for a new size.
+  int SurfaceCount() const { return FSurfaceCount; }
+  // The size a manager that honours the style gives a request of a person's: a frame that cannot
+  // be dragged keeps its size, else each side is held to the limits (the minimum winning over a
+  // maximum below it) and to what a window can be.
+  TRect AllowedBounds(const TRect& requested) const;
 
  private:
+  friend class THeadlessPlatform;
+  // The surface at the new size keeps the pixels the two sizes share.
+  void Regrow(const TRect& client);
+  // Regrow, and where a maximised window goes back to while it is not maximised.
+  void Place(const TRect& client);
+
   IWindowEvents& FEvents;
+  THeadlessPlatform* FPlatform;
   TRect FBounds;
+  TRect FNormalBounds;  // where a maximised window goes back to
+  TWindowStyle FStyle;
+  int FStyleCount = 0;
+  TWindowShow FShowState = TWindowShow::Normal;
+  int FSurfaceCount = 0;
   std::string FTitle;
   std::vector<TIconImage> FIcon;
   std::vector<uint32_t> FPixels;
@@ -74,6 +104,16 @@ class THeadlessPlatform : public TPlatform {
   void Click(THeadlessWindow& w, int x, int y, TMouseButton b = mbLeft);
   void Key(THeadlessWindow& w, uint16_t key, bool down, TShiftState shift = {});
   void Expose(THeadlessWindow& w, const TRect& r);
+  // The window moved or resized by its manager or a person dragging its frame: the new client
+  // area, held to the window's style (AllowedBounds) when delivered. Of those queued for a window
+  // before a ProcessEvents, only the last is delivered, where it was queued. A move keeps the
+  // size, and a resize the position, of the bounds queued before it.
+  void Configure(THeadlessWindow& w, const TRect& client);
+  void MoveWindow(THeadlessWindow& w, int left, int top);
+  void ResizeWindow(THeadlessWindow& w, int width, int height);
+  // The manager minimising, maximising (to the work area, within the style's maximum) or
+  // restoring the window: the state, then for a new size the bounds, are delivered.
+  void ChangeShowState(THeadlessWindow& w, TWindowShow state);
   void Close(THeadlessWindow& w);
   // Runs a step of the caller's own between events (for checks while a loop is running).
   void Call(std::function<void()> step);
@@ -82,10 +122,14 @@ class THeadlessPlatform : public TPlatform {
  private:
   friend class THeadlessWindow;
   void Post(THeadlessWindow& w, std::function<void(IWindowEvents*)> deliver);
+  // The bounds asked for by the last move or resize of the window still queued, else its own.
+  TRect QueuedBounds(const THeadlessWindow& w) const;
 
   struct TQueued {
     THeadlessWindow* Window;
     std::function<void(IWindowEvents*)> Deliver;
+    // The bounds asked for by a move or resize, of which a batch delivers the last.
+    std::optional<TRect> Configure;
   };
   TSize FScreen;
   TShiftState FKeyboard;

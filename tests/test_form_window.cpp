@@ -1,0 +1,179 @@
+// A form following its window: moves, resizes and show-state changes made by the window system
+// (injected through the headless backend, which coalesces them as a real one does), the bounds,
+// client size and buffer that follow, what is painted and presented for them, and OnResize.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "framework/forms.h"
+#include "framework/panels.h"
+#include "platform/headless/headless.h"
+#include "tests/case_names.h"
+#include "tests/headless_support.h"
+
+namespace {
+
+constexpr uint32_t kFace = 0xF0F0F0;  // clBtnFace, the form's colour
+constexpr uint32_t kRed = 0x0000FF;   // the panel's, $00BBGGRR
+constexpr TRect kPanel{10, 10, 60, 40};
+constexpr TRect kStart = TRect::FromBounds(30, 40, 200, 100);
+
+// A plain form with one flat red panel at kPanel, shown at kStart, its OnResize counted.
+class FormWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Headless();
+    form.reset(new TForm(nullptr));
+    form->SetBounds(kStart.Left, kStart.Top, kStart.Width(), kStart.Height());
+    panel = new TPanel(form.get());
+    panel->SetParent(form.get());
+    panel->SetBevelOuter(bvNone);
+    panel->SetBounds(kPanel.Left, kPanel.Top, kPanel.Width(), kPanel.Height());
+    panel->SetColor(clRed);
+    sink.Notify = [this](TObject*) {
+      ++resizes;
+      sizes.push_back({form->ClientWidth(), form->ClientHeight()});
+    };
+    form->OnResize = sink.NotifyEvent();
+    form->Show();
+    Application->ProcessMessages();
+    presents = Window().PresentCount();
+  }
+  void TearDown() override { form.reset(); }
+
+  THeadlessWindow& Window() { return WindowOf(*form); }
+  // Every pixel of the buffer is the panel's colour inside it and the form's elsewhere.
+  void ExpectPicture() {
+    const TPixelBuffer& s = Window().Surface();
+    ASSERT_EQ(s.Width, form->ClientWidth());
+    ASSERT_EQ(s.Height, form->ClientHeight());
+    int wrong = 0;
+    for (int y = 0; y < s.Height; ++y)
+      for (int x = 0; x < s.Width; ++x)
+        if (Window().PixelColor(x, y) != (kPanel.Contains(x, y) ? kRed : kFace)) ++wrong;
+    EXPECT_EQ(wrong, 0) << "pixels of another colour at " << s.Width << " x " << s.Height;
+  }
+  int NewPresents() const { return WindowOf(*form).PresentCount() - presents; }
+
+  TOwned<TForm> form;
+  TPanel* panel = nullptr;
+  TSink sink;
+  int resizes = 0;
+  std::vector<TSize> sizes;
+  int presents = 0;
+};
+
+TEST_F(FormWindowTest, AResizeGivesTheNewSizePaintsTheNewAreaAndFiresOnResizeOnce) {
+  Headless().ResizeWindow(Window(), 320, 180);
+  Application->ProcessMessages();
+  EXPECT_EQ(form->BoundsRect(), TRect::FromBounds(30, 40, 320, 180));
+  EXPECT_EQ(form->ClientWidth(), 320);
+  EXPECT_EQ(form->ClientHeight(), 180);
+  EXPECT_EQ(resizes, 1);
+  ExpectPicture();
+  // What became visible, the strip at the right and the one below, and nothing else.
+  EXPECT_EQ(NewPresents(), 2);
+  EXPECT_EQ(Window().LastPresented(), (TRect{0, 100, 200, 180}));
+  EXPECT_FALSE(form->HasDamage());
+}
+
+TEST_F(FormWindowTest, AMoveUpdatesLeftAndTopAndPaintsNothing) {
+  Headless().MoveWindow(Window(), 300, 250);
+  Application->ProcessMessages();
+  EXPECT_EQ(form->BoundsRect(), TRect::FromBounds(300, 250, 200, 100));
+  EXPECT_EQ(Window().Bounds(), form->BoundsRect());
+  EXPECT_EQ(resizes, 0);
+  EXPECT_EQ(NewPresents(), 0);
+}
+
+TEST_F(FormWindowTest, AShrinkPaintsNothingAndGrowingBackGivesTheStartPicture) {
+  Headless().ResizeWindow(Window(), 40, 25);
+  Application->ProcessMessages();
+  EXPECT_EQ(form->ClientWidth(), 40);
+  EXPECT_EQ(form->ClientHeight(), 25);
+  EXPECT_EQ(NewPresents(), 0);
+  ExpectPicture();
+  Headless().ResizeWindow(Window(), 200, 100);
+  Application->ProcessMessages();
+  ExpectPicture();
+  EXPECT_EQ(sizes, (std::vector<TSize>{{40, 25}, {200, 100}}));
+}
+
+TEST_F(FormWindowTest, AStormOfResizesIsHandledAsItsLast) {
+  for (int i = 1; i <= 1000; ++i)
+    Headless().ResizeWindow(Window(), 200 + i % 300, 100 + i % 200);
+  Headless().MoveWindow(Window(), 5, 6);
+  const int surfaces = Window().SurfaceCount();
+  Application->ProcessMessages();
+  EXPECT_EQ(form->BoundsRect(), TRect::FromBounds(5, 6, 200 + 1000 % 300, 100 + 1000 % 200));
+  EXPECT_EQ(resizes, 1);
+  EXPECT_EQ(Window().SurfaceCount() - surfaces, 1);
+  EXPECT_LE(NewPresents(), 2);
+  ExpectPicture();
+}
+
+TEST_F(FormWindowTest, ResizesInSeparateBatchesEachFireOnResize) {
+  const std::vector<TSize> wanted{{250, 120}, {250, 120}, {180, 90}, {300, 300}};
+  for (const TSize& s : wanted) {
+    Headless().ResizeWindow(Window(), s.Width, s.Height);
+    Application->ProcessMessages();
+  }
+  // The same size twice is one resize.
+  EXPECT_EQ(sizes, (std::vector<TSize>{{250, 120}, {180, 90}, {300, 300}}));
+  ExpectPicture();
+}
+
+TEST_F(FormWindowTest, AnOnResizeThatRaisesIsReportedAndTheNewAreaIsPaintedAllTheSame) {
+  sink.Notify = [](TObject*) { throw Exception("resize handler failed"); };
+  testing::internal::CaptureStderr();
+  Headless().ResizeWindow(Window(), 260, 130);
+  Application->ProcessMessages();
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("resize handler failed"), std::string::npos) << err;
+  EXPECT_EQ(form->ClientWidth(), 260);
+  ExpectPicture();
+}
+
+TEST_F(FormWindowTest, MaximiseAndRestoreFollowTheWindowSystem) {
+  Headless().SetScreenSize({800, 600});
+  form->SetWindowState(wsMaximized);
+  Application->ProcessMessages();
+  EXPECT_EQ(Window().ShowState(), TWindowShow::Maximized);
+  EXPECT_EQ(form->WindowState(), wsMaximized);
+  EXPECT_EQ(form->BoundsRect(), (TRect{0, 0, 800, 600}));
+  ExpectPicture();
+  form->SetWindowState(wsNormal);
+  Application->ProcessMessages();
+  EXPECT_EQ(form->WindowState(), wsNormal);
+  EXPECT_EQ(form->BoundsRect(), kStart);
+  ExpectPicture();
+  EXPECT_EQ(sizes, (std::vector<TSize>{{800, 600}, {200, 100}}));
+  Headless().SetScreenSize({1024, 768});
+}
+
+TEST_F(FormWindowTest, TheWindowSystemMinimisingOrMaximisingIsTheFormsState) {
+  Headless().ChangeShowState(Window(), TWindowShow::Minimized);
+  Application->ProcessMessages();
+  EXPECT_EQ(form->WindowState(), wsMinimized);
+  EXPECT_EQ(resizes, 0);
+  Headless().ChangeShowState(Window(), TWindowShow::Maximized);
+  Application->ProcessMessages();
+  EXPECT_EQ(form->WindowState(), wsMaximized);
+  EXPECT_EQ(form->BoundsRect(), (TRect{0, 0, 1024, 768}));
+}
+
+TEST(FormWindowState, AFormShownMaximisedAsksBeforeItIsMapped) {
+  Headless();
+  TOwned<TForm> f(new TForm(nullptr));
+  f->SetWindowState(wsMaximized);
+  f->HandleNeeded();
+  EXPECT_EQ(WindowOf(*f).ShowState(), TWindowShow::Normal);
+  f->Show();
+  Application->ProcessMessages();
+  EXPECT_EQ(f->WindowState(), wsMaximized);
+  EXPECT_EQ(f->BoundsRect(), (TRect{0, 0, 1024, 768}));
+}
+
+}  // namespace
