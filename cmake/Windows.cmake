@@ -93,11 +93,14 @@ if(CMAKE_CROSSCOMPILING)
                    ${CMAKE_OBJDUMP} $<TARGET_FILE:windows_syscolors>)
   # 77: a tool the check needs is missing; CTest reports the test as skipped, not passed.
   set_tests_properties(windows_check PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600)
-  # The backend's windows resized, limited, maximised and framed, against a form of the test's own.
+  # The backend's windows resized, limited, maximised and framed, against a form of the test's
+  # own, and the demo's under a window manager.
   add_executable(windows_resize tests/windows_resize.cpp)
   target_link_libraries(windows_resize PRIVATE platform_win32)
   target_link_options(windows_resize PRIVATE -static)
-  add_test(NAME windows_resize COMMAND bash ${PROJECT_SOURCE_DIR}/tests/windows_resize.sh
-                                       $<TARGET_FILE:windows_resize>)
+  add_test(NAME windows_resize
+           COMMAND bash ${PROJECT_SOURCE_DIR}/tests/windows_resize.sh
+                   $<TARGET_FILE:windows_resize> $<TARGET_FILE:borderpanel_demo>
+                   $<TARGET_FILE:windows_syscolors>)
   set_tests_properties(windows_resize PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600)
 endif()
