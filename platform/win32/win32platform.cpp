@@ -447,6 +447,7 @@ void TWin32Window::SetBounds(const TRect& requested) {
 // The client area keeps its place and size while the frame around it changes; the system then
 // holds it to the new limits.
 void TWin32Window::SetStyle(const TWindowStyle& style) {
+  if (style == FStyle) return;
   FStyle = style;
   const TStyleBits bits = StyleBits(style);
   if (bits != FBits) {
