@@ -133,8 +133,9 @@ class TForm final : public IWindowEvents {
   std::vector<uint32_t> FPicture;
 };
 
-// Every message posted before it, and what handling those posts in turn, has been handled
-// once a post to this window arrives a second time with no report in between.
+// Posted messages arrive in order: once a post to this window has arrived, everything posted
+// before it has been handled. A report may post another, so the form has heard everything once
+// a post arrives with no report before it.
 HWND gMarker = nullptr;
 bool gMarked = false;
 
