@@ -6,7 +6,8 @@ if(BP_BUILD_BENCH)
 endif()
 if(BP_BUILD_BENCH AND benchmark_FOUND)
   add_executable(benchmarks bench/bench_growth.cpp bench/bench_paint.cpp bench/bench_pointer.cpp
-                            bench/bench_present.cpp bench/bench_present_floor.cpp)
+                            bench/bench_present.cpp bench/bench_present_floor.cpp
+                            bench/bench_resize.cpp)
   target_link_libraries(benchmarks PRIVATE demo_form platform_headless benchmark::benchmark)
   if(BP_BUILD_X11)
     target_sources(benchmarks PRIVATE ${BP_X11_BACKEND_FILES})

@@ -38,6 +38,7 @@ bp_unit_test(test_buttons framework_controls platform_headless)
 bp_unit_test(test_pointer framework_controls platform_headless)
 bp_unit_test(test_forms framework_controls platform_headless)
 bp_unit_test(test_form_window framework_controls platform_headless)
+bp_unit_test(test_layout framework_controls platform_headless)
 # The border panel.
 bp_unit_test(test_child_grid borderpanel platform_headless)
 bp_unit_test(test_borderpanel_input borderpanel platform_headless)
@@ -45,6 +46,7 @@ bp_unit_test(test_borderpanel_keys borderpanel platform_headless)
 bp_unit_test(test_borderpanel_paint borderpanel platform_headless)
 # The demonstration form and the program around it.
 bp_unit_test(test_demo demo_form platform_headless)
+bp_unit_test(test_demo_resize demo_form platform_headless)
 # The panel's properties against the descriptions that use them, Form1's among them.
 bp_unit_test(test_borderpanel demo_form platform_headless)
 bp_unit_test(test_form_churn demo_form platform_headless)

@@ -47,6 +47,55 @@ const TTypeInfo& BorderWidthType() {
   return t;
 }
 
+std::span<const std::string_view> InertPropertyNames() {
+  static constexpr std::string_view kNames[] = {
+      "AnchorSideLeft", "AnchorSideTop",  "AnchorSideRight", "AnchorSideBottom", "AutoSize",
+      "BorderSpacing",  "ChildSizing",    "DockSite",        "DragCursor",       "DragKind",
+      "DragMode",       "UseDockManager", "OnDockDrop",      "OnDockOver",       "OnDragDrop",
+      "OnDragOver",     "OnEndDock",      "OnEndDrag",       "OnGetDockCaption", "OnGetSiteInfo",
+      "OnStartDock",    "OnStartDrag",    "OnUnDock"};
+  return kNames;
+}
+
+bool IsInertProperty(std::string_view name) {
+  for (std::string_view n : InertPropertyNames())
+    if (SameText(n, name)) return true;
+  return false;
+}
+
+namespace {
+// Whether a property holds another value than the class's stored default.
+bool Changed(const TPersistent& o, const TPropInfo& p) {
+  const TClassInfo& cls = o.ClassInfo();
+  switch (p.Type->Kind) {
+    case TTypeKind::tkString:
+    case TTypeKind::tkComponent:
+      return p.GetStr && p.GetStr(o, p) != p.DefaultText;
+    case TTypeKind::tkMethod:
+      return p.GetMethod && static_cast<bool>(p.GetMethod(o, p));
+    case TTypeKind::tkClass: {
+      TPersistent* sub = p.GetObject ? p.GetObject(const_cast<TPersistent&>(o), p) : nullptr;
+      if (!sub) return false;
+      for (const TPropInfo* q : sub->ClassInfo().AllProperties())
+        if (Changed(*sub, *q)) return true;
+      return false;
+    }
+    default: {
+      if (!p.GetOrd) return false;
+      const std::optional<int64_t> def = cls.StoredDefault(p);
+      return !def || p.GetOrd(o, p) != *def;
+    }
+  }
+}
+}  // namespace
+
+std::vector<std::string_view> InertPropertiesSet(const TPersistent& object) {
+  std::vector<std::string_view> out;
+  for (const TPropInfo* p : object.ClassInfo().AllProperties())
+    if (IsInertProperty(p->Name) && Changed(object, *p)) out.push_back(p->Name);
+  return out;
+}
+
 namespace control_props {
 TPropInfo Left() {
   return props::Ord<&TControl::Left, &TControl::SetLeft>("Left", IntegerType());

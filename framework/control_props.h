@@ -3,6 +3,9 @@
 #pragma once
 
 #include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
 
 #include "framework/controls.h"
 
@@ -13,6 +16,15 @@ const TTypeInfo& CursorType();
 const TTypeInfo& HelpTypeType();
 // 0 .. 2147483647, the type of a control's BorderWidth.
 const TTypeInfo& BorderWidthType();
+
+// The published properties the framework keeps for form descriptions (read, kept, written) but
+// does not act on: anchoring to other controls, child sizing, automatic sizing, border spacing,
+// docking and dragging. A description that sets one expects an effect that is not there.
+std::span<const std::string_view> InertPropertyNames();
+bool IsInertProperty(std::string_view name);  // letter case ignored
+// Those of a component's published properties, in table order, that hold another value than
+// their stored default (a sub-object: when any of its own does).
+std::vector<std::string_view> InertPropertiesSet(const TPersistent& object);
 
 // The type of a published sub-object of class T.
 template <class T>

@@ -286,8 +286,12 @@ class TWinControl : public TControl {
   // Lays the children out (layout.h): done when the control's size or the area for its children
   // changes, and when an aligned child is placed, taken out, shown, hidden, moved or resized.
   // Asked again while it runs (by a child's OnResize), it runs again afterwards, at most
-  // kMaxLayoutPasses times in all.
+  // kMaxLayoutPasses times in all. While the control is loaded from a description, or between
+  // DisableAlign and as many EnableAlign, it waits, and runs once at the end.
   void Realign();
+  void DisableAlign() { ++FAlignLock; }
+  void EnableAlign();
+  void Loaded() override;
 
   int TabOrder() const { return FTabOrder; }
   void SetTabOrder(int v) { FTabOrder = v; }
@@ -354,6 +358,8 @@ class TWinControl : public TControl {
   int FBorderWidth = 0;
   bool FAligning = false;
   bool FAlignAgain = false;
+  bool FAlignWaiting = false;  // asked while disabled or loading
+  int FAlignLock = 0;
   uint64_t FRemovals = 0;  // controls taken out, ever
   int FTabOrder = -1;
   bool FTabStop = false;

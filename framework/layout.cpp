@@ -1,7 +1,7 @@
 #include "framework/layout.h"
 
 #include <algorithm>
-#include <numeric>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -122,4 +122,84 @@ void ArrangeControls(const TRect& alignArea, TSize client, std::span<TLayoutItem
       }
     }
   }
+}
+
+// ---- TWinControl applying them ----------------------------------------------------------------
+
+void TWinControl::EnableAlign() {
+  if (FAlignLock > 0) --FAlignLock;
+  if (FAlignLock == 0 && FAlignWaiting) Realign();
+}
+
+void TWinControl::Loaded() {
+  TControl::Loaded();
+  // The children's positions as described decide the order of those aligned alike.
+  if (FAlignWaiting) Realign();
+}
+
+void TWinControl::Realign() {
+  if (IsDestroying()) return;
+  if (FAlignLock > 0 || IsLoading()) {
+    FAlignWaiting = true;
+    return;
+  }
+  FAlignWaiting = false;
+  if (FAligning) {
+    FAlignAgain = true;
+    return;
+  }
+  FAligning = true;
+  struct TEnd {
+    std::weak_ptr<void> Alive;
+    bool& Aligning;
+    ~TEnd() {
+      if (!Alive.expired()) Aligning = false;
+    }
+  } end{AliveToken(), FAligning};
+  std::vector<TLayoutItem> items;
+  std::vector<TControl*> placed;
+  for (int pass = 0; pass < kMaxLayoutPasses; ++pass) {
+    FAlignAgain = false;
+    items.clear();
+    placed.clear();
+    for (TControl* c : FControls) {
+      // Those put where their anchors keep them already need nothing.
+      if (c->FAlign == alCustom || (c->FAlign != alNone && !c->FVisible) ||
+          (c->FAlign == alNone && c->FAnchors == (akLeft | akTop) &&
+           c->BoundsRect() == c->FAnchorBase))
+        continue;
+      const TSizeConstraints& k = c->FConstraints;
+      items.push_back({c->FAlign,
+                       c->FAnchors,
+                       c->BoundsRect(),
+                       c->FAnchorBase,
+                       c->FAnchorParent,
+                       k.MinWidth(),
+                       k.MinHeight(),
+                       k.MaxWidth(),
+                       k.MaxHeight(),
+                       {}});
+      placed.push_back(c);
+    }
+    if (items.empty()) return;
+    ArrangeControls(AdjustClientRect(), {ClientWidth(), ClientHeight()}, items);
+    const std::weak_ptr<void> alive = end.Alive;
+    const uint64_t removals = FRemovals;
+    for (size_t i = 0; i < items.size(); ++i) {
+      if (items[i].Result == placed[i]->BoundsRect()) continue;
+      placed[i]->Place(items[i].Result);
+      if (alive.expired()) return;
+      // A handler took a child out: what is left is laid out again from the start.
+      if (FRemovals != removals) {
+        FAlignAgain = true;
+        break;
+      }
+    }
+    if (!FAlignAgain) return;
+  }
+}
+
+TRect TWinControl::AdjustClientRect() const {
+  TRect r = ClientRect();
+  return r.Inflate(-int64_t{FBorderWidth});
 }

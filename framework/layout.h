@@ -6,7 +6,8 @@
 // then: a side anchored keeps its distance to the container's side, both sides stretch, neither
 // keeps its centre at the same proportion of the container. Every size is held to the child's
 // constraints and limited at 0; what a container too small leaves is an empty area, never a
-// negative one. The rules are a function of their input, apart from the controls that apply them.
+// negative one. The rules are a function of their input (ArrangeControls); TWinControl::Realign,
+// defined beside them, applies them to a container's children.
 #pragma once
 
 #include <cstdint>

@@ -9,6 +9,7 @@
 
 #include "framework/forms.h"
 #include "framework/panels.h"
+#include "framework/streaming.h"
 #include "platform/headless/headless.h"
 #include "tests/case_names.h"
 #include "tests/headless_support.h"
@@ -174,6 +175,128 @@ TEST(FormWindowState, AFormShownMaximisedAsksBeforeItIsMapped) {
   Application->ProcessMessages();
   EXPECT_EQ(f->WindowState(), wsMaximized);
   EXPECT_EQ(f->BoundsRect(), (TRect{0, 0, 1024, 768}));
+}
+
+}  // namespace
+
+namespace {
+
+// ---- The window style of the form's properties -----------------------------------------------
+
+struct TStyleCase {
+  const char* Name;
+  TFormBorderStyle Border;
+  uint32_t Icons;
+  TSize Min;
+  TSize Max;
+  TWindowStyle Expected;
+};
+
+class StyleTest : public ::testing::TestWithParam<TStyleCase> {};
+
+TEST_P(StyleTest, MadeOfTheFormsProperties) {
+  const TStyleCase& c = GetParam();
+  TSizeConstraints k;
+  k.SetMinWidth(c.Min.Width);
+  k.SetMinHeight(c.Min.Height);
+  k.SetMaxWidth(c.Max.Width);
+  k.SetMaxHeight(c.Max.Height);
+  EXPECT_EQ(FormWindowStyle(c.Border, c.Icons, k), c.Expected);
+}
+
+using enum TWindowFrame;
+constexpr uint32_t kIcons = kDefaultBorderIcons;
+INSTANTIATE_TEST_SUITE_P(
+    Forms, StyleTest,
+    ::testing::Values(
+        TStyleCase{"Sizeable", bsSizeable, kIcons, {}, {}, {Sizeable, true, true, true, {}, {}}},
+        TStyleCase{"Single", bsSingle, kIcons, {}, {}, {Fixed, true, true, true, {}, {}}},
+        TStyleCase{"Dialog", bsDialog, kIcons, {}, {}, {Dialog, true, false, false, {}, {}}},
+        TStyleCase{"Tool", bsToolWindow, kIcons, {}, {}, {Tool, true, false, false, {}, {}}},
+        TStyleCase{"SizeableTool",
+                   bsSizeToolWin,
+                   kIcons,
+                   {},
+                   {},
+                   {SizeableTool, true, false, false, {}, {}}},
+        TStyleCase{"NoFrame", bsNone, kIcons, {}, {}, {NoFrame, false, false, false, {}, {}}},
+        TStyleCase{"NoSystemMenuNoButtons",
+                   bsSizeable,
+                   biMinimize | biMaximize,
+                   {},
+                   {},
+                   {Sizeable, false, false, false, {}, {}}},
+        TStyleCase{"MinimiseOnly",
+                   bsSingle,
+                   biSystemMenu | biMinimize,
+                   {},
+                   {},
+                   {Fixed, true, true, false, {}, {}}},
+        TStyleCase{"Limits",
+                   bsSizeable,
+                   kIcons,
+                   {100, 50},
+                   {400, 0},
+                   {Sizeable, true, true, true, {100, 50}, {400, 0}}},
+        // A maximum below the minimum is raised to it; a negative limit is none.
+        TStyleCase{"MinimumAboveMaximum",
+                   bsSizeable,
+                   kIcons,
+                   {300, -4},
+                   {200, 10},
+                   {Sizeable, true, true, true, {300, 0}, {300, 10}}}),
+    CaseName<TStyleCase>);
+
+TEST(FormStyle, ToldBeforeTheFirstShowAndOnEveryChange) {
+  Headless();
+  TOwned<TForm> f(new TForm(nullptr));
+  f->SetBorderStyle(bsDialog);
+  f->HandleNeeded();
+  THeadlessWindow& w = WindowOf(*f);
+  EXPECT_EQ(w.StyleCount(), 1);
+  EXPECT_EQ(w.Style().Frame, TWindowFrame::Dialog);
+  f->Show();
+  EXPECT_EQ(w.StyleCount(), 1);
+  f->SetBorderStyle(bsDialog);
+  f->SetBorderIcons(kDefaultBorderIcons | biHelp);  // the same style
+  EXPECT_EQ(w.StyleCount(), 1);
+  f->SetBorderStyle(bsSizeable);
+  f->SetBorderIcons(biSystemMenu);
+  f->Constraints().SetMaxWidth(500);
+  EXPECT_EQ(w.StyleCount(), 4);
+  EXPECT_EQ(w.Style(), (TWindowStyle{TWindowFrame::Sizeable, true, false, false, {}, {500, 0}}));
+  // A fixed frame is not resized by a person.
+  f->SetBorderStyle(bsSingle);
+  const TRect before = f->BoundsRect();
+  Headless().ResizeWindow(w, 400, 400);
+  Application->ProcessMessages();
+  EXPECT_EQ(f->BoundsRect(), before);
+}
+
+TEST(FormStyle, PropertiesAreStreamedWithTheirClassicDefaults) {
+  Headless();
+  TOwned<TForm> f(new TForm(nullptr));
+  f->SetName("Plain");
+  const std::string plain = ObjectBinaryToText(WriteRootComponent(*f));
+  for (const char* name : {"BorderStyle", "BorderIcons", "WindowState", "Constraints", "Align"})
+    EXPECT_EQ(plain.find(name), std::string::npos) << name << " written at its default:\n" << plain;
+  f->SetBorderStyle(bsSizeToolWin);
+  f->SetBorderIcons(biSystemMenu | biMaximize);
+  f->SetWindowState(wsMaximized);
+  f->Constraints().SetMinWidth(120);
+  f->Constraints().SetMaxHeight(400);
+  const std::string bytes = WriteRootComponent(*f);
+  const std::string text = ObjectBinaryToText(bytes);
+  EXPECT_NE(text.find("BorderStyle = bsSizeToolWin"), std::string::npos) << text;
+  EXPECT_NE(text.find("BorderIcons = [biSystemMenu, biMaximize]"), std::string::npos) << text;
+  EXPECT_NE(text.find("WindowState = wsMaximized"), std::string::npos) << text;
+  TOwned<TForm> back(new TForm(nullptr));
+  ReadRootComponent(*back, bytes);
+  EXPECT_EQ(back->BorderStyle(), bsSizeToolWin);
+  EXPECT_EQ(back->BorderIcons(), biSystemMenu | biMaximize);
+  EXPECT_EQ(back->WindowState(), wsMaximized);
+  EXPECT_EQ(back->Constraints().MinWidth(), 120);
+  EXPECT_EQ(back->Constraints().MaxHeight(), 400);
 }
 
 }  // namespace

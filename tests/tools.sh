@@ -190,6 +190,11 @@ check 'check: a form a pixel past the limit' 1 "$fc past-limit.lfm: form descrip
 check 'check: a file named -x.lfm after --' 1 "$fc cannot read '-x.lfm': No such file or directory" - -- \
   "$formconv" --check -- -x.lfm
 check 'list the properties of a class' 0 '' - -- "$formconv" --list-properties TBorderPanel
+printf 'object Form1: TForm\n  Width = 100\n  Height = 80\n  object P: TPanel\n    AutoSize = True\n    BorderSpacing.Left = 3\n    Align = alClient\n  end\nend\n' >"$fx/inert.lfm"
+check 'check: properties kept without effect are named once' 0 \
+  "$fc inert.lfm: note: set, but kept without effect: P.AutoSize, P.BorderSpacing" - -- \
+  "$formconv" --check inert.lfm
+rm -f "$fx/inert.lfm"
 # A class lists the default it is made with, also for a property it inherits.
 for row in 'TBorderPanel bvNone' 'TPanel bvRaised'; do
   set -- $row
@@ -215,6 +220,23 @@ check 'picture with actions' 0 '' out.png -- "$screenshot" out.png --hover Borde
 check 'picture of a described form' 0 '' out.png -- "$screenshot" out.png --form lamps.lfm --press Switch
 check 'picture of a binary description' 0 '' out.png -- "$screenshot" out.png --form form1.bin
 check 'help' 0 '' - -- "$screenshot" --help
+check 'picture at another size' 0 '' sized.png -- "$screenshot" sized.png --size 600x400 --hover BorderPanel2
+# The picture has the size asked for: the width and height of the PNG's header.
+"$screenshot" "$fx/sized.png" --size 600x400 2>/dev/null
+got=$(od -An -tu1 -j16 -N8 "$fx/sized.png" 2>/dev/null | tr -s ' ' | sed 's/^ //')
+if [[ $got == "0 0 2 88 0 0 1 144" ]]; then
+  echo "ok: a picture at another size has that size"
+else
+  echo "FAIL: a picture at --size 600x400 has the header sizes '$got'"
+  failures=$((failures + 1))
+fi
+rm -f "$fx/sized.png"
+check 'a size of no pixels' 2 "$ss --size takes WIDTHxHEIGHT, each 1 to 16384, got '0x10' (screenshot --help for usage)" - -- \
+  "$screenshot" out.png --size 0x10
+check 'a size beyond a picture' 2 "$ss --size takes WIDTHxHEIGHT, each 1 to 16384, got '16385x1' (screenshot --help for usage)" - -- \
+  "$screenshot" out.png --size 16385x1
+check 'a size that is no size' 2 "$ss --size takes WIDTHxHEIGHT, each 1 to 16384, got '-5x7' (screenshot --help for usage)" - -- \
+  "$screenshot" out.png --size -5x7
 check 'a click count is no longer an argument' 2 "$ss one output file expected, got also '3' (screenshot --help for usage)" - -- \
   "$screenshot" out.png 3
 check 'unknown option' 2 "$ss unknown option '--frobnicate' (screenshot --help for usage)" - -- \

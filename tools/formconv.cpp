@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "framework/control_props.h"
 #include "framework/files.h"
 #include "framework/streaming.h"
 #include "platform/headless/headless.h"
@@ -66,6 +67,20 @@ int Convert(bool toBinary, const std::string& in, const std::string& out) {
   return 0;
 }
 
+// Once per file: the properties set that the framework keeps but does not act on.
+void NoteInertProperties(const std::string& file, const TComponent& root) {
+  std::string set;
+  auto note = [&](const TComponent& c) {
+    for (std::string_view name : InertPropertiesSet(c))
+      set += (set.empty() ? "" : ", ") + std::string(c.Name()) + "." + std::string(name);
+  };
+  note(root);
+  for (const TComponent* c : root.Components())
+    note(*c);
+  if (!set.empty())
+    std::cerr << "formconv: " << file << ": note: set, but kept without effect: " << set << "\n";
+}
+
 int Check(const std::string& file) {
   std::string data;
   try {
@@ -80,6 +95,7 @@ int Check(const std::string& file) {
     const TOwned<TComponent> root = ReadDescription(data);
     // A form is also one the previewer can picture.
     if (const auto* form = dynamic_cast<const TCustomForm*>(root.get())) CheckPreviewSize(*form);
+    NoteInertProperties(file, *root);
   } catch (const std::exception& e) {
     return Failed(file + ": " + e.what());
   }
@@ -90,6 +106,15 @@ int List(const std::string& className, bool ownOnly, bool markdown) {
   RegisterKnownClasses();
   try {
     std::cout << ListProperties(className, ownOnly, markdown);
+    std::string inert;
+    if (const TClassInfo* cls = FindClass(className))
+      for (const TPropInfo* p : cls->AllProperties()) {
+        const bool own = std::any_of(cls->Properties.begin(), cls->Properties.end(),
+                                     [&](const TPropInfo& q) { return &q == p; });
+        if (IsInertProperty(p->Name) && (own || !ownOnly))
+          inert += (inert.empty() ? "" : ", ") + std::string(p->Name);
+      }
+    if (!inert.empty()) std::cout << "\nKept without effect: " << inert << "\n";
   } catch (const Exception& e) {
     return Failed(e.what());
   }

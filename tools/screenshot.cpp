@@ -1,9 +1,10 @@
 // The previewer: renders a form on the headless backend at its real size and writes it as a PNG,
 // no display needed. Without --form it is the demonstration window Form1, built as the program
 // builds it (its FormCreate adds the three border panels); with --form, any form description,
-// text or binary. Pointer actions run first, in the order given, each on the middle of the
+// text or binary. With --size, the form is first resized to that client size, so that its layout
+// can be looked at. Pointer actions run next, in the order given, each on the middle of the
 // control named:
-//   screenshot OUT.png [--form FILE] [--hover NAME] [--press NAME] [--click NAME]...
+//   screenshot OUT.png [--form FILE] [--size WxH] [--hover NAME] [--press NAME] [--click NAME]...
 // In a described form of a class this tool does not have, the events named do nothing.
 #include <exception>
 #include <iostream>
@@ -24,10 +25,13 @@
 namespace {
 
 constexpr std::string_view kUsage =
-    "usage: screenshot OUT.png [--form FILE] [--hover NAME] [--press NAME] [--click NAME]...\n"
+    "usage: screenshot OUT.png [--form FILE] [--size WxH] [--hover NAME] [--press NAME]\n"
+    "                  [--click NAME]...\n"
     "Renders a form headless at its real size and writes it as a PNG.\n"
     "  --form FILE    the form description to render (text or binary); without it, the\n"
     "                 demonstration window Form1 with the panels its FormCreate adds\n"
+    "  --size WxH     resize the form to a client area of W x H pixels first (1 to 16384\n"
+    "                 a side; the form's constraints still hold it)\n"
     "  --hover NAME   move the pointer to the middle of the control NAME\n"
     "  --press NAME   move there and press the left button (and keep it down)\n"
     "  --click NAME   move there, press and release the left button\n"
@@ -47,12 +51,33 @@ struct TAction {
 struct TOptions {
   std::string Output;
   std::optional<std::string> Form;
+  std::optional<TSize> Size;
   std::vector<TAction> Actions;
 };
 
 struct TUsageError {
   std::string Problem;
 };
+
+// "WxH", each side a decimal number of 1 to kMaxPngSide.
+TSize ParseSize(const std::string& text) {
+  const TUsageError bad{"--size takes WIDTHxHEIGHT, each 1 to " + std::to_string(kMaxPngSide) +
+                        ", got '" + text + "'"};
+  const size_t x = text.find('x');
+  if (x == std::string::npos) throw bad;
+  auto side = [&](std::string_view digits) {
+    if (digits.empty() || digits.size() > 5) throw bad;
+    int v = 0;
+    for (char c : digits) {
+      if (c < '0' || c > '9') throw bad;
+      v = v * 10 + (c - '0');
+    }
+    if (v < 1 || v > kMaxPngSide) throw bad;
+    return v;
+  };
+  const std::string_view all = text;
+  return {side(all.substr(0, x)), side(all.substr(x + 1))};
+}
 
 TOptions ParseArguments(int argc, char** argv, bool& help) {
   TOptions options;
@@ -72,8 +97,8 @@ TOptions ParseArguments(int argc, char** argv, bool& help) {
       help = true;
       return options;
     }
-    const bool takesValue =
-        arg == "--form" || arg == "--hover" || arg == "--press" || arg == "--click";
+    const bool takesValue = arg == "--form" || arg == "--size" || arg == "--hover" ||
+                            arg == "--press" || arg == "--click";
     if (!takesValue) throw TUsageError{"unknown option '" + std::string(arg) + "'"};
     if (i + 1 >= argc) throw TUsageError{std::string(arg) + " needs a value"};
     const std::string value = argv[++i];
@@ -81,6 +106,9 @@ TOptions ParseArguments(int argc, char** argv, bool& help) {
     if (arg == "--form") {
       if (options.Form) throw TUsageError{"--form given twice"};
       options.Form = value;
+    } else if (arg == "--size") {
+      if (options.Size) throw TUsageError{"--size given twice"};
+      options.Size = ParseSize(value);
     } else {
       const TActionKind kind = arg == "--hover"   ? TActionKind::Hover
                                : arg == "--press" ? TActionKind::Press
@@ -179,6 +207,14 @@ int main(int argc, char** argv) {
     }
     form->Show();
     Application->ProcessMessages();
+    if (options.Size) {
+      form->SetBounds(form->Left(), form->Top(), options.Size->Width, options.Size->Height);
+      Application->ProcessMessages();
+      if (form->ClientWidth() != options.Size->Width ||
+          form->ClientHeight() != options.Size->Height)
+        std::cerr << "screenshot: note: the constraints of " << form->Name() << " hold it to "
+                  << form->ClientWidth() << "x" << form->ClientHeight() << "\n";
+    }
     auto& window = *static_cast<THeadlessWindow*>(form->Window());
     for (const TAction& action : options.Actions)
       Act(headless, window, action, *FindControl(*form, action.Name, extra));

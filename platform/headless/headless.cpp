@@ -1,6 +1,7 @@
 #include "platform/headless/headless.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 #include "framework/graphics.h"
@@ -33,24 +34,45 @@ void THeadlessWindow::Place(const TRect& client) {
 
 void THeadlessWindow::Regrow(const TRect& client) {
   const bool resized =
-      client.Width() != FBounds.Width() || client.Height() != FBounds.Height() || FPixels.empty();
+      client.Width() != FBounds.Width() || client.Height() != FBounds.Height() || !FPixels;
   FBounds = client;
   if (!resized) return;
   const int w = client.Width();
   const int h = client.Height();
-  std::vector<uint32_t> pixels;
-  try {
-    pixels.assign(static_cast<size_t>(w) * static_cast<size_t>(h) + 1, 0);
-  } catch (const std::bad_alloc&) {
-    FPixels.clear();
-    FSurface = {};
-    throw EPlatformError(SurfaceAllocationError(w, h));
-  }
+  const size_t needed = static_cast<size_t>(w) * static_cast<size_t>(h) + 1;
   const int keptWidth = std::min(w, FSurface.Width);
-  for (int y = 0; y < std::min(h, FSurface.Height); ++y)
-    std::copy_n(FSurface.Row(y), keptWidth, pixels.data() + static_cast<size_t>(y) * w);
-  FPixels = std::move(pixels);
-  FSurface = {FPixels.data(), w, h, w};
+  const int keptHeight = std::min(h, FSurface.Height);
+  if (needed <= FCapacity) {
+    // The rows move in place to the new stride: to a narrower one the first first, to a wider
+    // one the last first, so that none is overwritten before it has moved. What the old size
+    // did not hold stays undefined.
+    auto move = [&](int y) {
+      std::memmove(FPixels.get() + static_cast<size_t>(y) * w, FSurface.Row(y),
+                   static_cast<size_t>(keptWidth) * sizeof(uint32_t));
+    };
+    if (w <= FSurface.Stride)
+      for (int y = 0; y < keptHeight; ++y)
+        move(y);
+    else
+      for (int y = keptHeight - 1; y >= 0; --y)
+        move(y);
+  } else {
+    std::unique_ptr<uint32_t[]> pixels;
+    try {
+      // Left uninitialised, as a new surface's pixels are until painted.
+      pixels.reset(new uint32_t[needed]);
+    } catch (const std::bad_alloc&) {
+      FPixels.reset();
+      FCapacity = 0;
+      FSurface = {};
+      throw EPlatformError(SurfaceAllocationError(w, h));
+    }
+    for (int y = 0; y < keptHeight; ++y)
+      std::copy_n(FSurface.Row(y), keptWidth, pixels.get() + static_cast<size_t>(y) * w);
+    FPixels = std::move(pixels);
+    FCapacity = needed;
+  }
+  FSurface = {FPixels.get(), w, h, w};
   ++FSurfaceCount;
 }
 

@@ -7,6 +7,7 @@
 
 #include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -68,7 +69,8 @@ class THeadlessWindow : public TPlatformWindow {
   int FSurfaceCount = 0;
   std::string FTitle;
   std::vector<TIconImage> FIcon;
-  std::vector<uint32_t> FPixels;
+  std::unique_ptr<uint32_t[]> FPixels;
+  size_t FCapacity = 0;  // pixels FPixels holds
   TPixelBuffer FSurface;
   bool FVisible = false;
   int FPresentCount = 0;
