@@ -508,6 +508,25 @@ void CheckShownMaximised(TPlatform& platform) {
   CheckPicture(hwnd, form, "shown maximised");
 }
 
+// A window made larger than the screen keeps the size asked for, as a resize to it does.
+void CheckMadeLarge(TPlatform& platform) {
+  TForm form;
+  const TRect client = TRect::FromBounds(0, 0, 1500, 1100);
+  auto window = platform.CreateWindow(form, client);
+  form.Window = window.get();
+  window->SetTitle("ResizeCheck3");
+  form.Start(client);
+  window->Show();
+  Settle(platform, form);
+  const HWND hwnd = FindWindowW(nullptr, L"ResizeCheck3");
+  if (!Check(hwnd != nullptr, "the third window is found by its title")) return;
+  CheckEvents(form, {}, "made larger than the screen");
+  Check(ClientOnScreen(hwnd) == client, "made larger than the screen: the client area is " +
+                                            Text(client) + " (got " + Text(ClientOnScreen(hwnd)) +
+                                            ")");
+  CheckPicture(hwnd, form, "made larger than the screen");
+}
+
 }  // namespace
 
 int main() {
@@ -542,6 +561,7 @@ int main() {
     CheckShowStates(f);
     CheckFrames(f);
     CheckShownMaximised(*platform);
+    CheckMadeLarge(*platform);
   } catch (const std::exception& e) {
     Check(false, std::string("exception: ") + e.what());
   }

@@ -209,6 +209,9 @@ class TWin32Window final : public TPlatformWindow {
   void Present(const TRect& r) override;
 
   static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+  // The window being made: the system asks for its limits before WM_NCCREATE, to hold the size
+  // it is made at to them.
+  static inline TWin32Window* gCreating = nullptr;
 
  private:
   LRESULT Handle(UINT msg, WPARAM wParam, LPARAM lParam);
@@ -360,9 +363,11 @@ TWin32Window::TWin32Window(TWin32Platform& platform, IWindowEvents& events, cons
   // Known before the window exists, so that the moves and sizes of its creation are not news.
   FClient = client;
   const RECT outer = OuterRect(FBits, client);
+  gCreating = this;
   FWindow = CreateWindowExW(FBits.ExStyle, kWindowClass, L"", FBits.Style, outer.left, outer.top,
                             outer.right - outer.left, outer.bottom - outer.top, nullptr, nullptr,
                             platform.FInstance, this);
+  gCreating = nullptr;
   if (!FWindow) {
     const std::string why = LastErrorText("cannot create a window");
     DeleteDC(FMemoryDC);
@@ -594,6 +599,10 @@ LRESULT CALLBACK TWin32Window::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LP
     SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
   }
   auto* self = reinterpret_cast<TWin32Window*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  if (!self && msg == WM_GETMINMAXINFO && gCreating) {
+    gCreating->Limit(*reinterpret_cast<MINMAXINFO*>(lParam));
+    return 0;
+  }
   if (!self) return DefWindowProcW(hwnd, msg, wParam, lParam);
   return self->Handle(msg, wParam, lParam);
 }
