@@ -437,7 +437,9 @@ expect_grown() {
 # description sets no BorderStyle.
 read -r _ _ _ _ _ style _ <<<"$(win32 state Form1)"
 echo "check: Form1's window styles hold WS_THICKFRAME and WS_MAXIMIZEBOX (got ${style:-none})"
-[[ -n $style ]] && (((0x$style & 0x50000) == 0x50000)) || wine_fail "Form1's window styles are '$style'"
+if [[ -z $style ]] || (((0x$style & 0x50000) != 0x50000)); then
+  wine_fail "Form1's window styles are '$style'"
+fi
 
 # The form colour is the system's face colour, as it is now.
 # shellcheck disable=SC2086 # three numbers
@@ -489,8 +491,9 @@ syscolors maximise Form1
 win32_state=$(win32 state Form1)
 read -r _ _ max_w max_h max_state _ <<<"$win32_state"
 echo "check: Form1 is maximised and larger than ${form_w}x$form_h (got $win32_state)"
-[[ $max_state == maximised ]] && ((max_w > form_w && max_h > form_h)) ||
+if [[ $max_state != maximised ]] || ((max_w <= form_w || max_h <= form_h)); then
   wine_fail "Form1 maximised is '$win32_state'"
+fi
 syscolors restore Form1
 expect_geometry "$form_x $form_y $form_w $form_h" 'restored'
 expect_digest $form_x $form_y $form_w $form_h "$start_picture" 'the start picture, restored'
