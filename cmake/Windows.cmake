@@ -103,4 +103,15 @@ if(CMAKE_CROSSCOMPILING)
                    ${CMAKE_OBJDUMP} $<TARGET_FILE:bp_windows_syscolors>)
   # 77: a tool the check needs is missing; CTest reports the test as skipped, not passed.
   set_tests_properties(windows_check PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600)
+  # The backend's windows resized, limited, maximised and framed, against a form of the test's
+  # own, and the demo's under a window manager.
+  add_executable(bp_windows_resize tests/windows_resize.cpp)
+  set_target_properties(bp_windows_resize PROPERTIES OUTPUT_NAME windows_resize)
+  target_link_libraries(bp_windows_resize PRIVATE bp_platform_win32)
+  target_link_options(bp_windows_resize PRIVATE -static)
+  add_test(NAME windows_resize
+           COMMAND bash ${PROJECT_SOURCE_DIR}/tests/windows_resize.sh
+                   $<TARGET_FILE:bp_windows_resize> $<TARGET_FILE:bp_demo>
+                   $<TARGET_FILE:bp_windows_syscolors>)
+  set_tests_properties(windows_resize PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600)
 endif()

@@ -10,7 +10,11 @@
 # press, release, the pointer leaving the window and a double click, the window icon holds the
 # icon's 32- and 16-pixel images, a change of the system colours (SetSysColors, by a helper program
 # beside it) repaints the faces, rings and captions in the new colours, shown or minimised and then
-# restored, and the close request a window manager sends ends the program with status 0.
+# restored, the window resized by the system (SetWindowPos, from the helper) and by the X server
+# (as a window manager would) shows the new area in the form colour with the panels where they
+# were and hover working, comes back to the start picture exactly after a shrink and a regrowth,
+# after a maximise and a restore and after a move, and the close request a window manager sends
+# ends the program with status 0.
 #
 # usage: windows_check.sh <borderpanel_demo.exe> <x11close> <resources-dir> <objdump>
 #                         <windows_syscolors.exe>
@@ -366,6 +370,138 @@ expect_pixel $face1_x $face1_y "$(hex $face3_rgb)" "BorderPanel1's face, set whi
 expect_panel 'BorderPanel1 rings after the restore' $panel1_x $panel1_y "$face3_rgb" 6 9 0 0
 expect_caption "BorderPanel1's caption after the restore" $panel1_x $panel1_y "$face3_rgb" \
   "$text2_rgb"
+
+# --- the window resized, moved and maximised ---
+
+# What the helper says of a window, without the CR of its lines.
+win32() { timeout 60 wine "$syscolors" "$@" 2>>"$tmp/syscolors.log" | tr -d '\r'; }
+
+# Form1's client area as the X server has it: "X Y W H".
+client_geometry() {
+  xwininfo -id "$window" 2>/dev/null | awk '/Absolute upper-left X:/ { x = $NF }
+    /Absolute upper-left Y:/ { y = $NF } /Width:/ { w = $NF } /Height:/ { h = $NF }
+    END { print x, y, w, h }'
+}
+geometry_is() {
+  got=$(client_geometry)
+  [[ $got == "$1" ]]
+}
+expect_geometry() {
+  local want=$1 what=$2 got=''
+  wait_for 20 geometry_is "$want"
+  echo "check: Form1's client area is $want, $what (got $got)"
+  [[ $got == "$want" ]] || wine_fail "Form1's client area is '$got', expected $want ($what)"
+}
+# A digest of a rectangle's pixels in a new shot.
+digest() {
+  shot || return 1
+  convert "$tmp/shot.png" -crop "$3x$4+$1+$2" +repage -depth 8 rgb:- | md5sum | cut -d' ' -f1
+}
+digest_is() {
+  got=$(digest "$1" "$2" "$3" "$4")
+  [[ $got == "$5" ]]
+}
+expect_digest() {
+  local x=$1 y=$2 w=$3 h=$4 want=$5 what=$6 got=''
+  wait_for 20 digest_is "$x" "$y" "$w" "$h" "$want"
+  echo "check: the ${w}x$h at ($x,$y) is $what"
+  [[ $got == "$want" ]] || wine_fail "the ${w}x$h at ($x,$y) is not $what"
+}
+# How many pixels of a rectangle in a new shot are not of one colour.
+others() {
+  shot || return 1
+  convert "$tmp/shot.png" -crop "$3x$4+$1+$2" +repage -depth 8 txt:- |
+    awk -v want="$5" 'NR > 1 && $3 != want { n++ } END { print n + 0 }'
+}
+none_other() {
+  got=$(others "$@")
+  [[ $got == 0 ]]
+}
+expect_filled() {
+  local x=$1 y=$2 w=$3 h=$4 colour=$5 what=$6 got=''
+  wait_for 20 none_other "$x" "$y" "$w" "$h" "$colour"
+  echo "check: the ${w}x$h at ($x,$y) is all $colour, $what (${got:-?} other pixels)"
+  [[ $got == 0 ]] || wine_fail "$got pixels of the ${w}x$h at ($x,$y) are not $colour ($what)"
+}
+# After a resize to w x h of the client area at (x, y): the area beyond the start size in the
+# form colour, and the start size's area as it was.
+expect_grown() {
+  local x=$1 y=$2 w=$3 h=$4 what=$5
+  expect_filled $((x + form_w)) "$y" $((w - form_w)) "$h" "$form_colour" \
+    "$what: right of the designed width, in the form colour"
+  expect_filled "$x" $((y + form_h)) $form_w $((h - form_h)) "$form_colour" \
+    "$what: below the designed height, in the form colour"
+  expect_digest "$x" "$y" $form_w $form_h "$start_picture" "$what: the designed area as it was"
+}
+
+# Form1 has a sizeable frame with a maximise box (WS_THICKFRAME, WS_MAXIMIZEBOX), as its
+# description sets no BorderStyle.
+read -r _ _ _ _ _ style _ <<<"$(win32 state Form1)"
+echo "check: Form1's window styles hold WS_THICKFRAME and WS_MAXIMIZEBOX (got ${style:-none})"
+if [[ -z $style ]] || (((0x$style & 0x50000) != 0x50000)); then
+  wine_fail "Form1's window styles are '$style'"
+fi
+
+# The form colour is the system's face colour, as it is now.
+# shellcheck disable=SC2086 # three numbers
+form_colour=$(hex $face3_rgb)
+# The start picture has no control under the pointer.
+drive mousemove --sync $away_x $away_y
+expect_pixel $((form_x + 278)) $((form_y + 100)) "$form_colour" "Button1's face, the pointer gone"
+start_picture=$(digest $form_x $form_y $form_w $form_h) || fail "no shot of Form1"
+
+syscolors place Form1 $form_x $form_y 600 400
+expect_geometry "$form_x $form_y 600 400" 'after SetWindowPos to 600x400'
+expect_grown $form_x $form_y 600 400 'at 600x400'
+expect_panel 'BorderPanel1 at 600x400, where it was' $panel1_x $panel1_y "$face3_rgb" 6 9 0 0
+drive mousemove --sync $face2_x $face2_y
+expect_pixel $face2_x $face2_y "$light" 'BorderPanel2 under the pointer at 600x400'
+drive mousemove --sync $((form_x + 500)) $((form_y + 300))
+expect_pixel $face2_x $face2_y "$form_colour" 'the pointer moved to the new area'
+drive mousemove --sync $away_x $away_y
+
+syscolors place Form1 $form_x $form_y 200 120
+expect_geometry "$form_x $form_y 200 120" 'after SetWindowPos to 200x120'
+syscolors place Form1 $form_x $form_y $form_w $form_h
+expect_geometry "$form_x $form_y $form_w $form_h" "after SetWindowPos back to ${form_w}x$form_h"
+expect_digest $form_x $form_y $form_w $form_h "$start_picture" \
+  'the start picture after a shrink to 200x120 and back'
+
+# The X server resizing the window, as a window manager does when a person drags its frame.
+drive windowsize "$window" 500 300
+expect_geometry "$form_x $form_y 500 300" 'after the X server resized it to 500x300'
+expect_grown $form_x $form_y 500 300 'resized by the X server'
+drive windowsize "$window" $form_w $form_h
+expect_geometry "$form_x $form_y $form_w $form_h" 'after the X server resized it back'
+expect_digest $form_x $form_y $form_w $form_h "$start_picture" \
+  'the start picture after the X server resized it back'
+
+# A burst of sizes, as a person dragging a corner makes: the window ends at the last.
+sizes=()
+for ((i = 1; i <= 30; i++)); do sizes+=(windowsize "$window" $((form_w + 7 * i)) $((form_h + 5 * i))); done
+drive "${sizes[@]}"
+expect_geometry "$form_x $form_y $((form_w + 210)) $((form_h + 150))" 'after a burst of 30 sizes'
+expect_grown $form_x $form_y $((form_w + 210)) $((form_h + 150)) 'after a burst of 30 sizes'
+drive windowsize "$window" $form_w $form_h
+expect_geometry "$form_x $form_y $form_w $form_h" 'after the burst, back to the start size'
+expect_digest $form_x $form_y $form_w $form_h "$start_picture" 'the start picture after the burst'
+
+# Wine, without a window manager, maximises the window's Win32 bounds alone: the X window, which
+# a manager would resize, keeps its size. So the maximised size is read from the program's side.
+syscolors maximise Form1
+win32_state=$(win32 state Form1)
+read -r _ _ max_w max_h max_state _ <<<"$win32_state"
+echo "check: Form1 is maximised and larger than ${form_w}x$form_h (got $win32_state)"
+if [[ $max_state != maximised ]] || ((max_w <= form_w || max_h <= form_h)); then
+  wine_fail "Form1 maximised is '$win32_state'"
+fi
+syscolors restore Form1
+expect_geometry "$form_x $form_y $form_w $form_h" 'restored'
+expect_digest $form_x $form_y $form_w $form_h "$start_picture" 'the start picture, restored'
+
+syscolors place Form1 100 120 $form_w $form_h
+expect_geometry "100 120 $form_w $form_h" 'moved to (100,120)'
+expect_digest 100 120 $form_w $form_h "$start_picture" 'the start picture, moved'
 
 echo "sending WM_DELETE_WINDOW to Form1"
 "$x11close" "$window" || fail "x11close could not send the close request"

@@ -5,6 +5,8 @@
 // WM_PAINT is answered from it without asking the framework to paint. ProcessEvents runs the
 // thread's message queue; the window procedure turns pointer, key, focus and close messages into
 // the framework's raw events, and a change of the system's colours into a paint of everything.
+// Moves, resizes and show changes, whoever made them, are noted as they come (WM_MOVE, WM_SIZE)
+// and reported once the messages before them are handled, so that a run of them is one report.
 
 #include "framework/platform.h"
 
@@ -15,8 +17,10 @@
 #include <array>
 #include <cstring>
 #include <cwchar>
+#include <exception>
 #include <iterator>
 #include <string>
+#include <utility>
 
 #include "platform/win32/dib.h"
 
@@ -25,9 +29,37 @@ namespace bp {
 namespace {
 
 constexpr wchar_t kWindowClass[] = L"BorderPanelForm";
-// A fixed-size frame, as the form's size is fixed: caption, system menu, minimise box.
-constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
-constexpr DWORD kExStyle = 0;
+// Posted to a window by itself: report what the window system did to it since it was last told.
+constexpr UINT kReportMessage = WM_APP + 1;
+
+struct TStyleBits {
+  DWORD Style = 0;
+  DWORD ExStyle = 0;
+  friend bool operator==(const TStyleBits&, const TStyleBits&) = default;
+};
+
+// The window styles of a frame. Only a frame a person can drag gets a maximise box: a maximised
+// window is one of another size.
+TStyleBits StyleBits(const TWindowStyle& s) {
+  const bool sizeable = s.Frame == TWindowFrame::Sizeable || s.Frame == TWindowFrame::SizeableTool;
+  TStyleBits bits;
+  bits.Style = s.Frame == TWindowFrame::NoFrame ? WS_POPUP : WS_OVERLAPPED | WS_CAPTION;
+  if (sizeable) bits.Style |= WS_THICKFRAME;
+  if (s.SystemMenu) bits.Style |= WS_SYSMENU;
+  if (s.Minimize) bits.Style |= WS_MINIMIZEBOX;
+  if (s.Maximize && sizeable) bits.Style |= WS_MAXIMIZEBOX;
+  if (s.Frame == TWindowFrame::Tool || s.Frame == TWindowFrame::SizeableTool)
+    bits.ExStyle |= WS_EX_TOOLWINDOW;
+  if (s.Frame == TWindowFrame::Dialog) bits.ExStyle |= WS_EX_DLGMODALFRAME;
+  return bits;
+}
+
+// The window rectangle around a client rectangle.
+RECT OuterRect(const TStyleBits& bits, const TRect& client) {
+  RECT r{client.Left, client.Top, client.Right, client.Bottom};
+  AdjustWindowRectEx(&r, bits.Style, FALSE, bits.ExStyle);
+  return r;
+}
 
 std::string LastErrorText(const char* what) {
   const DWORD code = GetLastError();
@@ -153,6 +185,9 @@ class TWin32Platform final : public TPlatform {
   // Events handed to the windows so far; a count, not a flag, as a handler may run a nested loop.
   uint64_t FDelivered = 0;
   bool FQuit = false;
+  // What a window procedure could not do, raised from ProcessEvents once the message is handled:
+  // an exception must not unwind through the system's frames.
+  std::exception_ptr FError;
 };
 
 class TWin32Window final : public TPlatformWindow {
@@ -163,6 +198,8 @@ class TWin32Window final : public TPlatformWindow {
   void SetBounds(const TRect& client) override;
   void SetTitle(std::string_view utf8) override;
   void SetIcon(std::span<const TIconImage> images) override;
+  void SetStyle(const TWindowStyle& style) override;
+  void SetShowState(TWindowShow state) override;
   void Show() override;
   void Hide() override;
   bool Visible() const override { return FVisible; }
@@ -170,11 +207,18 @@ class TWin32Window final : public TPlatformWindow {
   void Present(const TRect& r) override;
 
   static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+  // The window being made: the system asks for its limits before WM_NCCREATE, to hold the size
+  // it is made at to them.
+  static inline TWin32Window* gCreating = nullptr;
 
  private:
   LRESULT Handle(UINT msg, WPARAM wParam, LPARAM lParam);
-  void AllocSurface(int width, int height);
+  void ResizeSurface(int width, int height);
   void FreeSurface();
+  TRect ClientOnScreen() const;
+  void Limit(MINMAXINFO& info) const;
+  void NoteChange();
+  void Report();
   void Blit(HDC dc, const RECT& r);
   void Pointer(TPointerEventKind kind, TMouseButton button, WPARAM wParam, LPARAM lParam);
   void Key(bool down, WPARAM wParam);
@@ -190,6 +234,14 @@ class TWin32Window final : public TPlatformWindow {
   TPixelBuffer FSurface;
   HICON FBigIcon = nullptr;
   HICON FSmallIcon = nullptr;
+  TWindowStyle FStyle;
+  TStyleBits FBits = StyleBits(FStyle);
+  // The client area on the screen as the framework knows it: the last it asked for or was told.
+  TRect FClient;
+  // The show state the framework was last told of, and the one the window has or was asked for.
+  TWindowShow FShowReported = TWindowShow::Normal;
+  TWindowShow FShow = TWindowShow::Normal;
+  bool FReportPending = false;
   bool FVisible = false;
   bool FTrackingLeave = false;
   wchar_t FHighSurrogate = 0;
@@ -290,6 +342,7 @@ bool TWin32Platform::ProcessEvents(bool wait) {
       }
       TranslateMessage(&msg);
       DispatchMessageW(&msg);
+      if (FError) std::rethrow_exception(std::exchange(FError, nullptr));
     }
     if (FQuit) return false;
     if (!wait || FDelivered != before) return true;
@@ -305,18 +358,21 @@ TWin32Window::TWin32Window(TWin32Platform& platform, IWindowEvents& events, cons
   const TRect client = LimitWindowArea(requested);
   FMemoryDC = CreateCompatibleDC(nullptr);
   if (!FMemoryDC) throw EPlatformError(LastErrorText("cannot create a memory device context"));
-  RECT outer{client.Left, client.Top, client.Right, client.Bottom};
-  AdjustWindowRectEx(&outer, kStyle, FALSE, kExStyle);
-  FWindow = CreateWindowExW(kExStyle, kWindowClass, L"", kStyle, outer.left, outer.top,
+  // Known before the window exists, so that the moves and sizes of its creation are not news.
+  FClient = client;
+  const RECT outer = OuterRect(FBits, client);
+  gCreating = this;
+  FWindow = CreateWindowExW(FBits.ExStyle, kWindowClass, L"", FBits.Style, outer.left, outer.top,
                             outer.right - outer.left, outer.bottom - outer.top, nullptr, nullptr,
                             platform.FInstance, this);
+  gCreating = nullptr;
   if (!FWindow) {
     const std::string why = LastErrorText("cannot create a window");
     DeleteDC(FMemoryDC);
     throw EPlatformError(why);
   }
   try {
-    AllocSurface(client.Width(), client.Height());
+    ResizeSurface(client.Width(), client.Height());
   } catch (...) {
     SetWindowLongPtrW(FWindow, GWLP_USERDATA, 0);
     DestroyWindow(FWindow);
@@ -335,18 +391,35 @@ TWin32Window::~TWin32Window() {
   if (FSmallIcon) DestroyIcon(FSmallIcon);
 }
 
-void TWin32Window::AllocSurface(int width, int height) {
-  FreeSurface();
-  if (width <= 0 || height <= 0) return;
+// A new section of the size, holding the old one's picture where both reach (the rest is black);
+// the old section is freed once the new one has taken its place in the memory context. On
+// failure the old section stays.
+void TWin32Window::ResizeSurface(int width, int height) {
+  if (width <= 0 || height <= 0) {
+    FreeSurface();
+    return;
+  }
   void* bits = nullptr;
-  FSection = CreateSection(width, height, &bits);
-  if (!FSection) throw EPlatformError(LastErrorText(SurfaceAllocationError(width, height).c_str()));
-  FOldBitmap = SelectObject(FMemoryDC, FSection);
-  FSurface = {static_cast<uint32_t*>(bits), width, height, width};
+  HBITMAP section = CreateSection(width, height, &bits);
+  if (!section) throw EPlatformError(LastErrorText(SurfaceAllocationError(width, height).c_str()));
+  const TPixelBuffer next{static_cast<uint32_t*>(bits), width, height, width};
+  // GDI may still be reading the old section for a blit it has queued.
+  GdiFlush();
+  const int keptWidth = std::min(width, FSurface.Width);
+  for (int y = 0; y < std::min(height, FSurface.Height); ++y)
+    std::memcpy(next.Row(y), FSurface.Row(y), static_cast<size_t>(keptWidth) * 4);
+  const HGDIOBJ previous = SelectObject(FMemoryDC, section);
+  if (FSection)
+    DeleteObject(FSection);
+  else
+    FOldBitmap = previous;
+  FSection = section;
+  FSurface = next;
 }
 
 void TWin32Window::FreeSurface() {
   if (FSection) {
+    GdiFlush();
     SelectObject(FMemoryDC, FOldBitmap);
     DeleteObject(FSection);
     FSection = nullptr;
@@ -354,14 +427,116 @@ void TWin32Window::FreeSurface() {
   FSurface = {};
 }
 
+TRect TWin32Window::ClientOnScreen() const {
+  RECT r{};
+  GetClientRect(FWindow, &r);
+  POINT origin{0, 0};
+  ClientToScreen(FWindow, &origin);
+  return TRect::FromBounds(origin.x, origin.y, r.right, r.bottom);
+}
+
+// The surface first, so that a size it cannot have leaves the window as it was. Where the
+// system gives another size (its limits), that is reported as any other resize.
 void TWin32Window::SetBounds(const TRect& requested) {
   const TRect client = LimitWindowArea(requested);
-  RECT outer{client.Left, client.Top, client.Right, client.Bottom};
-  AdjustWindowRectEx(&outer, kStyle, FALSE, kExStyle);
+  if (client.Width() != FSurface.Width || client.Height() != FSurface.Height)
+    ResizeSurface(client.Width(), client.Height());
+  FClient = client;
+  const RECT outer = OuterRect(FBits, client);
   SetWindowPos(FWindow, nullptr, outer.left, outer.top, outer.right - outer.left,
                outer.bottom - outer.top, SWP_NOZORDER | SWP_NOACTIVATE);
-  if (client.Width() != FSurface.Width || client.Height() != FSurface.Height)
-    AllocSurface(client.Width(), client.Height());
+}
+
+// The client area keeps its place and size while the frame around it changes; the system then
+// holds it to the new limits.
+void TWin32Window::SetStyle(const TWindowStyle& style) {
+  if (style == FStyle) return;
+  FStyle = style;
+  const TStyleBits bits = StyleBits(style);
+  if (bits != FBits) {
+    FBits = bits;
+    const LONG_PTR state = GetWindowLongPtrW(FWindow, GWL_STYLE) &
+                           (WS_VISIBLE | WS_DISABLED | WS_MINIMIZE | WS_MAXIMIZE);
+    SetWindowLongPtrW(FWindow, GWL_STYLE, static_cast<LONG_PTR>(bits.Style) | state);
+    SetWindowLongPtrW(FWindow, GWL_EXSTYLE, static_cast<LONG_PTR>(bits.ExStyle));
+  }
+  constexpr UINT kFlags = SWP_FRAMECHANGED | SWP_NOZORDER | SWP_NOOWNERZORDER | SWP_NOACTIVATE;
+  if (IsIconic(FWindow) || IsZoomed(FWindow)) {
+    SetWindowPos(FWindow, nullptr, 0, 0, 0, 0, kFlags | SWP_NOMOVE | SWP_NOSIZE);
+    return;
+  }
+  const RECT outer = OuterRect(bits, ClientOnScreen());
+  SetWindowPos(FWindow, nullptr, outer.left, outer.top, outer.right - outer.left,
+               outer.bottom - outer.top, kFlags);
+}
+
+// A hidden window takes the state when it is shown.
+void TWin32Window::SetShowState(TWindowShow state) {
+  FShow = state;
+  if (!FVisible) return;
+  ShowWindow(FWindow, state == TWindowShow::Minimized   ? SW_MINIMIZE
+                      : state == TWindowShow::Maximized ? SW_MAXIMIZE
+                                                        : SW_SHOWNORMAL);
+}
+
+// The style's limits are on the client area, the system's on the whole window. The system's
+// minimum stays (room for the caption's buttons); its maximum, the size of the screen, gives way
+// to the largest side a window can have, which the framework allows a form.
+void TWin32Window::Limit(MINMAXINFO& info) const {
+  const auto side = [](int n) { return std::clamp(n, 0, kMaxWindowSide); };
+  const TSize least{side(FStyle.MinClient.Width), side(FStyle.MinClient.Height)};
+  // A maximum below the minimum gives way to it.
+  const TSize most{FStyle.MaxClient.Width > 0 ? std::max(side(FStyle.MaxClient.Width), least.Width)
+                                              : kMaxWindowSide,
+                   FStyle.MaxClient.Height > 0
+                       ? std::max(side(FStyle.MaxClient.Height), least.Height)
+                       : kMaxWindowSide};
+  const RECT low = OuterRect(FBits, {0, 0, least.Width, least.Height});
+  const RECT high = OuterRect(FBits, {0, 0, most.Width, most.Height});
+  if (least.Width > 0)
+    info.ptMinTrackSize.x = std::max<LONG>(info.ptMinTrackSize.x, low.right - low.left);
+  if (least.Height > 0)
+    info.ptMinTrackSize.y = std::max<LONG>(info.ptMinTrackSize.y, low.bottom - low.top);
+  info.ptMaxTrackSize.x = std::max(high.right - high.left, info.ptMinTrackSize.x);
+  info.ptMaxTrackSize.y = std::max(high.bottom - high.top, info.ptMinTrackSize.y);
+  // Maximised, the window fills the work area, or as much of it as its maximum allows.
+  info.ptMaxSize.x = std::min(info.ptMaxSize.x, info.ptMaxTrackSize.x);
+  info.ptMaxSize.y = std::min(info.ptMaxSize.y, info.ptMaxTrackSize.y);
+}
+
+void TWin32Window::NoteChange() {
+  if (FReportPending) return;
+  FReportPending = PostMessageW(FWindow, kReportMessage, 0, 0) != FALSE;
+}
+
+// One change a message: a new show state first, then, from a message posted again, the bounds.
+// Nothing is touched after the framework is called, as it may free this window.
+void TWin32Window::Report() {
+  FReportPending = false;
+  const TWindowShow show = IsIconic(FWindow)   ? TWindowShow::Minimized
+                           : IsZoomed(FWindow) ? TWindowShow::Maximized
+                                               : TWindowShow::Normal;
+  // A minimised window keeps the bounds it had.
+  const TRect client = show == TWindowShow::Minimized ? FClient : ClientOnScreen();
+  if (show != FShowReported) {
+    FShowReported = FShow = show;
+    if (client != FClient) NoteChange();
+    Deliver();
+    FEvents.ShowStateEvent(show);
+    return;
+  }
+  if (client == FClient) return;
+  if (client.Width() != FSurface.Width || client.Height() != FSurface.Height) {
+    try {
+      ResizeSurface(client.Width(), client.Height());
+    } catch (...) {
+      FPlatform.FError = std::current_exception();
+      return;
+    }
+  }
+  FClient = client;
+  Deliver();
+  FEvents.BoundsEvent(client);
 }
 
 void TWin32Window::SetTitle(std::string_view utf8) {
@@ -383,9 +558,14 @@ void TWin32Window::SetIcon(std::span<const TIconImage> images) {
   FSmallIcon = small;
 }
 
+// A window asked to come up maximised or minimised is shown first and then changed, as a shown
+// one is: Wine maps a hidden window maximised by ShowWindow at its normal size, and leaves it
+// there marked maximised.
 void TWin32Window::Show() {
+  const bool shown = IsWindowVisible(FWindow) != FALSE;
   ShowWindow(FWindow, SW_SHOWNORMAL);
   FVisible = true;
+  if (!shown && FShow != TWindowShow::Normal) SetShowState(FShow);
 }
 
 void TWin32Window::Hide() {
@@ -417,6 +597,10 @@ LRESULT CALLBACK TWin32Window::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LP
     SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
   }
   auto* self = reinterpret_cast<TWin32Window*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  if (!self && msg == WM_GETMINMAXINFO && gCreating) {
+    gCreating->Limit(*reinterpret_cast<MINMAXINFO*>(lParam));
+    return 0;
+  }
   if (!self) return DefWindowProcW(hwnd, msg, wParam, lParam);
   return self->Handle(msg, wParam, lParam);
 }
@@ -499,6 +683,16 @@ LRESULT TWin32Window::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
       FEvents.ExposeEvent({0, 0, FSurface.Width, FSurface.Height});
       return msg == WM_SYSCOLORCHANGE ? 0 : DefWindowProcW(hwnd, msg, wParam, lParam);
     }
+    case WM_GETMINMAXINFO:
+      Limit(*reinterpret_cast<MINMAXINFO*>(lParam));
+      return 0;
+    case WM_MOVE:
+    case WM_SIZE:
+      NoteChange();
+      return 0;
+    case kReportMessage:
+      Report();
+      return 0;
     case WM_CLOSE:
       // The form decides; the window goes when the framework frees it.
       Deliver();
