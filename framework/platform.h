@@ -5,6 +5,7 @@
 // One backend is linked into each program: CreateDefaultPlatform is defined by it.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -92,10 +93,31 @@ class BP_API IWindowEvents {
   virtual void BoundsEvent(const TRect& client) = 0;
   // The window system minimised, maximised or restored the window.
   virtual void ShowStateEvent(TWindowShow state) = 0;
+  // The window's scale changed (the screen's density was set anew, or the window went to a screen
+  // of another one): the surface has the new scale's size already, its pixels undefined until
+  // painted. By default nothing follows it.
+  virtual void ScaleEvent(double scale) { (void)scale; }
 
  protected:
   ~IWindowEvents() = default;
 };
+
+// Sizes and places above the backends are in logical pixels of 1/96 inch. A window's surface is
+// in device pixels: its scale (WindowScale) is how many device pixels a logical one is, 1 to
+// kMaxWindowScale in steps of 0.25, and logical pixel x covers device pixels floor(x * scale) to
+// floor((x + 1) * scale) - 1. What crosses this interface is logical (bounds, BoundsEvent)
+// except what is of the surface itself: its pixels, Present's and ExposeEvent's rectangles and the
+// pointer's position, which are in device pixels; the form turns those into logical ones.
+inline constexpr double kMaxWindowScale = 4.0;
+
+// A scale as a backend reads it (a screen's dots per inch over 96, a setting) made one the
+// framework draws at: a multiple of 0.25 from 1 to kMaxWindowScale; anything else (not a number,
+// 0 or below) is 1.
+constexpr double LimitWindowScale(double scale) {
+  if (!(scale > 0)) return 1.0;
+  const double quarters = static_cast<double>(static_cast<long long>(scale * 4 + 0.5)) / 4;
+  return std::clamp(quarters, 1.0, kMaxWindowScale);
+}
 
 // The largest side of a window's client area a backend accepts (X11's coordinates are 16-bit);
 // a larger form gets a window of this size, and the rest of it is never seen.
@@ -130,8 +152,11 @@ class BP_API TPlatformWindow {
   virtual void Show() = 0;
   virtual void Hide() = 0;
   virtual bool Visible() const = 0;
-  // The client area's pixels; valid until the next SetBounds.
+  // The client area's pixels, in device pixels; valid until the next SetBounds.
   virtual TPixelBuffer& Surface() = 0;
+  // Device pixels per logical pixel, as LimitWindowScale makes it; 1 unless the backend knows
+  // better.
+  virtual double WindowScale() const { return 1.0; }
   // Sends a rectangle of the surface to the screen before returning, as the pixels are now: the
   // caller may paint on at once, which changes nothing of what this present shows. The window
   // system shows it when it gets to it (Sync waits for that); no round trip is made for it.
