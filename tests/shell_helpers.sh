@@ -140,3 +140,29 @@ stop_servers() {
   wm_pid=''
   stop_xvfb
 }
+
+# The colour of pixel (x, y) of a picture as #RRGGBB: the channels as numbers, the same whatever
+# the picture's type (ImageMagick names colours in several spellings: yellow, gray89, srgb(...)).
+png_pixel() { # file x y
+  local rgb
+  rgb=$(convert "$1" -format \
+    "%[fx:int(255*p{$2,$3}.r+0.5)] %[fx:int(255*p{$2,$3}.g+0.5)] %[fx:int(255*p{$2,$3}.b+0.5)]" \
+    info: 2>/dev/null) || return 1
+  # shellcheck disable=SC2086 # three numbers
+  printf '#%02X%02X%02X' $rgb
+}
+
+# Polls for up to 20 s for pixel (x, y), as the script's own `pixel X Y` reads it, to be want:
+# a program paints when it gets to its events, and CI machines are busy. Then says what it found,
+# and fails (through the script's $pixel_fail, if it sets one) when it is not. A check proves
+# something only when the colour it waits for differs from the one before.
+pixel_is() {
+  got=$(pixel "$1" "$2")
+  [[ $got == "$3" ]]
+}
+expect_pixel() { # x y want what
+  local x=$1 y=$2 want=$3 what=$4 got=''
+  wait_for 20 pixel_is "$x" "$y" "$want"
+  echo "check: pixel ($x,$y) is $want, $what (got $got)"
+  [[ $got == "$want" ]] || ${pixel_fail:-fail} "pixel ($x,$y) is '$got', expected $want ($what)"
+}

@@ -210,19 +210,9 @@ pixel() {
   shot || return 1
   convert "$tmp/shot.png" -format "%[hex:p{$1,$2}]" info: 2>/dev/null | sed 's/^/#/'
 }
-# Polls for up to 20 s: the program paints when it gets to its messages, and Wine's pointer
-# tracking looks at the pointer only now and then. A check proves something only when the colour
-# it waits for differs from the one before.
-pixel_is() {
-  got=$(pixel "$1" "$2")
-  [[ $got == "$3" ]]
-}
-expect_pixel() {
-  local x=$1 y=$2 want=$3 what=$4 got=''
-  wait_for 20 pixel_is "$x" "$y" "$want"
-  echo "check: pixel ($x,$y) is $want, $what (got $got)"
-  [[ $got == "$want" ]] || wine_fail "pixel ($x,$y) is '$got', expected $want ($what)"
-}
+# expect_pixel (shell_helpers.sh) polls for 20 s, which also covers Wine's pointer tracking
+# looking at the pointer only now and then; a wrong pixel says what Wine said.
+pixel_fail=wine_fail
 drive() {
   echo "xdotool $*"
   timeout 20 xdotool "$@" || fail "xdotool $* failed"

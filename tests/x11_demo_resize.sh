@@ -92,23 +92,8 @@ expect_start() { # WHAT [W H]
   echo "check: $what: the start picture${1:+ in its top-left $1x$2}"
 }
 pixel() {
-  local rgb
   capture pixel || return 1
-  rgb=$(convert "$tmp/pixel.png" -format \
-    "%[fx:int(255*p{$1,$2}.r+0.5)] %[fx:int(255*p{$1,$2}.g+0.5)] %[fx:int(255*p{$1,$2}.b+0.5)]" \
-    info: 2>/dev/null) || return 1
-  # shellcheck disable=SC2086 # three numbers
-  printf '#%02X%02X%02X' $rgb
-}
-pixel_is() {
-  got=$(pixel "$1" "$2")
-  [[ $got == "$3" ]]
-}
-expect_pixel() {
-  local x=$1 y=$2 want=$3 what=$4 got=''
-  wait_for 20 pixel_is "$x" "$y" "$want"
-  echo "check: pixel ($x,$y) is $want, $what (got $got)"
-  [[ $got == "$want" ]] || fail "pixel ($x,$y) is '$got', expected $want ($what)"
+  png_pixel "$tmp/pixel.png" "$1" "$2"
 }
 # The pointer at a point of the client area.
 point_at() {

@@ -106,23 +106,8 @@ expect_property() {
 }
 # A pixel of the window's client area as #RRGGBB.
 pixel() {
-  local rgb
   timeout 20 import -display "$DISPLAY" -window "$window" "$tmp/shot.png" 2>/dev/null || return 1
-  rgb=$(convert "$tmp/shot.png" -format \
-    "%[fx:int(255*p{$1,$2}.r+0.5)] %[fx:int(255*p{$1,$2}.g+0.5)] %[fx:int(255*p{$1,$2}.b+0.5)]" \
-    info: 2>/dev/null) || return 1
-  # shellcheck disable=SC2086 # three numbers
-  printf '#%02X%02X%02X' $rgb
-}
-pixel_is() {
-  got=$(pixel "$1" "$2")
-  [[ $got == "$3" ]]
-}
-expect_pixel() {
-  local x=$1 y=$2 want=$3 what=$4 got=''
-  wait_for 20 pixel_is "$x" "$y" "$want"
-  echo "check: pixel ($x,$y) is $want, $what (got $got)"
-  [[ $got == "$want" ]] || fail "pixel ($x,$y) is '$got', expected $want ($what)"
+  png_pixel "$tmp/shot.png" "$1" "$2"
 }
 report() {
   say report

@@ -125,25 +125,8 @@ fi
 # The colour of one screen pixel as #RRGGBB. ImageMagick names colours in several spellings
 # (yellow, gray89, srgb(...)); the channels as numbers are the same whatever the image type.
 pixel() {
-  local rgb
   timeout 20 import -display "$DISPLAY" -window root "$tmp/shot.png" 2>/dev/null || return 1
-  rgb=$(convert "$tmp/shot.png" -format \
-    "%[fx:int(255*p{$1,$2}.r+0.5)] %[fx:int(255*p{$1,$2}.g+0.5)] %[fx:int(255*p{$1,$2}.b+0.5)]" \
-    info: 2>/dev/null) || return 1
-  # shellcheck disable=SC2086 # three numbers
-  printf '#%02X%02X%02X' $rgb
-}
-# Polls for up to 20 s: the program paints when it gets to its events, and CI machines are busy.
-# A check only proves something when the colour it waits for differs from the one before.
-pixel_is() {
-  got=$(pixel "$1" "$2")
-  [[ $got == "$3" ]]
-}
-expect_pixel() {
-  local x=$1 y=$2 want=$3 what=$4 got=''
-  wait_for 20 pixel_is "$x" "$y" "$want"
-  echo "check: pixel ($x,$y) is $want, $what (got $got)"
-  [[ $got == "$want" ]] || fail "pixel ($x,$y) is '$got', expected $want ($what)"
+  png_pixel "$tmp/shot.png" "$1" "$2"
 }
 expect_lamp() { expect_pixel $lamp_x $lamp_y "$@"; }
 expect_face() { expect_pixel $face_x $face_y "$@"; }
