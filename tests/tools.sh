@@ -269,6 +269,25 @@ else
   failures=$((failures + 1))
 fi
 rm -f "$fx/sized.png"
+# At a scale the picture is in device pixels: the designed 372 x 227 times 2, and times 1.5.
+for scaled in '2:0 0 2 232 0 0 1 198' '1.5:0 0 2 46 0 0 1 84'; do
+  scale=${scaled%%:*} want=${scaled#*:}
+  "$screenshot" "$fx/scaled.png" --scale "$scale" --hover BorderPanel2 2>/dev/null
+  got=$(od -An -tu1 -j16 -N8 "$fx/scaled.png" 2>/dev/null | tr -s ' ' | sed 's/^ //')
+  if [[ $got == "$want" ]]; then
+    echo "ok: a picture at scale $scale has the form's size times it"
+  else
+    echo "FAIL: a picture at scale $scale has the header sizes '$got', expected '$want'"
+    failures=$((failures + 1))
+  fi
+done
+rm -f "$fx/scaled.png"
+check 'a scale off the steps' 2 "$ss --scale takes 1 to 4 in steps of 0.25, got '1.3' (screenshot --help for usage)" - -- \
+  "$screenshot" out.png --scale 1.3
+check 'a scale beyond the range' 2 "$ss --scale takes 1 to 4 in steps of 0.25, got '8' (screenshot --help for usage)" - -- \
+  "$screenshot" out.png --scale 8
+check 'a scale that is no number' 2 "$ss --scale takes 1 to 4 in steps of 0.25, got 'nan' (screenshot --help for usage)" - -- \
+  "$screenshot" out.png --scale nan
 check 'a size of no pixels' 2 "$ss --size takes WIDTHxHEIGHT, each 1 to 16384, got '0x10' (screenshot --help for usage)" - -- \
   "$screenshot" out.png --size 0x10
 check 'a size beyond a picture' 2 "$ss --size takes WIDTHxHEIGHT, each 1 to 16384, got '16385x1' (screenshot --help for usage)" - -- \

@@ -3,9 +3,11 @@
 // no display needed. Without --form it is the demonstration window Form1, built as the program
 // builds it (its FormCreate adds the three border panels); with --form, any form description,
 // text or binary. With --size, the form is first resized to that client size, so that its layout
-// can be looked at. Pointer actions run next, in the order given, each on the middle of the
-// control named:
-//   screenshot OUT.png [--form FILE] [--size WxH] [--hover NAME] [--press NAME] [--click NAME]...
+// can be looked at; with --scale, the window is made at that scale, as on a high-density screen,
+// and the picture is in its device pixels. Pointer actions run next, in the order given, each on
+// the middle of the control named:
+//   screenshot OUT.png [--form FILE] [--size WxH] [--scale S] [--hover NAME] [--press NAME]
+//              [--click NAME]...
 // In a described form of a class this tool does not have, the events named do nothing.
 #include <exception>
 #include <iostream>
@@ -28,13 +30,15 @@ using namespace bp;
 namespace {
 
 constexpr std::string_view kUsage =
-    "usage: screenshot OUT.png [--form FILE] [--size WxH] [--hover NAME] [--press NAME]\n"
-    "                  [--click NAME]...\n"
+    "usage: screenshot OUT.png [--form FILE] [--size WxH] [--scale S] [--hover NAME]\n"
+    "                  [--press NAME] [--click NAME]...\n"
     "Renders a form headless at its real size and writes it as a PNG.\n"
     "  --form FILE    the form description to render (text or binary); without it, the\n"
     "                 demonstration window Form1 with the panels its FormCreate adds\n"
     "  --size WxH     resize the form to a client area of W x H pixels first (1 to 16384\n"
     "                 a side; the form's constraints still hold it)\n"
+    "  --scale S      device pixels per logical pixel: 1 to 4 in steps of 0.25 (default 1);\n"
+    "                 the picture is the form's size times S\n"
     "  --hover NAME   move the pointer to the middle of the control NAME\n"
     "  --press NAME   move there and press the left button (and keep it down)\n"
     "  --click NAME   move there, press and release the left button\n"
@@ -55,6 +59,7 @@ struct TOptions {
   std::string Output;
   std::optional<std::string> Form;
   std::optional<TSize> Size;
+  std::optional<double> Scale;
   std::vector<TAction> Actions;
 };
 
@@ -82,6 +87,22 @@ TSize ParseSize(const std::string& text) {
   return {side(all.substr(0, x)), side(all.substr(x + 1))};
 }
 
+// A multiple of 0.25 from 1 to kMaxWindowScale, written as a decimal number.
+double ParseScale(const std::string& text) {
+  const TUsageError bad{"--scale takes 1 to " + std::to_string(static_cast<int>(kMaxWindowScale)) +
+                        " in steps of 0.25, got '" + text + "'"};
+  if (text.size() > 8 || text.find_first_not_of("0123456789.") != std::string::npos) throw bad;
+  size_t used = 0;
+  double v = 0;
+  try {
+    v = std::stod(text, &used);
+  } catch (const std::exception&) {
+    throw bad;
+  }
+  if (used != text.size() || LimitWindowScale(v) != v) throw bad;
+  return v;
+}
+
 TOptions ParseArguments(int argc, char** argv, bool& help) {
   TOptions options;
   std::vector<std::string> positional;
@@ -100,8 +121,8 @@ TOptions ParseArguments(int argc, char** argv, bool& help) {
       help = true;
       return options;
     }
-    const bool takesValue = arg == "--form" || arg == "--size" || arg == "--hover" ||
-                            arg == "--press" || arg == "--click";
+    const bool takesValue = arg == "--form" || arg == "--size" || arg == "--scale" ||
+                            arg == "--hover" || arg == "--press" || arg == "--click";
     if (!takesValue) throw TUsageError{"unknown option '" + std::string(arg) + "'"};
     if (i + 1 >= argc) throw TUsageError{std::string(arg) + " needs a value"};
     const std::string value = argv[++i];
@@ -112,6 +133,9 @@ TOptions ParseArguments(int argc, char** argv, bool& help) {
     } else if (arg == "--size") {
       if (options.Size) throw TUsageError{"--size given twice"};
       options.Size = ParseSize(value);
+    } else if (arg == "--scale") {
+      if (options.Scale) throw TUsageError{"--scale given twice"};
+      options.Scale = ParseScale(value);
     } else {
       const TActionKind kind = arg == "--hover"   ? TActionKind::Hover
                                : arg == "--press" ? TActionKind::Press
@@ -148,7 +172,10 @@ void Act(THeadlessPlatform& headless, THeadlessWindow& window, const TAction& ac
   const TRect r = control.FormRect();
   if (r.IsEmpty())
     throw Exception("control '" + action.Name + "' shows no pixel on the form to point at");
-  const int x = (r.Left + r.Right) / 2, y = (r.Top + r.Bottom) / 2;
+  // The middle, in the window's device pixels.
+  const int q = static_cast<int>(window.WindowScale() * 4);
+  const int x = static_cast<int>(((int64_t{r.Left} + r.Right) / 2 * q) >> 2);
+  const int y = static_cast<int>(((int64_t{r.Top} + r.Bottom) / 2 * q) >> 2);
   headless.Elapse(1000);  // apart enough not to make a double click with the action before
   switch (action.Kind) {
     case TActionKind::Hover:
@@ -184,6 +211,7 @@ int main(int argc, char** argv) {
   try {
     auto platform = std::make_unique<THeadlessPlatform>();
     THeadlessPlatform& headless = *platform;
+    if (options.Scale) headless.SetScale(*options.Scale);
     Application->SetPlatform(std::move(platform));
     Application->Initialize();
 
@@ -221,7 +249,12 @@ int main(int argc, char** argv) {
     auto& window = *static_cast<THeadlessWindow*>(form->Window());
     for (const TAction& action : options.Actions)
       Act(headless, window, action, *FindControl(*form, action.Name, extra));
-    WritePng(options.Output, window.Surface());
+    const TPixelBuffer& picture = window.Surface();
+    if (picture.Width > kMaxPngSide || picture.Height > kMaxPngSide)
+      throw Exception("the picture of " + form->Name() + " would be " +
+                      std::to_string(picture.Width) + "x" + std::to_string(picture.Height) +
+                      " pixels; a picture has at most " + std::to_string(kMaxPngSide) + " a side");
+    WritePng(options.Output, picture);
   } catch (const std::exception& e) {
     std::cerr << "screenshot: " << e.what() << std::endl;
     return kFailed;
