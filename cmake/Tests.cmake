@@ -48,6 +48,7 @@ bp_unit_test(test_borderpanel_paint bp_borderpanel bp_platform_headless)
 # The demonstration form and the program around it.
 bp_unit_test(test_demo bp_demo_form bp_platform_headless)
 bp_unit_test(test_demo_resize bp_demo_form bp_platform_headless)
+bp_unit_test(test_demo_scale bp_demo_form bp_platform_headless)
 # The panel's properties against the descriptions that use them, Form1's among them.
 bp_unit_test(test_borderpanel bp_demo_form bp_platform_headless)
 bp_unit_test(test_borderpanel_streaming bp_demo_form bp_platform_headless)

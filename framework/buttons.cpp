@@ -37,17 +37,9 @@ void TButtonPainter::Paint(TCanvas& canvas, const TRect& bounds, const TButtonLo
     canvas.FillRect(r);
   }
 
-  const TSize extent = canvas.TextExtent(caption);
-  int x = bounds.Left + (bounds.Width() - extent.Width) / 2;
-  int y = bounds.Top + (bounds.Height() - extent.Height) / 2;
-  if (sunken) {
-    ++x;
-    ++y;
-  }
-  if (look.Enabled)
-    canvas.DrawString(x, y, caption);
-  else
-    canvas.DrawStringDisabled(x, y, caption);
+  // Centred, one pixel down and right when sunken.
+  canvas.DrawStringIn(sunken ? bounds.Offset(1, 1) : bounds, TTextPlace::Centre, caption,
+                      !look.Enabled);
 
   if (look.Focused && look.Enabled) {
     // Dotted focus rectangle inside the frame.

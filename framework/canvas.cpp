@@ -12,9 +12,12 @@ namespace bp {
 namespace {
 // The request for the font, kept in request: its name is copied only when it changed, so that
 // painting builds no strings.
-const TFontSpec& RequestFor(const TFont& font, TFontSpec& request) {
+// At a scale of quarters / 4 the height is the device one, rounded.
+const TFontSpec& RequestFor(const TFont& font, TFontSpec& request, int quarters = 4) {
   if (request.Name != font.Name()) request.Name = font.Name();
-  request.PixelHeight = font.PixelHeight();
+  request.PixelHeight = quarters == 4
+                            ? font.PixelHeight()
+                            : SaturatedInt((int64_t{font.PixelHeight()} * quarters + 2) / 4);
   request.Bold = (font.Style() & fsBold) != 0;
   request.Italic = (font.Style() & fsItalic) != 0;
   return request;
@@ -29,6 +32,20 @@ int ClampCoord(int64_t v) {
 TRect WideRect(int64_t l, int64_t t, int64_t r, int64_t b) {
   return {ClampCoord(l), ClampCoord(t), ClampCoord(r), ClampCoord(b)};
 }
+
+// floor(v * quarters / 4), exactly (v at most about 2^33 here).
+int64_t Quarters(int64_t v, int quarters) {
+  return (v * quarters) >> 2;
+}
+// Device pixels over quarters / 4, rounded up: the logical size that covers them.
+int LogicalCover(int64_t device, int quarters) {
+  return SaturatedInt((device * 4 + quarters - 1) / quarters);
+}
+// The device edge of logical edge e of a frame from lo to hi: measured from the nearer edge.
+int64_t FrameEdge(int64_t e, int64_t lo, int64_t hi, int quarters) {
+  if (e - lo <= hi - e) return Quarters(lo, quarters) + Quarters(e - lo, quarters);
+  return Quarters(hi, quarters) - Quarters(hi - e, quarters);
+}
 }  // namespace
 
 TCanvas::TCanvas() = default;
@@ -41,17 +58,54 @@ void TCanvas::Bind(const TPixelBuffer& buffer, TPoint origin, const TRect& clip)
   if (gKeeping != nullptr) gKeeping->Settle();
   FBuffer = buffer;
   FOrigin = origin;
-  FClip = clip.Intersect(TRect{0, 0, buffer.Width, buffer.Height});
+  if (!Scaled()) {
+    FClip = clip.Intersect(TRect{0, 0, buffer.Width, buffer.Height});
+    FDeviceClip = FClip;
+    return;
+  }
+  FClip = clip.Intersect(
+      TRect{0, 0, LogicalCover(buffer.Width, FQuarters), LogicalCover(buffer.Height, FQuarters)});
+  FDeviceClip = FClip.IsEmpty() ? TRect{}
+                                : DeviceRect(FClip.Left, FClip.Top, FClip.Right, FClip.Bottom)
+                                      .Intersect(TRect{0, 0, buffer.Width, buffer.Height});
 }
 
 void TCanvas::Unbind() {
   Settle();
   FBuffer = {};
   FClip = {};
+  FDeviceClip = {};
+}
+
+void TCanvas::SetScale(double scale, const TRect& frame) {
+  Settle();
+  FQuarters = static_cast<int>(LimitWindowScale(scale) * 4);
+  FFrame = frame;
+}
+
+int64_t TCanvas::EdgeX(int64_t x) const {
+  return FrameEdge(x, FFrame.Left, FFrame.Right, FQuarters);
+}
+
+int64_t TCanvas::EdgeY(int64_t y) const {
+  return FrameEdge(y, FFrame.Top, FFrame.Bottom, FQuarters);
+}
+
+TRect TCanvas::DeviceRect(int64_t l, int64_t t, int64_t r, int64_t b) const {
+  return WideRect(EdgeX(l), EdgeY(t), EdgeX(r), EdgeY(b));
+}
+
+void TCanvas::FillDevice(const TRect& d, uint32_t pixel) {
+  const TRect c = d.Intersect(FDeviceClip);
+  if (c.IsEmpty()) return;
+  SettleUnder(c);
+  FillPixelRows(FBuffer.Row(c.Top) + c.Left, FBuffer.Stride, c.Width(), c.Height(), pixel);
+  gWork += static_cast<uint64_t>(c.Width()) * static_cast<uint64_t>(c.Height());
 }
 
 void TCanvas::Plot(int x, int y, uint32_t pixel) {
   if (!FClip.Contains(x, y)) return;
+  if (Scaled()) return FillDevice(DeviceRect(x, y, int64_t{x} + 1, int64_t{y} + 1), pixel);
   SettleUnder({x, y, x + 1, y + 1});
   FBuffer.At(x, y) = pixel;
   ++gWork;
@@ -62,6 +116,7 @@ void TCanvas::HLine(int x0, int x1, int y, uint32_t pixel) {
   x0 = std::max(x0, FClip.Left);
   x1 = std::min(x1, FClip.Right);
   if (x0 >= x1) return;
+  if (Scaled()) return FillDevice(DeviceRect(x0, y, x1, int64_t{y} + 1), pixel);
   SettleUnder({x0, y, x1, y + 1});
   FillPixelRun(FBuffer.Row(y) + x0, x1 - x0, pixel);
   gWork += static_cast<uint64_t>(x1 - x0);
@@ -72,6 +127,16 @@ void TCanvas::VLine(int x, int y0, int y1, uint32_t pixel) {
   y0 = std::max(y0, FClip.Top);
   y1 = std::min(y1, FClip.Bottom);
   if (y0 >= y1) return;
+  if (Scaled()) {
+    // Each device column of the logical one kept, so that the sides of neighbouring rings are
+    // still stored together.
+    const TRect d = DeviceRect(x, y0, int64_t{x} + 1, y1).Intersect(FDeviceClip);
+    if (d.IsEmpty()) return;
+    for (int dx = d.Left; dx < d.Right; ++dx)
+      KeepColumn(dx, d.Top, d.Bottom, pixel);
+    gWork += static_cast<uint64_t>(d.Width()) * static_cast<uint64_t>(d.Height());
+    return;
+  }
   KeepColumn(x, y0, y1, pixel);
   gWork += static_cast<uint64_t>(y1 - y0);
 }
@@ -108,6 +173,7 @@ void TCanvas::SettleUnder(const TRect& r) const {
 void TCanvas::FillBuffer(const TRect& r, uint32_t pixel) {
   const TRect c = r.Intersect(FClip);
   if (c.IsEmpty()) return;
+  if (Scaled()) return FillDevice(DeviceRect(c.Left, c.Top, c.Right, c.Bottom), pixel);
   SettleUnder(c);
   FillPixelRows(FBuffer.Row(c.Top) + c.Left, FBuffer.Stride, c.Width(), c.Height(), pixel);
   gWork += static_cast<uint64_t>(c.Width()) * static_cast<uint64_t>(c.Height());
@@ -189,8 +255,12 @@ void TCanvas::LineTo(int x, int y) {
     const int64_t major = m0 + sm * i, minor = n0 + sn * q;
     const int64_t px = xMajor ? major : minor, py = xMajor ? minor : major;
     if (w == 1) {
-      if (px >= FClip.Left && px < FClip.Right && py >= FClip.Top && py < FClip.Bottom)
-        FBuffer.At(static_cast<int>(px), static_cast<int>(py)) = pixel;
+      if (px >= FClip.Left && px < FClip.Right && py >= FClip.Top && py < FClip.Bottom) {
+        if (Scaled())
+          FillDevice(DeviceRect(px, py, px + 1, py + 1), pixel);
+        else
+          FBuffer.At(static_cast<int>(px), static_cast<int>(py)) = pixel;
+      }
     } else {
       FillBuffer(WideRect(px + lo, py + lo, px + hi + 1, py + hi + 1), pixel);
     }
@@ -279,6 +349,12 @@ void TCanvas::SetPixel(int x, int y, TGraphicsColor c) {
 TGraphicsColor TCanvas::GetPixel(int x, int y) const {
   if (!Bound()) return clBlack;
   const int64_t bx = int64_t{x} + FOrigin.X, by = int64_t{y} + FOrigin.Y;
+  if (Scaled()) {
+    const int64_t dx = EdgeX(bx), dy = EdgeY(by);
+    if (bx < 0 || by < 0 || dx >= FBuffer.Width || dy >= FBuffer.Height) return clBlack;
+    Settle();
+    return PixelToColor(FBuffer.At(static_cast<int>(dx), static_cast<int>(dy)));
+  }
   if (bx < 0 || by < 0 || bx >= FBuffer.Width || by >= FBuffer.Height) return clBlack;
   Settle();
   return PixelToColor(FBuffer.At(static_cast<int>(bx), static_cast<int>(by)));
@@ -291,27 +367,75 @@ void TCanvas::DrawString(int x, int y, std::string_view text) {
   // not drawn (a documented limit; reaching back would take a line over 2^31 pixels long).
   const int64_t bx = int64_t{x} + FOrigin.X, by = int64_t{y} + FOrigin.Y;
   if (bx != SaturatedInt(bx) || by != SaturatedInt(by)) return;
+  if (!Scaled()) return DrawDeviceString(static_cast<int>(bx), static_cast<int>(by), text);
+  const int64_t dx = EdgeX(bx), dy = EdgeY(by);
+  if (dx != SaturatedInt(dx) || dy != SaturatedInt(dy)) return;
+  DrawDeviceString(static_cast<int>(dx), static_cast<int>(dy), text);
+}
+
+void TCanvas::DrawDeviceString(int x, int y, std::string_view text) {
   gWork += text.size();
+  if (FDeviceClip.IsEmpty()) return;
   const uint32_t ink = ColorToPixel(ColorToRGB(FFont.Color()));
   Settle();
-  if (TextOverPlain(static_cast<int>(bx), static_cast<int>(by), text, ink)) return;
-  TextRenderer().Draw(FBuffer, FClip, static_cast<int>(bx), static_cast<int>(by),
-                      RequestFor(FFont, FRequest), text, ink);
+  if (TextOverPlain(x, y, text, ink)) return;
+  TextRenderer().Draw(FBuffer, FDeviceClip, x, y, Request(), text, ink);
+}
+
+const TFontSpec& TCanvas::Request() {
+  return RequestFor(FFont, FRequest, FQuarters);
+}
+
+void TCanvas::DrawStringIn(const TRect& box, TTextPlace place, std::string_view text,
+                           bool disabled) {
+  // The box and the text's extent in device pixels (at a scale of 1 the same as logical ones).
+  const int64_t ox = FOrigin.X, oy = FOrigin.Y;
+  TRect d = box;
+  TSize extent;
+  if (Scaled()) {
+    d = DeviceRect(box.Left + ox, box.Top + oy, box.Right + ox, box.Bottom + oy);
+    extent = TextRenderer().Extent(Request(), text);
+  } else {
+    extent = TextExtent(text);
+  }
+  int64_t x = d.Left;
+  if (place == TTextPlace::End) x = int64_t{d.Right} - extent.Width;
+  if (place == TTextPlace::Centre) x = d.Left + (int64_t{d.Width()} - extent.Width) / 2;
+  const int64_t y = d.Top + (int64_t{d.Height()} - extent.Height) / 2;
+  if (!Scaled()) {
+    if (disabled)
+      DrawStringDisabled(SaturatedInt(x), SaturatedInt(y), text);
+    else
+      DrawString(SaturatedInt(x), SaturatedInt(y), text);
+    return;
+  }
+  ++gWork;
+  if (!Bound() || text.empty() || x != SaturatedInt(x) || y != SaturatedInt(y)) return;
+  const int px = static_cast<int>(x), py = static_cast<int>(y);
+  if (!disabled) return DrawDeviceString(px, py, text);
+  // Embossed: the highlight one logical pixel down and right, as DrawStringDisabled does it.
+  const TGraphicsColor fontColor = FFont.Color();
+  const int step = FQuarters / 4;
+  FFont.SetColor(clBtnHighlight);
+  DrawDeviceString(SaturatedSum(px, step), SaturatedSum(py, step), text);
+  FFont.SetColor(clBtnShadow);
+  DrawDeviceString(px, py, text);
+  FFont.SetColor(fontColor);
 }
 
 bool TCanvas::TextOverPlain(int x, int y, std::string_view text, uint32_t ink) {
-  if (text.size() > kMaxBoxedText || FClip.IsEmpty()) return false;
+  if (text.size() > kMaxBoxedText || FDeviceClip.IsEmpty()) return false;
+  const TRect& clip = FDeviceClip;
   // The text's box of finished pixels is blended over one background colour: it is copied where
   // the box meets the clip and every pixel there is that colour.
   // The colour is taken at the text's origin, or where the clip comes nearest to it.
-  const uint32_t background = FBuffer.At(std::clamp(x, FClip.Left, FClip.Right - 1),
-                                         std::clamp(y, FClip.Top, FClip.Bottom - 1));
-  const TTextBox box =
-      TextRenderer().BlendedBox(RequestFor(FFont, FRequest), text, ink, background);
+  const uint32_t background = FBuffer.At(std::clamp(x, clip.Left, clip.Right - 1),
+                                         std::clamp(y, clip.Top, clip.Bottom - 1));
+  const TTextBox box = TextRenderer().BlendedBox(Request(), text, ink, background);
   if (box.TooLarge) return false;
   if (box.Pixels == nullptr) return true;  // nothing covered
   const TRect whole = box.Bounds.Offset(x, y);
-  const TRect r = whole.Intersect(FClip);
+  const TRect r = whole.Intersect(clip);
   if (r.IsEmpty()) return true;
   const int w = r.Width(), h = r.Height();
   if (!PixelRowsAre(FBuffer.Row(r.Top) + r.Left, FBuffer.Stride, w, h, background)) return false;
@@ -332,12 +456,14 @@ void TCanvas::DrawStringDisabled(int x, int y, std::string_view text) {
 }
 
 TSize TCanvas::TextExtent(std::string_view text) {
-  return TextRenderer().Extent(RequestFor(FFont, FRequest), text);
+  if (!Scaled()) return TextRenderer().Extent(RequestFor(FFont, FRequest), text);
+  const TSize device = TextRenderer().Extent(Request(), text);
+  return {LogicalCover(device.Width, FQuarters), LogicalCover(device.Height, FQuarters)};
 }
 
 TTextBox TCanvas::TextBox(std::string_view text, uint32_t background) {
-  return TextRenderer().BlendedBox(RequestFor(FFont, FRequest), text,
-                                   ColorToPixel(ColorToRGB(FFont.Color())), background);
+  return TextRenderer().BlendedBox(Request(), text, ColorToPixel(ColorToRGB(FFont.Color())),
+                                   background);
 }
 
 }  // namespace bp

@@ -6,6 +6,13 @@
 // the start pixel is drawn, the end pixel is not. Nothing is ever drawn outside the clip. Solid
 // lines one pixel wide along a row or a column and filled rectangles are written as runs
 // (pixel_runs), clipped once each.
+//
+// A canvas draws in logical pixels into a buffer of device pixels (platform.h): with a scale s
+// and the control's frame set (SetScale), every logical pixel becomes a block of whole device
+// pixels, none blended. Pixel k from an edge of the frame covers device pixels floor(k * s) to
+// floor((k + 1) * s) - 1 from that edge (the nearer one), and the frame's own edges lie at
+// floor(edge * s): so ring k of a border is the same width on all four sides, no pixel is
+// left between two rings, and neighbouring controls meet without a gap.
 #pragma once
 
 #include <array>
@@ -27,6 +34,9 @@ struct TCanvasLine {
   friend bool operator==(const TCanvasLine&, const TCanvasLine&) = default;
 };
 
+// Where a line of text goes across a box: at its start, its end or its middle.
+enum class TTextPlace : uint8_t { Start, End, Centre };
+
 class BP_API TCanvas {
  public:
   TCanvas();
@@ -38,6 +48,11 @@ class BP_API TCanvas {
   void Bind(const TPixelBuffer& buffer, TPoint origin, const TRect& clip);
   void Unbind();
   bool Bound() const { return FBuffer.Data != nullptr; }
+  // Device pixels per logical one (LimitWindowScale's steps) and the control's rectangle in
+  // logical buffer coordinates, which the edges are measured from; kept across Bind. The origin
+  // and the clip of Bind are then logical.
+  void SetScale(double scale, const TRect& frame);
+  double Scale() const { return FQuarters / 4.0; }
 
   TPen& Pen() { return FPen; }
   TBrush& Brush() { return FBrush; }
@@ -66,6 +81,12 @@ class BP_API TCanvas {
   // The text of a disabled control: embossed, in the highlight colour one pixel down and right,
   // then in the shadow colour; the font's colour is left as it was.
   void DrawStringDisabled(int x, int y, std::string_view text);
+  // A line of text in box (control coordinates), centred from top to bottom and placed across
+  // as place says, worked out in device pixels: the text is rasterised at the device size (the
+  // font's height times the scale), so it lands where the same rule puts it at that size.
+  void DrawStringIn(const TRect& box, TTextPlace place, std::string_view text,
+                    bool disabled = false);
+  // In logical pixels: at a scale, the device extent over the scale, rounded up.
   TSize TextExtent(std::string_view text);
   int TextWidth(std::string_view text) { return TextExtent(text).Width; }
   int TextHeight(std::string_view text) { return TextExtent(text).Height; }
@@ -86,19 +107,33 @@ class BP_API TCanvas {
   void SetTrace(std::vector<TCanvasLine>* lines) { FTrace = lines; }
 
   // For painters that write rows of pixels themselves: the bound buffer, where the control's
-  // (0, 0) lies in it, and the clip in buffer coordinates, the only pixels they may write.
+  // (0, 0) lies in it, and the clip in buffer coordinates, the only pixels they may write. At a
+  // scale the origin and BufferClip are logical, DeviceClip the same clip in device pixels.
   const TPixelBuffer& Buffer() const {
     Settle();
     return FBuffer;
   }
   TPoint Origin() const { return FOrigin; }
   const TRect& BufferClip() const { return FClip; }
+  const TRect& DeviceClip() const { return FDeviceClip; }
 
  private:
   static inline uint64_t gWork = 0;
   // The canvas holding kept columns, if any: they are stored before any other canvas is bound,
   // so that what another control paints over them (a paint handler may repaint) lands on top.
   static inline const TCanvas* gKeeping = nullptr;
+
+  bool Scaled() const { return FQuarters != 4; }
+  // The device edge of a logical edge (buffer coordinates) across and down, and a logical
+  // rectangle's device one; only at a scale.
+  int64_t EdgeX(int64_t x) const;
+  int64_t EdgeY(int64_t y) const;
+  TRect DeviceRect(int64_t l, int64_t t, int64_t r, int64_t b) const;
+  // Fills a rectangle of device pixels, clipped to the device clip.
+  void FillDevice(const TRect& d, uint32_t pixel);
+  // Text with the top-left of its line box at a device position.
+  void DrawDeviceString(int x, int y, std::string_view text);
+  const TFontSpec& Request();
 
   void Plot(int x, int y, uint32_t pixel);
   void HLine(int x0, int x1, int y, uint32_t pixel);  // buffer coordinates, x1 exclusive
@@ -120,6 +155,9 @@ class BP_API TCanvas {
   TPixelBuffer FBuffer;
   TPoint FOrigin;
   TRect FClip;
+  TRect FDeviceClip;
+  int FQuarters = 4;  // the scale in quarters
+  TRect FFrame;
   TPoint FPenPos;
   TPen FPen;
   TBrush FBrush;

@@ -519,6 +519,7 @@ const TControlChildSizing& TWinControl::ChildSizing() const {
 
 void TWinControl::BindCanvas(const TRect& clip) {
   BP_INVARIANT(Host() != nullptr, "a control paints only inside a host that can paint");
+  FCanvas.SetScale(Host()->SurfaceScale(), FormRect());
   FCanvas.Bind(Host()->Surface(), FormOrigin(), clip);
 }
 

@@ -75,6 +75,8 @@ class BP_API IControlHost {
   // A native window to paint into exists and the host is not being destroyed.
   virtual bool CanPaint() const = 0;
   virtual TPixelBuffer& Surface() = 0;
+  // Device pixels of the surface per logical pixel (platform.h).
+  virtual double SurfaceScale() const { return 1.0; }
   // Records damage (host coordinates) that the message loop paints later.
   virtual void InvalidateRect(const TRect& r) = 0;
   // Paints the control, and what lies above it, and presents it before returning.

@@ -321,8 +321,43 @@ void TCustomForm::InvalidateRect(const TRect& r) {
   FDamage = FDamage.Union(r.Intersect(ClientRect()));
 }
 
+namespace {
+// A scale in quarters, and a coordinate v of one side turned into the other: floor(v * q / 4)
+// or floor(v * 4 / q).
+int ScaleQuarters(double scale) {
+  return static_cast<int>(LimitWindowScale(scale) * 4);
+}
+int64_t ToDevice(int64_t v, int q) {
+  return (v * q) >> 2;
+}
+int64_t ToLogical(int64_t v, int q) {
+  const int64_t n = v * 4;
+  return n >= 0 ? n / q : -((-n + q - 1) / q);
+}
+// A canvas measures a control's pixels from its nearer edge (canvas.h), which puts an edge inside
+// a control up to one device pixel from floor(edge * scale): the rectangles that cross the
+// interface are widened by that much, within the client area.
+TRect DeviceArea(const TRect& r, int q) {
+  if (q == 4) return r;
+  const int pad = q % 4 == 0 ? 0 : 1;
+  return {SaturatedInt(ToDevice(r.Left, q) - pad), SaturatedInt(ToDevice(r.Top, q) - pad),
+          SaturatedInt(ToDevice(r.Right, q) + pad), SaturatedInt(ToDevice(r.Bottom, q) + pad)};
+}
+TRect LogicalArea(const TRect& r, int q) {
+  if (q == 4) return r;
+  auto up = [q](int64_t v) { return -ToLogical(-v, q); };
+  return {SaturatedInt(ToLogical(r.Left, q) - 1), SaturatedInt(ToLogical(r.Top, q) - 1),
+          SaturatedInt(up(r.Right) + 1), SaturatedInt(up(r.Bottom) + 1)};
+}
+}  // namespace
+
 void TCustomForm::Present(const TRect& r) {
-  if (FWindow && !r.IsEmpty()) FWindow->Present(r);
+  if (!FWindow || r.IsEmpty()) return;
+  const int q = ScaleQuarters(FWindow->WindowScale());
+  if (q == 4) return FWindow->Present(r);
+  const TPixelBuffer& surface = FWindow->Surface();
+  const TRect d = DeviceArea(r, q).Intersect({0, 0, surface.Width, surface.Height});
+  if (!d.IsEmpty()) FWindow->Present(d);
 }
 
 void TCustomForm::PaintWindow(const TRect& clip) {
@@ -466,8 +501,14 @@ uint32_t TCustomForm::PressMessage(const TPointerEvent& e, const TControl& targe
   return target.ControlStyle() & csDoubleClicks ? kPress[FClickCount - 1] : LM_LBUTTONDOWN;
 }
 
-void TCustomForm::PointerEvent(const TPointerEvent& e) {
+void TCustomForm::PointerEvent(const TPointerEvent& device) {
   try {
+    // From here on in logical pixels: the device pixel's logical one.
+    TPointerEvent e = device;
+    if (const int q = ScaleQuarters(FWindow ? FWindow->WindowScale() : 1.0); q != 4) {
+      e.X = SaturatedInt(ToLogical(device.X, q));
+      e.Y = SaturatedInt(ToLogical(device.Y, q));
+    }
     FPointer = e.Kind == TPointerEventKind::Leave ? TPoint{-1, -1} : TPoint{e.X, e.Y};
     const TPoint pointer = FPointer;
     const uint64_t layout = LayoutGeneration();
@@ -553,7 +594,14 @@ void TCustomForm::KeyEvent(const TKeyEvent& e) {
 }
 
 void TCustomForm::ExposeEvent(const TRect& r) {
-  InvalidateRect(r);
+  InvalidateRect(LogicalArea(r, ScaleQuarters(FWindow ? FWindow->WindowScale() : 1.0)));
+}
+
+// The surface has the new scale's size and nothing in it yet: all of it is painted again.
+void TCustomForm::ScaleEvent(double scale) {
+  (void)scale;
+  FDamage = ClientRect();
+  PaintDamage();
 }
 
 void TCustomForm::FocusEvent(bool gained) {

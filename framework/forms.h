@@ -104,6 +104,9 @@ class BP_API TCustomForm : public TWinControl, public IControlHost, private IWin
   // damage (the damage is one rectangle: it shrinks only while what is left is one).
   bool CanPaint() const override { return FWindow && !IsDestroying(); }
   TPixelBuffer& Surface() override { return FWindow->Surface(); }
+  double SurfaceScale() const override {
+    return FWindow ? LimitWindowScale(FWindow->WindowScale()) : 1.0;
+  }
   void InvalidateRect(const TRect& r) override;
   bool HasDamage() const { return !FDamage.IsEmpty(); }
   void PaintDamage();
@@ -146,6 +149,7 @@ class BP_API TCustomForm : public TWinControl, public IControlHost, private IWin
   void CloseRequest() override;
   void BoundsEvent(const TRect& client) override;
   void ShowStateEvent(TWindowShow state) override;
+  void ScaleEvent(double scale) override;
   TControl* ControlUnderPointer() const;
   // Returns what was under the pointer when tracked.
   TControl* TrackPointer();

@@ -89,29 +89,13 @@ void TCustomPanel::Paint() {
   Bevel(FCanvas, r, FBevelInner, FBevelWidth);
 
   if (!Caption().empty()) {
-    const TPoint at = CaptionOrigin(FCanvas.TextExtent(Caption()));
-    if (IsEnabled())
-      FCanvas.DrawString(at.X, at.Y, Caption());
-    else
-      FCanvas.DrawStringDisabled(at.X, at.Y, Caption());
+    // Placed by Alignment and centred from top to bottom, in device pixels at a scale.
+    const TTextPlace place = FAlignment == taLeftJustify    ? TTextPlace::Start
+                             : FAlignment == taRightJustify ? TTextPlace::End
+                                                            : TTextPlace::Centre;
+    FCanvas.DrawStringIn({0, 0, Width(), Height()}, place, Caption(), !IsEnabled());
   }
   TCustomControl::Paint();
-}
-
-TPoint TCustomPanel::CaptionOrigin(const TSize& extent) const {
-  int x = 0;
-  switch (FAlignment) {
-    case taLeftJustify:
-      x = 0;
-      break;
-    case taRightJustify:
-      x = Width() - extent.Width;
-      break;
-    case taCenter:
-      x = (Width() - extent.Width) / 2;
-      break;
-  }
-  return {x, (Height() - extent.Height) / 2};
 }
 
 const TClassInfo& TPanel::StaticClassInfo() {

@@ -35,8 +35,6 @@ class BP_API TCustomPanel : public TCustomControl {
   // Bevels, then the caption over the whole control (placed by Alignment, vertically centred,
   // nothing filled behind it, embossed when disabled), then OnPaint. No background.
   void Paint() override;
-  // Where the top-left of a caption of that extent goes.
-  TPoint CaptionOrigin(const TSize& extent) const;
 
  private:
   TBevelCut FBevelOuter = bvRaised;

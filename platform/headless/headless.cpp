@@ -14,8 +14,8 @@ THeadlessPlatform* gCurrent = nullptr;  // the platform whose windows are alive
 }
 
 THeadlessWindow::THeadlessWindow(IWindowEvents& events, const TRect& client,
-                                 THeadlessPlatform* platform)
-    : FEvents(events), FPlatform(platform) {
+                                 THeadlessPlatform* platform, double scale)
+    : FEvents(events), FPlatform(platform), FScale(LimitWindowScale(scale)) {
   SetBounds(client);
 }
 
@@ -40,8 +40,15 @@ void THeadlessWindow::Regrow(const TRect& client) {
       client.Width() != FBounds.Width() || client.Height() != FBounds.Height() || !FPixels;
   FBounds = client;
   if (!resized) return;
-  const int w = client.Width();
-  const int h = client.Height();
+  // floor(side * scale), the scale being a multiple of 0.25.
+  const int q = static_cast<int>(FScale * 4);
+  auto device = [q](int side) {
+    return static_cast<int>(std::min<int64_t>((int64_t{side} * q) >> 2, kMaxWindowSide));
+  };
+  RegrowSurface(device(client.Width()), device(client.Height()));
+}
+
+void THeadlessWindow::RegrowSurface(int w, int h) {
   const size_t needed = static_cast<size_t>(w) * static_cast<size_t>(h) + 1;
   const int keptWidth = std::min(w, FSurface.Width);
   const int keptHeight = std::min(h, FSurface.Height);
@@ -127,7 +134,7 @@ THeadlessPlatform::~THeadlessPlatform() {
 std::unique_ptr<TPlatformWindow> THeadlessPlatform::OpenWindow(IWindowEvents& events,
                                                                const TRect& client) {
   gCurrent = this;
-  auto w = std::make_unique<THeadlessWindow>(events, client, this);
+  auto w = std::make_unique<THeadlessWindow>(events, client, this, FScale);
   FWindows.push_back(w.get());
   return w;
 }
@@ -252,6 +259,22 @@ void THeadlessPlatform::ChangeShowState(THeadlessWindow& w, TWindowShow state) {
     window->Regrow(bounds);
     if (state == TWindowShow::Normal) window->FNormalBounds = window->FBounds;
     ev->BoundsEvent(window->FBounds);
+  });
+}
+
+void THeadlessPlatform::ChangeScale(THeadlessWindow& w, double scale) {
+  THeadlessWindow* window = &w;
+  Post(w, [window, scale](IWindowEvents* ev) {
+    const double now = LimitWindowScale(scale);
+    if (now == window->FScale) return;
+    window->FScale = now;
+    window->FPixels.reset();  // made again at the new size
+    window->FCapacity = 0;
+    window->FSurface = {};
+    const TRect bounds = window->FBounds;
+    window->FBounds = {};
+    window->Regrow(bounds);
+    ev->ScaleEvent(now);
   });
 }
 

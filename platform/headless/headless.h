@@ -21,8 +21,10 @@ class THeadlessPlatform;
 
 class THeadlessWindow : public TPlatformWindow {
  public:
-  THeadlessWindow(IWindowEvents& events, const TRect& client,
-                  THeadlessPlatform* platform = nullptr);
+  // At a scale, the surface is the client area's size times it in device pixels (each side at
+  // most kMaxWindowSide), and injected positions and exposed rectangles are device pixels.
+  THeadlessWindow(IWindowEvents& events, const TRect& client, THeadlessPlatform* platform = nullptr,
+                  double scale = 1.0);
   ~THeadlessWindow() override;
 
   void SetBounds(const TRect& client) override;
@@ -35,6 +37,7 @@ class THeadlessWindow : public TPlatformWindow {
   void Hide() override { FVisible = false; }
   bool Visible() const override { return FVisible; }
   TPixelBuffer& Surface() override { return FSurface; }
+  double WindowScale() const override { return FScale; }
   void Present(const TRect& r) override;
 
   const TRect& Bounds() const { return FBounds; }
@@ -59,12 +62,14 @@ class THeadlessWindow : public TPlatformWindow {
   friend class THeadlessPlatform;
   // The surface at the new size keeps the pixels the two sizes share.
   void Regrow(const TRect& client);
+  void RegrowSurface(int width, int height);
   // Regrow, and where a maximised window goes back to while it is not maximised.
   void Place(const TRect& client);
 
   IWindowEvents& FEvents;
   THeadlessPlatform* FPlatform;
   TRect FBounds;
+  double FScale = 1.0;
   TRect FNormalBounds;  // where a maximised window goes back to
   TWindowStyle FStyle;
   int FStyleCount = 0;
@@ -89,6 +94,9 @@ class THeadlessPlatform : public TPlatform {
   TSize ScreenSize() const override { return FScreen; }
   void SetScreenSize(TSize s) { FScreen = s; }
   TShiftState KeyboardState() const override { return FKeyboard; }
+  // The scale of the windows opened from now on (LimitWindowScale of it).
+  void SetScale(double scale) { FScale = LimitWindowScale(scale); }
+  double Scale() const { return FScale; }
   void SetKeyboardState(TShiftState s) { FKeyboard = s; }
   // Delivers the events queued before the call; those queued meanwhile wait for the next call.
   // Without queued events nothing can arrive any more: with wait the call returns false.
@@ -118,6 +126,9 @@ class THeadlessPlatform : public TPlatform {
   // The manager minimising, maximising (to the work area, within the style's maximum) or
   // restoring the window: the state, then for a new size the bounds, are delivered.
   void ChangeShowState(THeadlessWindow& w, TWindowShow state);
+  // The window gone to a screen of another density (or the density set anew): its surface made
+  // at the new scale, then a ScaleEvent.
+  void ChangeScale(THeadlessWindow& w, double scale);
   void Close(THeadlessWindow& w);
   // Runs a step of the caller's own between events (for checks while a loop is running).
   void Call(std::function<void()> step);
@@ -136,6 +147,7 @@ class THeadlessPlatform : public TPlatform {
     std::optional<TRect> Configure;
   };
   TSize FScreen;
+  double FScale = 1.0;
   TShiftState FKeyboard;
   uint32_t FTime = 1000;
   std::deque<TQueued> FQueue;
