@@ -97,9 +97,14 @@ start_wineserver() {
 }
 start=$SECONDS
 start_wineserver
-# The first command sets the prefix up, which takes the longest on a small machine.
+# The first command sets the prefix up, which takes the longest on a small machine. The face
+# colour is none of the framework's defaults, with channels near both ends, as in
+# tests/windows_check.sh.
+readonly face_rgb='250 160 40'
 timeout 240 wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 192 /f \
   >>"$tmp/prefix.log" 2>&1 || wine_fail "wine could not set LogPixels in a new prefix"
+timeout 60 wine reg add 'HKCU\Control Panel\Colors' /v ButtonFace /d "$face_rgb" /f \
+  >>"$tmp/prefix.log" 2>&1 || wine_fail "wine could not set ButtonFace"
 # A running session keeps the density it started with.
 stop_wineserver
 start_wineserver
@@ -132,5 +137,56 @@ geometry=$(awk '/Absolute upper-left X:/ { x = $NF } /Absolute upper-left Y:/ { 
 echo "check: Form1's client area is $form_x $form_y $form_w $form_h (got $geometry)"
 [[ $geometry == "$form_x $form_y $form_w $form_h" ]] ||
   wine_fail "Form1's client area is $geometry, expected $form_x $form_y $form_w $form_h"
+
+shot() { timeout 20 import -display "$DISPLAY" -window root "$tmp/shot.png" 2>/dev/null; }
+
+# A 100x60 panel at logical (x, y) of Form1 against its picture at scale s: each device pixel
+# has the colour of the logical pixel it lies in (ring k covering device pixels floor(k * s) to
+# floor((k + 1) * s) - 1 from each edge), the face colour inside B graded rings. Ring k lies
+# B - k steps from the face: lighter by 3 a step on its top and left sides, darker by `dark` a
+# step on its bottom and right; a lamp's is darker all round. With interior 0 only the rings are
+# compared, as a caption lies inside.
+panel_wrong() {
+  local x=$1 y=$2 rgb=$3 b=$4 dark=$5 lamp=$6 interior=$7 s=$8
+  # shellcheck disable=SC2086 # three numbers
+  set -- $rgb
+  convert "$tmp/shot.png" -crop "$((100 * s))x$((60 * s))+$((form_x + x * s))+$((form_y + y * s))" \
+    +repage -depth 8 txt:- | awk -v R="$1" -v G="$2" -v B_="$3" -v b="$b" -v dark="$dark" \
+    -v lamp="$lamp" -v interior="$interior" -v s="$s" '
+    function clamp(v) { return v < 0 ? 0 : v > 255 ? 255 : v }
+    function colour(step) { return sprintf("#%02X%02X%02X", clamp(R + step), clamp(G + step), clamp(B_ + step)) }
+    # The logical pixel that device pixel d lies in: the last x with floor(x * s) <= d.
+    function logical(d,   x) { x = int(d / s); while (int((x + 1) * s) <= d) x++; while (int(x * s) > d) x--; return x }
+    NR > 1 {
+      split($1, p, /[,:]/)
+      px = logical(p[1]); py = logical(p[2]); W = 100; H = 60
+      if (!interior && px >= b && py >= b && px < W - b && py < H - b) next
+      want = colour(0)
+      for (k = 0; k < b; k++) {
+        steps = b - k
+        if ((px == k && py >= k && py <= H - 1 - k) || (py == k && px >= k && px <= W - 2 - k))
+          want = lamp ? colour(-dark * steps) : colour(3 * steps)
+        if ((px == W - 1 - k && py >= k && py <= H - 1 - k) || (py == H - 1 - k && px >= k + 1 && px <= W - 1 - k))
+          want = colour(-dark * steps)
+      }
+      if ($3 != want) { n++; if (n <= 5) printf "(%d,%d) is %s, expected %s; ", p[1], p[2], $3, want }
+    }
+    END { if (n) printf "%d pixels wrong", n }'
+}
+panel_right() {
+  shot || return 1
+  wrong=$(panel_wrong "$@")
+  [[ -z $wrong ]]
+}
+# Polls, as the program paints when it gets to its messages.
+expect_panel() {
+  local what=$1 wrong=''
+  shift
+  wait_for 20 panel_right "$@"
+  echo "check: $what exact at 2x${wrong:+ - $wrong}"
+  [[ -z $wrong ]] || wine_fail "$what: $wrong"
+}
+expect_panel 'BorderPanel1 rings' 20 20 "$face_rgb" 6 9 0 0 2
+expect_panel 'the lamp, on' 260 20 '255 255 0' 12 6 1 1 2
 
 echo "PASS ($((SECONDS - start)) s under Wine)"
