@@ -72,7 +72,7 @@ while IFS='|' read -r what path; do
   holds "$path" || fail "the manifest lacks $what"
   echo "check: the manifest holds $what"
 done <<EOF
-the assembly of manifest version 1.0|$asm[@manifestVersion='1.0' and namespace-uri()='urn:schemas-microsoft-com:asm.v1']
+the assembly of manifest version 1.0|${asm}[@manifestVersion='1.0' and namespace-uri()='urn:schemas-microsoft-com:asm.v1']
 the program's identity|$asm/$(n assemblyIdentity)[@version='1.0.0.0' and @processorArchitecture='*' and @name='CompanyName.ProductName.YourApp' and @type='win32']
 the description|$asm/$(n description)[.='Your application description here.']
 the common controls 6.0|$asm/$(n dependency)/$(n dependentAssembly)/$(n assemblyIdentity)[@type='win32' and @name='Microsoft.Windows.Common-Controls' and @version='6.0.0.0' and @processorArchitecture='*' and @publicKeyToken='6595b64144ccf1df' and @language='*']
@@ -141,25 +141,31 @@ echo "check: Form1's client area is $form_x $form_y $form_w $form_h (got $geomet
 shot() { timeout 20 import -display "$DISPLAY" -window root "$tmp/shot.png" 2>/dev/null; }
 
 # A 100x60 panel at logical (x, y) of Form1 against its picture at scale s: each device pixel
-# has the colour of the logical pixel it lies in (ring k covering device pixels floor(k * s) to
-# floor((k + 1) * s) - 1 from each edge), the face colour inside B graded rings. Ring k lies
+# has the colour of the logical pixel it lies in, counted from the panel's nearer edge (ring k
+# covering device pixels floor(k * s) to floor((k + 1) * s) - 1 from each edge), the face colour
+# inside B graded rings. Ring k lies
 # B - k steps from the face: lighter by 3 a step on its top and left sides, darker by `dark` a
 # step on its bottom and right; a lamp's is darker all round. With interior 0 only the rings are
 # compared, as a caption lies inside.
 panel_wrong() {
-  local x=$1 y=$2 rgb=$3 b=$4 dark=$5 lamp=$6 interior=$7 s=$8
+  local x=$1 y=$2 rgb=$3 b=$4 dark=$5 lamp=$6 interior=$7 s=$8 crop
+  # The panel's device rectangle: its size floor(side * s), at floor(place * s) in the form.
+  crop=$(awk -v x="$x" -v y="$y" -v s="$s" -v fx="$form_x" -v fy="$form_y" \
+    'BEGIN { printf "%dx%d+%d+%d", int(100 * s), int(60 * s), fx + int(x * s), fy + int(y * s) }')
   # shellcheck disable=SC2086 # three numbers
   set -- $rgb
-  convert "$tmp/shot.png" -crop "$((100 * s))x$((60 * s))+$((form_x + x * s))+$((form_y + y * s))" \
-    +repage -depth 8 txt:- | awk -v R="$1" -v G="$2" -v B_="$3" -v b="$b" -v dark="$dark" \
-    -v lamp="$lamp" -v interior="$interior" -v s="$s" '
+  convert "$tmp/shot.png" -crop "$crop" +repage -depth 8 txt:- | awk -v R="$1" -v G="$2" \
+    -v B_="$3" -v b="$b" -v dark="$dark" -v lamp="$lamp" -v interior="$interior" -v s="$s" '
     function clamp(v) { return v < 0 ? 0 : v > 255 ? 255 : v }
     function colour(step) { return sprintf("#%02X%02X%02X", clamp(R + step), clamp(G + step), clamp(B_ + step)) }
     # The logical pixel that device pixel d lies in: the last x with floor(x * s) <= d.
     function logical(d,   x) { x = int(d / s); while (int((x + 1) * s) <= d) x++; while (int(x * s) > d) x--; return x }
+    # The same counted from the nearer of the two edges of a side of n logical pixels.
+    function nearer(d, n,   size) { size = int(n * s); return d < size / 2 ? logical(d) : n - 1 - logical(size - 1 - d) }
+    BEGIN { W = 100; H = 60 }
     NR > 1 {
       split($1, p, /[,:]/)
-      px = logical(p[1]); py = logical(p[2]); W = 100; H = 60
+      px = nearer(p[1], W); py = nearer(p[2], H); read++
       if (!interior && px >= b && py >= b && px < W - b && py < H - b) next
       want = colour(0)
       for (k = 0; k < b; k++) {
@@ -171,7 +177,7 @@ panel_wrong() {
       }
       if ($3 != want) { n++; if (n <= 5) printf "(%d,%d) is %s, expected %s; ", p[1], p[2], $3, want }
     }
-    END { if (n) printf "%d pixels wrong", n }'
+    END { if (read != int(W * s) * int(H * s)) printf "%d pixels read of the panel", read; else if (n) printf "%d pixels wrong", n }'
 }
 panel_right() {
   shot || return 1
@@ -183,7 +189,7 @@ expect_panel() {
   local what=$1 wrong=''
   shift
   wait_for 20 panel_right "$@"
-  echo "check: $what exact at 2x${wrong:+ - $wrong}"
+  echo "check: $what exact at scale ${*: -1}${wrong:+ - $wrong}"
   [[ -z $wrong ]] || wine_fail "$what: $wrong"
 }
 expect_panel 'BorderPanel1 rings' 20 20 "$face_rgb" 6 9 0 0 2
