@@ -72,7 +72,10 @@ set(BP_X11_BACKEND_FILES
     platform/x11/staging_ring.h platform/x11/staging_ring.cpp
     platform/x11/startup_notice.h platform/x11/startup_notice.cpp)
 set(BP_X11_FILES ${BP_X11_BACKEND_FILES} platform/x11/x11default.cpp)
-set(BP_WIN32_FILES platform/win32/dib.h platform/win32/gditext.cpp platform/win32/win32platform.cpp)
+set(BP_WIN32_FILES
+    platform/win32/dib.h platform/win32/gditext.cpp platform/win32/win32platform.cpp
+    platform/win32/win32dpi.h platform/win32/win32dpi.cpp platform/win32/win32icon.h
+    platform/win32/win32icon.cpp platform/win32/win32frame.h platform/win32/win32frame.cpp)
 
 # Shared libraries find one another beside themselves, wherever the installed tree is moved. The
 # ABI may change with every minor version before 1.0, so the soname names both numbers. Every

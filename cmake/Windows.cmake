@@ -114,4 +114,13 @@ if(CMAKE_CROSSCOMPILING)
                    $<TARGET_FILE:bp_windows_resize> $<TARGET_FILE:bp_demo>
                    $<TARGET_FILE:bp_windows_syscolors>)
   set_tests_properties(windows_resize PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600)
+  # The backend and the demo on a screen of 192 dots per inch, and the demo's manifest.
+  add_executable(bp_windows_dpi tests/windows_dpi.cpp)
+  set_target_properties(bp_windows_dpi PROPERTIES OUTPUT_NAME windows_dpi)
+  target_link_libraries(bp_windows_dpi PRIVATE bp_platform_win32)
+  target_link_options(bp_windows_dpi PRIVATE -static)
+  add_test(NAME windows_hidpi
+           COMMAND bash ${PROJECT_SOURCE_DIR}/tests/windows_hidpi.sh $<TARGET_FILE:bp_demo>
+                   $<TARGET_FILE:bp_windows_dpi>)
+  set_tests_properties(windows_hidpi PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600)
 endif()

@@ -115,6 +115,7 @@ inline constexpr double kMaxWindowScale = 4.0;
 // 0 or below) is 1.
 constexpr double LimitWindowScale(double scale) {
   if (!(scale > 0)) return 1.0;
+  if (scale >= kMaxWindowScale) return kMaxWindowScale;
   const double quarters = static_cast<double>(static_cast<long long>(scale * 4 + 0.5)) / 4;
   return std::clamp(quarters, 1.0, kMaxWindowScale);
 }

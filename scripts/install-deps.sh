@@ -33,7 +33,7 @@ other_packages=(
   libgtest-dev libbenchmark-dev
   libxtst-dev xvfb xauth xdotool x11-utils imagemagick openbox wmctrl
   desktop-file-utils git doxygen
-  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 icoutils wine wine64
+  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 icoutils libxml2-utils wine wine64
   clang
 )
 

@@ -7,6 +7,11 @@
 // the framework's raw events, and a change of the system's colours into a paint of everything.
 // Moves, resizes and show changes, whoever made them, are noted as they come (WM_MOVE, WM_SIZE)
 // and reported once the messages before them are handled, so that a run of them is one report.
+// The program is aware of each monitor's density (its manifest says so): the system's coordinates
+// are device pixels, and a window's scale is its monitor's DPI over 96. The framework's bounds are
+// logical; the section, presents, paints and the pointer are in device pixels. A window moved to
+// a monitor of another density, or a density set anew, is answered with WM_DPICHANGED: the window
+// takes the rectangle the system suggests, and the framework paints at the new scale.
 
 #include "framework/platform.h"
 
@@ -21,8 +26,12 @@
 #include <iterator>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/win32/dib.h"
+#include "platform/win32/win32dpi.h"
+#include "platform/win32/win32frame.h"
+#include "platform/win32/win32icon.h"
 
 namespace bp {
 
@@ -31,35 +40,6 @@ namespace {
 constexpr wchar_t kWindowClass[] = L"BorderPanelForm";
 // Posted to a window by itself: report what the window system did to it since it was last told.
 constexpr UINT kReportMessage = WM_APP + 1;
-
-struct TStyleBits {
-  DWORD Style = 0;
-  DWORD ExStyle = 0;
-  friend bool operator==(const TStyleBits&, const TStyleBits&) = default;
-};
-
-// The window styles of a frame. Only a frame a person can drag gets a maximise box: a maximised
-// window is one of another size.
-TStyleBits StyleBits(const TWindowStyle& s) {
-  const bool sizeable = s.Frame == TWindowFrame::Sizeable || s.Frame == TWindowFrame::SizeableTool;
-  TStyleBits bits;
-  bits.Style = s.Frame == TWindowFrame::NoFrame ? WS_POPUP : WS_OVERLAPPED | WS_CAPTION;
-  if (sizeable) bits.Style |= WS_THICKFRAME;
-  if (s.SystemMenu) bits.Style |= WS_SYSMENU;
-  if (s.Minimize) bits.Style |= WS_MINIMIZEBOX;
-  if (s.Maximize && sizeable) bits.Style |= WS_MAXIMIZEBOX;
-  if (s.Frame == TWindowFrame::Tool || s.Frame == TWindowFrame::SizeableTool)
-    bits.ExStyle |= WS_EX_TOOLWINDOW;
-  if (s.Frame == TWindowFrame::Dialog) bits.ExStyle |= WS_EX_DLGMODALFRAME;
-  return bits;
-}
-
-// The window rectangle around a client rectangle.
-RECT OuterRect(const TStyleBits& bits, const TRect& client) {
-  RECT r{client.Left, client.Top, client.Right, client.Bottom};
-  AdjustWindowRectEx(&r, bits.Style, FALSE, bits.ExStyle);
-  return r;
-}
 
 std::string LastErrorText(const char* what) {
   const DWORD code = GetLastError();
@@ -113,49 +93,6 @@ TShiftState PointerShift(WPARAM keys) {
   return s;
 }
 
-// An icon from straight-alpha 0xAARRGGBB pixels, which is how a 32-bit icon holds them. The mask
-// marks the fully transparent pixels, for drawing without alpha.
-HICON CreateIconFrom(const TIconImage& image) {
-  const int w = image.Width, h = image.Height;
-  if (w <= 0 || h <= 0 || image.Pixels.size() < static_cast<size_t>(w) * h) return nullptr;
-  void* bits = nullptr;
-  HBITMAP color = CreateSection(w, h, &bits);
-  if (!color) return nullptr;
-  std::memcpy(bits, image.Pixels.data(), static_cast<size_t>(w) * h * 4);
-  const int maskStride = (w + 15) / 16 * 2;  // monochrome rows are whole 16-bit words
-  std::string mask(static_cast<size_t>(maskStride) * h, '\0');
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x)
-      if ((image.Pixels[static_cast<size_t>(y) * w + x] >> 24) == 0)
-        mask[static_cast<size_t>(y) * maskStride + x / 8] |= static_cast<char>(0x80 >> (x % 8));
-  HBITMAP monochrome = CreateBitmap(w, h, 1, 1, mask.data());
-  HICON icon = nullptr;
-  if (monochrome) {
-    ICONINFO info{TRUE, 0, 0, monochrome, color};
-    icon = CreateIconIndirect(&info);
-    DeleteObject(monochrome);
-  }
-  DeleteObject(color);
-  return icon;
-}
-
-// The image to show at a side of `side` pixels: the smallest that is at least as large (the
-// system scales it down), else the largest.
-const TIconImage* PickImage(std::span<const TIconImage> images, int side) {
-  const TIconImage* best = nullptr;
-  for (const TIconImage& image : images) {
-    if (image.Width <= 0 || image.Height <= 0) continue;
-    if (!best) {
-      best = &image;
-      continue;
-    }
-    const bool fits = image.Width >= side, bestFits = best->Width >= side;
-    if (fits != bestFits ? fits : (fits ? image.Width < best->Width : image.Width > best->Width))
-      best = &image;
-  }
-  return best;
-}
-
 class TWin32Window;
 
 class TWin32Platform final : public TPlatform {
@@ -204,6 +141,7 @@ class TWin32Window final : public TPlatformWindow {
   void Hide() override;
   bool Visible() const override { return FVisible; }
   TPixelBuffer& Surface() override { return FSurface; }
+  double WindowScale() const override { return FScale; }
   void Present(const TRect& r) override;
 
   static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
@@ -215,7 +153,11 @@ class TWin32Window final : public TPlatformWindow {
   LRESULT Handle(UINT msg, WPARAM wParam, LPARAM lParam);
   void ResizeSurface(int width, int height);
   void FreeSurface();
+  // The client area on the screen in device pixels.
   TRect ClientOnScreen() const;
+  void Place(const TRect& device, UINT flags);
+  void MakeIcons();
+  void FollowDpi(UINT dpi, const RECT& suggested);
   void Limit(MINMAXINFO& info) const;
   void NoteChange();
   void Report();
@@ -234,10 +176,16 @@ class TWin32Window final : public TPlatformWindow {
   TPixelBuffer FSurface;
   HICON FBigIcon = nullptr;
   HICON FSmallIcon = nullptr;
+  // The framework's icon, kept for making the icons anew at another DPI.
+  std::vector<TIconImage> FIconImages;
+  UINT FDpi = kBaseDpi;
+  double FScale = 1.0;
   TWindowStyle FStyle;
   TStyleBits FBits = StyleBits(FStyle);
-  // The client area on the screen as the framework knows it: the last it asked for or was told.
+  // The client area on the screen as the framework knows it: the last it asked for or was told,
+  // and the same in device pixels as the window had it then.
   TRect FClient;
+  TRect FDeviceClient;
   // The show state the framework was last told of, and the one the window has or was asked for.
   TWindowShow FShowReported = TWindowShow::Normal;
   TWindowShow FShow = TWindowShow::Normal;
@@ -271,8 +219,11 @@ std::unique_ptr<TPlatformWindow> TWin32Platform::OpenWindow(IWindowEvents& event
   return std::make_unique<TWin32Window>(*this, events, client);
 }
 
+// In logical pixels at the system's DPI, the primary monitor's; a window that fits fits on it.
 TSize TWin32Platform::ScreenSize() const {
-  return {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  const double scale = ScaleOfDpi(SystemDpi());
+  return {static_cast<int>(GetSystemMetrics(SM_CXSCREEN) / scale),
+          static_cast<int>(GetSystemMetrics(SM_CYSCREEN) / scale)};
 }
 
 uint32_t TWin32Platform::SystemColor(int index) const {
@@ -324,10 +275,11 @@ void TWin32Platform::SystemColorsChanged() {
   }
 }
 
-// Windows gives the size of a rectangle centred on the first press; the framework takes the
-// largest distance along either axis.
+// Windows gives the size of a rectangle centred on the first press, in device pixels at the
+// system's DPI; the framework takes the largest distance along either axis, in logical pixels.
 int TWin32Platform::DoubleClickDistance() const {
-  return std::max(GetSystemMetrics(SM_CXDOUBLECLK), GetSystemMetrics(SM_CYDOUBLECLK)) / 2;
+  const int device = std::max(GetSystemMetrics(SM_CXDOUBLECLK), GetSystemMetrics(SM_CYDOUBLECLK));
+  return std::max(1, static_cast<int>(device / 2 / ScaleOfDpi(SystemDpi())));
 }
 
 bool TWin32Platform::ProcessEvents(bool wait) {
@@ -358,9 +310,13 @@ TWin32Window::TWin32Window(TWin32Platform& platform, IWindowEvents& events, cons
   const TRect client = LimitWindowArea(requested);
   FMemoryDC = CreateCompatibleDC(nullptr);
   if (!FMemoryDC) throw EPlatformError(LastErrorText("cannot create a memory device context"));
-  // Known before the window exists, so that the moves and sizes of its creation are not news.
+  // Known before the window exists, so that the moves and sizes of its creation are not news. It
+  // is made at the system's DPI; on a monitor of another, it takes that one's size at once.
+  FDpi = SystemDpi();
+  FScale = ScaleOfDpi(FDpi);
   FClient = client;
-  const RECT outer = OuterRect(FBits, client);
+  FDeviceClient = DeviceRect(client, FScale);
+  const RECT outer = OuterRect(FBits, FDeviceClient, FDpi);
   gCreating = this;
   FWindow = CreateWindowExW(FBits.ExStyle, kWindowClass, L"", FBits.Style, outer.left, outer.top,
                             outer.right - outer.left, outer.bottom - outer.top, nullptr, nullptr,
@@ -372,7 +328,13 @@ TWin32Window::TWin32Window(TWin32Platform& platform, IWindowEvents& events, cons
     throw EPlatformError(why);
   }
   try {
-    ResizeSurface(client.Width(), client.Height());
+    if (const UINT dpi = WindowDpi(FWindow); dpi != FDpi) {
+      FDpi = dpi;
+      FScale = ScaleOfDpi(dpi);
+      FDeviceClient = DeviceRect(client, FScale);
+      Place(FDeviceClient, 0);
+    }
+    ResizeSurface(FDeviceClient.Width(), FDeviceClient.Height());
   } catch (...) {
     SetWindowLongPtrW(FWindow, GWLP_USERDATA, 0);
     DestroyWindow(FWindow);
@@ -427,6 +389,13 @@ void TWin32Window::FreeSurface() {
   FSurface = {};
 }
 
+// The window placed around a client area of device pixels.
+void TWin32Window::Place(const TRect& device, UINT flags) {
+  const RECT outer = OuterRect(FBits, device, FDpi);
+  SetWindowPos(FWindow, nullptr, outer.left, outer.top, outer.right - outer.left,
+               outer.bottom - outer.top, flags | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 TRect TWin32Window::ClientOnScreen() const {
   RECT r{};
   GetClientRect(FWindow, &r);
@@ -439,12 +408,12 @@ TRect TWin32Window::ClientOnScreen() const {
 // system gives another size (its limits), that is reported as any other resize.
 void TWin32Window::SetBounds(const TRect& requested) {
   const TRect client = LimitWindowArea(requested);
-  if (client.Width() != FSurface.Width || client.Height() != FSurface.Height)
-    ResizeSurface(client.Width(), client.Height());
+  const TRect device = DeviceRect(client, FScale);
+  if (device.Width() != FSurface.Width || device.Height() != FSurface.Height)
+    ResizeSurface(device.Width(), device.Height());
   FClient = client;
-  const RECT outer = OuterRect(FBits, client);
-  SetWindowPos(FWindow, nullptr, outer.left, outer.top, outer.right - outer.left,
-               outer.bottom - outer.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  FDeviceClient = device;
+  Place(device, 0);
 }
 
 // The client area keeps its place and size while the frame around it changes; the system then
@@ -465,9 +434,7 @@ void TWin32Window::SetStyle(const TWindowStyle& style) {
     SetWindowPos(FWindow, nullptr, 0, 0, 0, 0, kFlags | SWP_NOMOVE | SWP_NOSIZE);
     return;
   }
-  const RECT outer = OuterRect(bits, ClientOnScreen());
-  SetWindowPos(FWindow, nullptr, outer.left, outer.top, outer.right - outer.left,
-               outer.bottom - outer.top, kFlags);
+  Place(ClientOnScreen(), kFlags);
 }
 
 // A hidden window takes the state when it is shown.
@@ -479,11 +446,14 @@ void TWin32Window::SetShowState(TWindowShow state) {
                                                         : SW_SHOWNORMAL);
 }
 
-// The style's limits are on the client area, the system's on the whole window. The system's
+// The style's limits are on the client area in logical pixels, the system's on the whole window
+// in device pixels. The system's
 // minimum stays (room for the caption's buttons); its maximum, the size of the screen, gives way
 // to the largest side a window can have, which the framework allows a form.
 void TWin32Window::Limit(MINMAXINFO& info) const {
-  const auto side = [](int n) { return std::clamp(n, 0, kMaxWindowSide); };
+  const auto side = [this](int n) {
+    return std::clamp(ToDevice(std::clamp(n, 0, kMaxWindowSide), FScale), 0, kMaxWindowSide);
+  };
   const TSize least{side(FStyle.MinClient.Width), side(FStyle.MinClient.Height)};
   // A maximum below the minimum gives way to it.
   const TSize most{FStyle.MaxClient.Width > 0 ? std::max(side(FStyle.MaxClient.Width), least.Width)
@@ -491,8 +461,8 @@ void TWin32Window::Limit(MINMAXINFO& info) const {
                    FStyle.MaxClient.Height > 0
                        ? std::max(side(FStyle.MaxClient.Height), least.Height)
                        : kMaxWindowSide};
-  const RECT low = OuterRect(FBits, {0, 0, least.Width, least.Height});
-  const RECT high = OuterRect(FBits, {0, 0, most.Width, most.Height});
+  const RECT low = OuterRect(FBits, {0, 0, least.Width, least.Height}, FDpi);
+  const RECT high = OuterRect(FBits, {0, 0, most.Width, most.Height}, FDpi);
   if (least.Width > 0)
     info.ptMinTrackSize.x = std::max<LONG>(info.ptMinTrackSize.x, low.right - low.left);
   if (least.Height > 0)
@@ -517,23 +487,28 @@ void TWin32Window::Report() {
                            : IsZoomed(FWindow) ? TWindowShow::Maximized
                                                : TWindowShow::Normal;
   // A minimised window keeps the bounds it had.
-  const TRect client = show == TWindowShow::Minimized ? FClient : ClientOnScreen();
+  const TRect device = show == TWindowShow::Minimized ? FDeviceClient : ClientOnScreen();
   if (show != FShowReported) {
     FShowReported = FShow = show;
-    if (client != FClient) NoteChange();
+    if (device != FDeviceClient) NoteChange();
     Deliver();
     FEvents.ShowStateEvent(show);
     return;
   }
-  if (client == FClient) return;
-  if (client.Width() != FSurface.Width || client.Height() != FSurface.Height) {
+  if (device == FDeviceClient) return;
+  if (device.Width() != FSurface.Width || device.Height() != FSurface.Height) {
     try {
-      ResizeSurface(client.Width(), client.Height());
+      ResizeSurface(device.Width(), device.Height());
     } catch (...) {
       FPlatform.FError = std::current_exception();
       return;
     }
   }
+  FDeviceClient = device;
+  // A device pixel more or less may leave the logical size as it was: the surface has the new
+  // size, and the framework has nothing new to lay out.
+  const TRect client = LogicalRect(device, FScale);
+  if (client == FClient) return;
   FClient = client;
   Deliver();
   FEvents.BoundsEvent(client);
@@ -544,10 +519,17 @@ void TWin32Window::SetTitle(std::string_view utf8) {
 }
 
 void TWin32Window::SetIcon(std::span<const TIconImage> images) {
+  FIconImages.assign(images.begin(), images.end());
+  MakeIcons();
+}
+
+// The images that suit the icon sizes at the window's DPI.
+void TWin32Window::MakeIcons() {
+  if (FIconImages.empty() && !FBigIcon && !FSmallIcon) return;
   HICON big = nullptr, small = nullptr;
-  if (const TIconImage* image = PickImage(images, GetSystemMetrics(SM_CXICON)))
+  if (const TIconImage* image = PickImage(FIconImages, SystemMetricForDpi(SM_CXICON, FDpi)))
     big = CreateIconFrom(*image);
-  if (const TIconImage* image = PickImage(images, GetSystemMetrics(SM_CXSMICON)))
+  if (const TIconImage* image = PickImage(FIconImages, SystemMetricForDpi(SM_CXSMICON, FDpi)))
     small = CreateIconFrom(*image);
   SendMessageW(FWindow, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big));
   SendMessageW(FWindow, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small));
@@ -571,6 +553,34 @@ void TWin32Window::Show() {
 void TWin32Window::Hide() {
   ShowWindow(FWindow, SW_HIDE);
   FVisible = false;
+}
+
+// The window takes the rectangle the system suggests for the new DPI, which keeps its logical size
+// where the frame allows; the surface gets the new client area's size before the framework hears
+// of the scale, and a logical size or place that changed with it is reported as any other.
+void TWin32Window::FollowDpi(UINT dpi, const RECT& suggested) {
+  if (dpi == 0) return;
+  const double before = FScale;
+  FDpi = dpi;
+  FScale = ScaleOfDpi(dpi);
+  MakeIcons();
+  const bool iconic = IsIconic(FWindow) != FALSE;
+  if (!iconic)
+    SetWindowPos(FWindow, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+                 suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  if (FScale == before) return;
+  const TRect device = iconic ? DeviceRect(FClient, FScale) : ClientOnScreen();
+  try {
+    ResizeSurface(device.Width(), device.Height());
+  } catch (...) {
+    FPlatform.FError = std::current_exception();
+    return;
+  }
+  // Not yet reported at this scale: the next report compares the logical bounds.
+  FDeviceClient = {};
+  NoteChange();
+  Deliver();
+  FEvents.ScaleEvent(FScale);
 }
 
 void TWin32Window::Blit(HDC dc, const RECT& r) {
@@ -692,6 +702,9 @@ LRESULT TWin32Window::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case kReportMessage:
       Report();
+      return 0;
+    case WM_DPICHANGED:
+      FollowDpi(LOWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
       return 0;
     case WM_CLOSE:
       // The form decides; the window goes when the framework frees it.
