@@ -65,7 +65,7 @@ set(BP_PUBLIC_HEADERS
     framework/resources.h
     framework/platform.h framework/graphics.h framework/canvas.h framework/icons.h
     framework/controls.h framework/control_props.h framework/panels.h framework/buttons.h
-    framework/form_host.h framework/forms.h framework/application.h
+    framework/form_host.h framework/forms.h framework/application.h framework/accessible.h
     component/borderpanel.h
     platform/headless/headless.h)
 if(BP_BUILD_X11)
