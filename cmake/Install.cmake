@@ -78,7 +78,7 @@ set(BP_INTERNAL_HEADERS
     platform/x11/x11reader.h platform/x11/x11present.h platform/x11/x11keys.h
     platform/x11/x11wire.h platform/x11/x11icon.h platform/x11/staging_ring.h
     platform/x11/startup_notice.h platform/x11/wmhints.h platform/x11/x11manage.h
-    platform/win32/dib.h)
+    platform/win32/dib.h platform/atspi/atspi_bridge.h)
 # A header added to the libraries is one or the other.
 file(GLOB bp_headers RELATIVE ${PROJECT_SOURCE_DIR} CONFIGURE_DEPENDS
      ${PROJECT_SOURCE_DIR}/framework/*.h ${PROJECT_SOURCE_DIR}/component/*.h

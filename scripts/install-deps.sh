@@ -18,21 +18,23 @@ case $# in
 esac
 
 # The demo: the compiler and CMake, the X11 libraries of the backend, FreeType, fontconfig and a
-# face for text, libpng for icons.
+# face for text, libpng for icons, libdbus-1 for the AT-SPI2 bridge.
 demo_packages=(
   cmake g++ make pkg-config
   libx11-dev libx11-xcb-dev libxcb1-dev libxext-dev
   libfreetype-dev libfontconfig-dev fonts-dejavu-core
-  libpng-dev
+  libpng-dev libdbus-1-dev
 )
 # Beside the demo: the unit tests and benchmarks, the desktop tests under Xvfb, the install
 # test, the test of a parent project taking the sources in through FetchContent (git), the
-# Windows build and Wine, and clang for the fuzz harnesses (its runtime, which must be clang's
+# Windows build and Wine, a screen reader's view (a bus, the accessibility bus and registry, a
+# pyatspi client), and clang for the fuzz harnesses (its runtime, which must be clang's
 # own version, comes after it).
 other_packages=(
   libgtest-dev libbenchmark-dev
   libxtst-dev xvfb xauth xdotool x11-utils imagemagick openbox wmctrl
   desktop-file-utils git doxygen
+  dbus at-spi2-core python3-pyatspi
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 icoutils wine wine64
   clang
 )
