@@ -65,7 +65,7 @@ set(BP_PUBLIC_HEADERS
     framework/resources.h
     framework/platform.h framework/graphics.h framework/canvas.h framework/icons.h
     framework/controls.h framework/control_props.h framework/panels.h framework/buttons.h
-    framework/form_host.h framework/forms.h framework/application.h
+    framework/form_host.h framework/forms.h framework/application.h framework/accessible.h
     component/borderpanel.h
     platform/headless/headless.h)
 if(BP_BUILD_X11)
@@ -79,7 +79,7 @@ set(BP_INTERNAL_HEADERS
     platform/x11/x11wire.h platform/x11/x11icon.h platform/x11/staging_ring.h
     platform/x11/startup_notice.h platform/x11/wmhints.h platform/x11/x11manage.h
     platform/win32/dib.h platform/win32/win32dpi.h platform/win32/win32icon.h
-    platform/win32/win32frame.h)
+    platform/win32/win32frame.h platform/atspi/atspi_bridge.h)
 # A header added to the libraries is one or the other.
 file(GLOB bp_headers RELATIVE ${PROJECT_SOURCE_DIR} CONFIGURE_DEPENDS
      ${PROJECT_SOURCE_DIR}/framework/*.h ${PROJECT_SOURCE_DIR}/component/*.h

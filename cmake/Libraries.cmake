@@ -52,7 +52,8 @@ set(BP_FRAMEWORK_CONTROLS_FILES
     framework/buttons.h framework/buttons.cpp
     framework/form_host.h
     framework/forms.h framework/forms.cpp
-    framework/application.h framework/application.cpp)
+    framework/application.h framework/application.cpp
+    framework/accessible.h framework/accessible.cpp)
 set(BP_FRAMEWORK_LAYERS objects graphics controls)
 
 set(BP_COMPONENT_FILES

@@ -54,6 +54,7 @@ bp_unit_test(test_borderpanel bp_demo_form bp_platform_headless)
 bp_unit_test(test_borderpanel_streaming bp_demo_form bp_platform_headless)
 bp_unit_test(test_form_churn bp_demo_form bp_platform_headless)
 bp_unit_test(test_handler_failures bp_demo_form bp_platform_headless)
+bp_unit_test(test_accessible bp_demo_form bp_platform_headless)
 bp_unit_test(test_soak bp_demo_form bp_platform_headless)
 
 # The public headers beside the window systems' own headers, as a program outside the project

@@ -4,6 +4,10 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <string>
+#include <vector>
+
+#include "framework/accessible.h"
 
 namespace bp {
 
@@ -102,6 +106,11 @@ const TClassInfo& TBorderPanel::StaticClassInfo() {
         props::Color<&P::FColInnerFrame, &P::SetColInnerFrame>("ColInnerFrame", ColorType()),
         props::Color<&P::FColHighlight, &P::FColHighlight>("ColHighlight", ColorType()),
         props::Color<&P::FColFocusFrame, &P::FColFocusFrame>("ColFocusFrame", ColorType()),
+        props::Str<&P::FAccessibleName, &P::SetAccessibleName>(
+            "AccessibleName",
+            [](const TPersistent& o) {
+              return !static_cast<const P&>(o).AccessibleName().empty();
+            }),
     };
     c.Messages = {
         MessageEntry<LM_LBUTTONDOWN, &P::WMLButtonDown>(),
@@ -115,8 +124,62 @@ const TClassInfo& TBorderPanel::StaticClassInfo() {
   return info;
 }
 
+// ---- What a screen reader is told -------------------------------------------------------------
+
 namespace {
+
+// A plain panel, a push button that clicks as the dialog key does and is pressed while the left
+// button holds it down, or a lamp whose checked state is LEDstatus, by Mode. A caption names the
+// panel; without one (the lamp has none) AccessibleName does, then Name.
+class TBorderPanelTraits : public TAccessibleTraits {
+ public:
+  TAccessibleRole Role(const TControl& control) const override {
+    switch (Of(control).Mode()) {
+      case MButton:
+        return TAccessibleRole::PushButton;
+      case MLed:
+        return TAccessibleRole::Indicator;
+      case MPanel:
+        break;
+    }
+    return TAccessibleRole::Panel;
+  }
+  std::string Name(const TControl& control) const override {
+    const TBorderPanel& p = Of(control);
+    if (!p.Caption().empty()) return p.Caption();
+    return p.AccessibleName().empty() ? p.Name() : p.AccessibleName();
+  }
+  uint32_t States(const TControl& control) const override {
+    const TBorderPanel& p = Of(control);
+    switch (p.Mode()) {
+      case MButton:
+        return p.BorderDirection() == bdDown ? uint32_t{asPressed} : 0;
+      case MLed:
+        return uint32_t{asCheckable} | (p.LEDstatus() ? uint32_t{asChecked} : 0);
+      case MPanel:
+        break;
+    }
+    return 0;
+  }
+  std::vector<std::string_view> Actions(const TControl& control) const override {
+    if (Of(control).Mode() == MButton) return {"click"};
+    return {};
+  }
+  void DoAction(TControl& control, std::string_view) const override {
+    static_cast<TBorderPanel&>(control).Activate();
+  }
+
+ private:
+  static const TBorderPanel& Of(const TControl& c) { return static_cast<const TBorderPanel&>(c); }
+};
+
+const TBorderPanelTraits kTraits;
 const TClassRegistration kRegistration(TBorderPanel::StaticClassInfo());
+const bool kTraitsRegistered = [] {
+  RegisterAccessibleTraits(TBorderPanel::StaticClassInfo(), kTraits);
+  return true;
+}();
+
 }  // namespace
 
 // ---- Construction and setters ----------------------------------------------------------------
@@ -141,6 +204,12 @@ void TBorderPanel::SetMode(TComponentMode value) {
     Repaint();
   }
   FMode = value;
+}
+
+void TBorderPanel::SetAccessibleName(std::string_view value) {
+  if (value == FAccessibleName) return;
+  FAccessibleName = std::string(value);
+  AccessibleCheck(*this);
 }
 
 void TBorderPanel::SetLEDstatus(bool value) {

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "framework/control_props.h"
 #include "framework/export.h"
@@ -79,6 +81,11 @@ class BP_API TBorderPanel : public TPanel {
   TGraphicsColor ColFocusFrame() const { return FColFocusFrame; }
   void SetColFocusFrame(TGraphicsColor value) { FColFocusFrame = value; }
 
+  // What a screen reader calls the panel when its caption is empty (the lamp's is): before the
+  // component's Name. Empty by default, and then not written to a description.
+  const std::string& AccessibleName() const { return FAccessibleName; }
+  void SetAccessibleName(std::string_view value);
+
   // True from an enter notification that reaches the panel to the next leave notification.
   bool MouseInside() const { return FMouseInside; }
   // True while the panel holds the keyboard focus.
@@ -86,6 +93,10 @@ class BP_API TBorderPanel : public TPanel {
   // The framework's click: the linked action or OnClick. Reached by a release inside the panel
   // and by a dialog-key activation.
   void Click() override;
+  // Clicks the panel as a qualifying dialog key does: in button mode with its highlight shown
+  // and painted while Click runs, and its colour given back and painted afterwards. A screen
+  // reader's "click" is this.
+  void Activate();
 
  protected:
   // The inherited panel painting (caption over the filled background), then the optional outer
@@ -121,6 +132,7 @@ class BP_API TBorderPanel : public TPanel {
   TComponentMode FMode = MPanel;
   TNotifyEvent FOnMouseEnter;
   TNotifyEvent FOnMouseLeave;
+  std::string FAccessibleName;
   TBorderDirection FBorderDirection = bdUp;
   TBorderWidth FBorderWidthNew = 0;
   int32_t FBorderLight = 0;

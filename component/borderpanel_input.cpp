@@ -92,6 +92,13 @@ void TBorderPanel::CMDialogKey(TCMDialogKey& m) {
     DefaultHandler(&m);
     return;
   }
+  const auto alive = AliveToken();
+  Activate();
+  if (alive.expired()) return;
+  m.Result = 1;
+}
+
+void TBorderPanel::Activate() {
   std::optional<TGraphicsColor> before;
   if (FMode == MButton) {
     before = Color();
@@ -102,7 +109,6 @@ void TBorderPanel::CMDialogKey(TCMDialogKey& m) {
   const auto alive = AliveToken();
   Click();
   if (alive.expired()) return;
-  m.Result = 1;
   // The click may have changed the mode.
   if (FMode == MButton) {
     if (before) SetColor(*before);

@@ -5,6 +5,7 @@
 #include <array>
 #include <utility>
 
+#include "framework/accessible.h"
 #include "framework/child_grid.h"
 #include "framework/control_parts.h"
 #include "framework/control_props.h"
@@ -252,6 +253,7 @@ void TControl::SetCaption(std::string_view value) {
   if (value == FCaption) return;
   FCaption = std::string(value);
   TextChanged();
+  AccessibleCheck(*this);
 }
 
 void TControl::SetColor(TGraphicsColor value) {
@@ -320,6 +322,7 @@ void TControl::SetVisible(bool value) {
   ++gLayoutGeneration;
   VisibleOrEnabledChanged();
   InvalidateArea();
+  AccessibleCheck(*this);
   if (FAlign != alNone && FParent) FParent->Realign();
 }
 
@@ -358,6 +361,7 @@ bool TControl::HandleAllocated() const {
 }
 
 void TControl::Invalidate() {
+  AccessibleCheck(*this);
   if (IsDestroying() || !HandleAllocated() || !IsVisible()) return;
   Host()->InvalidateRect(FormRect());
 }
@@ -368,6 +372,7 @@ void TControl::InvalidateArea() {
 }
 
 void TControl::Repaint() {
+  AccessibleCheck(*this);
   if (IsDestroying() || !HandleAllocated() || !IsVisible()) return;
   Host()->PaintNow(*this);
 }

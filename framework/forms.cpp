@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdlib>
 
+#include "framework/accessible.h"
 #include "framework/control_props.h"
 #include "framework/form_host.h"
 #include "framework/invariants.h"
@@ -289,6 +290,7 @@ void TCustomForm::SetActiveControl(TWinControl* control) {
   FActiveControl = control;
   if (old) old->Perform(LM_KILLFOCUS);
   if (control && FActiveControl == control) control->Perform(LM_SETFOCUS);
+  AccessibleFocusMoved(*this, old, FActiveControl);
 }
 
 void TCustomForm::SelectNext(bool forward) {

@@ -27,12 +27,14 @@ demo_packages=(
 )
 # Beside the demo: the unit tests and benchmarks, the desktop tests under Xvfb, the install
 # test, the test of a parent project taking the sources in through FetchContent (git), the
-# Windows build and Wine, and clang for the fuzz harnesses (its runtime, which must be clang's
-# own version, comes after it).
+# Windows build and Wine, a screen reader's view (a bus, the accessibility bus and registry, a
+# pyatspi client, and libdbus-1 for the AT-SPI2 bridge, not yet built by default), and clang for
+# the fuzz harnesses (its runtime, which must be clang's own version, comes after it).
 other_packages=(
   libgtest-dev libbenchmark-dev
   libxtst-dev xvfb xauth xdotool x11-utils imagemagick openbox wmctrl
   desktop-file-utils git doxygen
+  dbus at-spi2-core python3-pyatspi libdbus-1-dev
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 icoutils libxml2-utils wine wine64
   clang
 )

@@ -105,6 +105,7 @@ TEST(BorderPanelClass, PublishesItsOwnPropertiesWithTheirTypesAndDefaults) {
       {"ColInnerFrame", ColorType, std::nullopt},
       {"ColHighlight", ColorType, std::nullopt},
       {"ColFocusFrame", ColorType, std::nullopt},
+      {"AccessibleName", StringType, std::nullopt},
   };
   const TClassInfo& cls = TBorderPanel::StaticClassInfo();
   ASSERT_EQ(cls.Properties.size(), std::size(cases));
