@@ -166,3 +166,18 @@ expect_pixel() { # x y want what
   echo "check: pixel ($x,$y) is $want, $what (got $got)"
   [[ $got == "$want" ]] || ${pixel_fail:-fail} "pixel ($x,$y) is '$got', expected $want ($what)"
 }
+
+# Whether a window titled as the regular expression $1 says is mapped and viewable; the first one
+# found is in $window. (xdotool's own `search --sync --onlyvisible` can miss a window that a
+# window manager frames while it looks, and then waits for nothing.)
+viewable_window() {
+  window=$(xdotool search --name "$1" 2>/dev/null | head -1)
+  [[ -n $window ]] && xwininfo -id "$window" 2>/dev/null | grep -q 'Map State: IsViewable'
+}
+# Waits up to 20 s for that window, in $window, or fails saying what there is; $2 is where the
+# program's output is, for the message.
+find_viewable_window() { # title-regex [program-log]
+  window=''
+  wait_for 20 viewable_window "$1" && return 0
+  fail "no viewable window titled '$1' within 20 s${window:+ (window $window: $(xwininfo -id "$window" 2>/dev/null | sed -n 's/^ *Map State: //p'))}${2:+; the program said: $(tail -3 "$2" 2>/dev/null)}"
+}

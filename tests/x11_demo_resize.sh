@@ -49,8 +49,7 @@ start_wm "$tmp" openbox
 timeout 20 xdotool mousemove --sync 5 5 || fail "xdotool cannot move the pointer"
 
 find_form1() {
-  window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Form1$' 2>/dev/null | head -1)
-  [[ -n $window ]] || fail "no window titled Form1 within 20 s"
+  find_viewable_window '^Form1$' "$tmp/log"
   echo "window Form1 is $window"
 }
 # The client area on the screen as xwininfo sees it: "X Y W H".

@@ -77,8 +77,7 @@ drive() {
 
 say "style sizeable 100 80 0 0"
 say map
-window=$(timeout 20 xdotool search --sync --onlyvisible --name "^$title\$" 2>/dev/null | head -1)
-[[ -n $window ]] || fail "no window titled '$title' within 20 s"
+find_viewable_window "^$title\$"
 echo "window '$title' is $window"
 
 # The window's client area on the screen as xwininfo sees it: "X Y W H".

@@ -78,10 +78,9 @@ demo_pid=$!
 
 # Visible, so that the form has been placed: its window exists, hidden, from the moment the
 # form is created.
-window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Form1$' 2>/dev/null | head -1)
-if [[ -z $window ]]; then
+if ! wait_for 20 viewable_window '^Form1$'; then
   kill -0 "$demo_pid" 2>/dev/null || fail "the demo ended before showing Form1: $(cat "$tmp/demo.log")"
-  fail "no window titled Form1 within 20 s"
+  find_viewable_window '^Form1$' "$tmp/demo.log"
 fi
 echo "window Form1 is $window"
 

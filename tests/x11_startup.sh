@@ -76,8 +76,7 @@ echo "check: the remove message is $message (got $got)"
 [[ $got == "$message" ]] || fail "the remove message is '$got', expected '$message'"
 from=$(sed -n 's/^from //p' "$tmp/listen.out")
 
-window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Form1$' 2>/dev/null | head -1)
-[[ -n $window ]] || fail "no window titled Form1 within 20 s"
+find_viewable_window '^Form1$'
 echo "window Form1 is $window, the message came from $from"
 ((from != window)) || fail "the message came from Form1's own window"
 # xprop shows a string's quotes and backslashes escaped.
