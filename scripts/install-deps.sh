@@ -17,20 +17,22 @@ case $# in
   *) echo "$usage" >&2; exit 2 ;;
 esac
 
-# The demo: the compiler and CMake, the X11 libraries of the backend, FreeType, fontconfig and a
-# face for text, libpng for icons.
+# The demo: the compiler and CMake, the X11 libraries of the backend, FreeType, fontconfig,
+# HarfBuzz (shaping) and FriBiDi (direction) and a face for text, libpng for icons.
 demo_packages=(
   cmake g++ make pkg-config
   libx11-dev libx11-xcb-dev libxcb1-dev libxext-dev
-  libfreetype-dev libfontconfig-dev fonts-dejavu-core
+  libfreetype-dev libfontconfig-dev libharfbuzz-dev libfribidi-dev fonts-dejavu-core
   libpng-dev
 )
 # Beside the demo: the unit tests and benchmarks, the desktop tests under Xvfb, the install
 # test, the test of a parent project taking the sources in through FetchContent (git), the
-# Windows build and Wine, and clang for the fuzz harnesses (its runtime, which must be clang's
-# own version, comes after it).
+# Windows build and Wine, clang for the fuzz harnesses (its runtime, which must be clang's own
+# version, comes after it), and the faces the text tests draw other scripts with (Noto for most,
+# Droid Sans Fallback for Chinese, Japanese and Korean, Noto Color Emoji).
 other_packages=(
   libgtest-dev libbenchmark-dev
+  fonts-noto-core fonts-droid-fallback fonts-noto-color-emoji
   libxtst-dev xvfb xauth xdotool x11-utils imagemagick openbox wmctrl
   desktop-file-utils git doxygen
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 icoutils wine wine64
