@@ -29,10 +29,10 @@ demo_packages=(
 # test, the test of a parent project taking the sources in through FetchContent (git), the
 # Windows build and Wine, clang for the fuzz harnesses (its runtime, which must be clang's own
 # version, comes after it), and the faces the text tests draw other scripts with (Noto for most,
-# Droid Sans Fallback for Chinese, Japanese and Korean, Noto Color Emoji).
+# WenQuanYi Micro Hei, small, for Chinese, Japanese and Korean alike, Noto Color Emoji).
 other_packages=(
   libgtest-dev libbenchmark-dev
-  fonts-noto-core fonts-droid-fallback fonts-noto-color-emoji
+  fonts-noto-core fonts-wqy-microhei fonts-noto-color-emoji
   libxtst-dev xvfb xauth xdotool x11-utils imagemagick openbox wmctrl
   desktop-file-utils git doxygen
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 icoutils wine wine64
