@@ -17,6 +17,7 @@
 #include "framework/panels.h"
 #include "framework/textrender.h"
 #include "tests/case_names.h"
+#include "tests/control_probe.h"
 #include "tests/headless_support.h"
 
 using namespace bp;
@@ -173,5 +174,123 @@ TEST_F(ShapingTest, MixedDirectionsFollowTheBidirectionalAlgorithm) {
   const std::vector<uint32_t> expected = {0, 1, 2, 3, 13, 14, 15, 12, 10, 8, 6, 4};
   EXPECT_EQ(order, expected);
 }
+
+// A centred caption lies where its measured width puts it, exactly: the panel's pixels are the
+// caption drawn by itself over the panel's face at ((width - measured) / 2, (height - line) / 2).
+struct TCentredCase {
+  const char* Name;
+  const char* Text;
+};
+
+const TCentredCase kCentred[] = {
+    {"German", "Grüße"},    {"Greek", "Ελληνικά"},     {"Arabic", "سلام"},
+    {"Devanagari", "नमस्ते"}, {"Japanese", "日本語"},    {"Chinese", "中文"},
+    {"Korean", "한국어"},   {"Mixed", "abc שלום 123"}, {"ScriptsTogether", "Grüße سلام 日本語"},
+};
+
+class CentredCaptionTest : public FormTest, public ::testing::WithParamInterface<TCentredCase> {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(FontsInstalled());
+    FormTest::SetUp();
+  }
+};
+
+TEST_P(CentredCaptionTest, LiesWhereItsMeasuredWidthPutsIt) {
+  constexpr int kX = 10, kY = 20, kW = 240, kH = 40;
+  TPanel* panel = Make<TPanel>(nullptr, "P", kX, kY, kW, kH);
+  panel->SetColor(clSilver);
+  panel->SetBevelOuter(bvNone);
+  panel->SetCaption(GetParam().Text);
+  panel->Font().SetColor(clNavy);
+  Flush();
+
+  std::vector<uint32_t> expected(static_cast<size_t>(kW) * kH, ColorToPixel(clSilver));
+  const TPixelBuffer buffer{expected.data(), kW, kH, kW};
+  TCanvas canvas;
+  canvas.Font().Assign(panel->Font());
+  canvas.Bind(buffer, {0, 0}, {0, 0, kW, kH});
+  const TSize e = canvas.TextExtent(GetParam().Text);
+  ASSERT_GT(e.Width, 0);
+  ASSERT_LT(e.Width, kW);
+  canvas.DrawString((kW - e.Width) / 2, (kH - e.Height) / 2, GetParam().Text);
+  canvas.Unbind();
+
+  const std::vector<uint32_t> seen = Pixels(TRect::FromBounds(kX, kY, kW, kH));
+  int inked = 0;
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      const size_t i = static_cast<size_t>(y) * kW + x;
+      ASSERT_EQ(seen[i], PixelToColor(expected[i])) << "at " << x << ", " << y;
+      inked += seen[i] != clSilver;
+    }
+  EXPECT_GT(inked, 20);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, CentredCaptionTest, ::testing::ValuesIn(kCentred),
+                         CaseName<TCentredCase>);
+
+// Text no caption should hold is measured and drawn in bounded time (the test's timeout is the
+// bound), cut where the buffer ends, and never crashes.
+struct TBadTextCase {
+  const char* Name;
+  std::string (*Make)();
+};
+
+std::string Repeated(const std::string& piece, size_t times) {
+  std::string out;
+  out.reserve(piece.size() * times);
+  for (size_t i = 0; i < times; ++i)
+    out += piece;
+  return out;
+}
+
+const TBadTextCase kBadText[] = {
+    {"LongMixed", [] { return Repeated("aب日ש1", 20000); }},  // 100,000 characters
+    {"ThousandStackedMarks", [] { return "a" + Repeated("\u0301", 1000) + "b"; }},
+    {"ArabicUnderAThousandMarks", [] { return "\u0633" + Repeated("\u064B", 1000); }},
+    {"ControlCharacters",
+     [] { return std::string("a\x01\t\n\r\x1b[31m\x7f\u0085b\u202e\u2067c") + '\0' + "d"; }},
+    {"EncodedSurrogates", [] { return std::string("x\xed\xa0\x80y\xed\xbf\xbfz"); }},
+    {"ManyUnknownCharacters",
+     [] {
+       // Characters no installed face has, each another: the faces are looked for a bounded
+       // number of times per string.
+       std::string out;
+       for (char32_t cp = 0xE000; cp < 0xE000 + 4000; ++cp) {
+         out += static_cast<char>(0xE0 | (cp >> 12));
+         out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+         out += static_cast<char>(0x80 | (cp & 0x3F));
+       }
+       return out;
+     }},
+};
+
+class BadTextTest : public ::testing::TestWithParam<TBadTextCase> {
+ protected:
+  void SetUp() override { ASSERT_TRUE(FontsInstalled()); }
+};
+
+TEST_P(BadTextTest, IsMeasuredAndDrawnWithinTheBuffer) {
+  const std::string text = GetParam().Make();
+  TTextRenderer& r = TextRenderer();
+  const TSize e = r.Extent(Caption(), text);
+  EXPECT_GT(e.Width, 0);
+  EXPECT_EQ(e.Height, r.Extent(Caption(), "").Height);
+  constexpr int kW = 200, kH = 40;
+  std::vector<uint32_t> pixels(static_cast<size_t>(kW + 2) * kH, 0xFFFFFF);
+  // One column either side is outside the clip and stays as it was.
+  const TPixelBuffer buffer{pixels.data(), kW + 2, kH, kW + 2};
+  for (int x : {1, 1 - e.Width / 2, kW + 1 - e.Width}) {
+    r.Draw(buffer, {1, 0, kW + 1, kH}, x, 4, Caption(), text, 0x000000);
+    for (int y = 0; y < kH; ++y) {
+      ASSERT_EQ(pixels[static_cast<size_t>(y) * (kW + 2)], 0xFFFFFFu);
+      ASSERT_EQ(pixels[static_cast<size_t>(y) * (kW + 2) + kW + 1], 0xFFFFFFu);
+    }
+  }
+  EXPECT_EQ(r.Glyphs(Caption(), text).empty(), text.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Text, BadTextTest, ::testing::ValuesIn(kBadText), CaseName<TBadTextCase>);
 
 }  // namespace
