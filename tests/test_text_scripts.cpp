@@ -1,14 +1,10 @@
 // SPDX-License-Identifier: MIT
 // Captions in many scripts: shaped, laid out by direction, drawn from the first face that has
 // their characters, and centred by their measured width. The fonts are those the set-up script
-// installs, and fontconfig is shown only them, so what else a machine has changes nothing.
+// installs, and fontconfig is shown only them (test_fonts.h).
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -19,60 +15,11 @@
 #include "tests/case_names.h"
 #include "tests/control_probe.h"
 #include "tests/headless_support.h"
+#include "tests/test_fonts.h"
 
 using namespace bp;
 
 namespace {
-
-namespace fs = std::filesystem;
-
-// A fontconfig configuration that knows a directory of links to the test fonts, in a temporary
-// directory of the process, set before the text renderer is first made.
-struct TTestFonts {
-  TTestFonts() {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern =
-        std::string(tmp != nullptr && *tmp != 0 ? tmp : "/tmp") + "/bp-fonts-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) {
-      Missing.push_back("a temporary directory");
-      return;
-    }
-    Dir = pattern;
-    fs::create_directory(Dir + "/fonts");
-    for (const char* file :
-         {"dejavu/DejaVuSans.ttf", "dejavu/DejaVuSans-Bold.ttf", "noto/NotoSans-Regular.ttf",
-          "noto/NotoSansArabic-Regular.ttf", "noto/NotoSansHebrew-Regular.ttf",
-          "noto/NotoSansDevanagari-Regular.ttf", "wqy/wqy-microhei.ttc",
-          "noto/NotoColorEmoji.ttf"}) {
-      const fs::path from = fs::path("/usr/share/fonts/truetype") / file;
-      std::error_code ec;
-      if (!fs::exists(from))
-        Missing.push_back(from.string());
-      else
-        fs::create_symlink(from, Dir + "/fonts/" + from.filename().string(), ec);
-    }
-    const std::string conf = Dir + "/fonts.conf";
-    std::ofstream(conf) << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n"
-                        << "<fontconfig>\n  <dir>" << Dir << "/fonts</dir>\n  <cachedir>" << Dir
-                        << "/cache</cachedir>\n</fontconfig>\n";
-    setenv("FONTCONFIG_FILE", conf.c_str(), 1);
-  }
-  ~TTestFonts() {
-    std::error_code ec;
-    if (!Dir.empty()) fs::remove_all(Dir, ec);
-  }
-  std::string Dir;
-  std::vector<std::string> Missing;
-};
-TTestFonts gTestFonts;
-
-::testing::AssertionResult FontsInstalled() {
-  if (gTestFonts.Missing.empty()) return ::testing::AssertionSuccess();
-  std::string all;
-  for (const std::string& m : gTestFonts.Missing)
-    all += " " + m;
-  return ::testing::AssertionFailure() << "missing (scripts/install-deps.sh installs them):" << all;
-}
 
 TFontSpec Caption(int px = 16) {
   TFontSpec s;
