@@ -38,6 +38,8 @@ struct TGlyph {
   int Rows = 0;
   int Advance = 0;
   std::vector<uint8_t> Coverage;  // Width * Rows, 0..255
+  // A glyph of a colour face: its own colours, premultiplied 0xAARRGGBB (AA its coverage).
+  std::vector<uint32_t> Colours;
 };
 
 // A string laid out once: every covered pixel of every glyph, glyph by glyph in drawing order
@@ -46,6 +48,8 @@ struct TGlyph {
 struct TCoveredPixel {
   int32_t Dx;
   int32_t Dy;
+  // The text's colour at this coverage (0..255), or a colour glyph's own pixel, premultiplied
+  // 0xAARRGGBB with AA at least 1 (so above 255).
   uint32_t Alpha;
 };
 struct TLaidOut {
@@ -88,6 +92,9 @@ struct TSizedFace {
   bool Kerning = false;
   bool Embolden = false;
   bool Oblique = false;
+  // A face of colour bitmaps, drawn from the strike nearest the size and scaled by Scale.
+  bool Colour = false;
+  double Scale = 1;
   // How far from its pen position on the baseline any glyph of the face can cover a pixel, in
   // every direction: glyphs further from the clip are passed by their advance alone.
   int64_t Reach = 0;
@@ -143,6 +150,25 @@ inline uint32_t Blend(uint32_t d, uint32_t srcRB, uint32_t srcG, uint32_t a) {
   return rb | (gg << 8);
 }
 
+// A premultiplied colour (0xAARRGGBB) over d.
+inline uint32_t Over(uint32_t d, uint32_t argb) {
+  const uint32_t ia = 255 - (argb >> 24);
+  uint32_t rb = (d & 0xFF00FF) * ia + 0x800080;
+  rb = ((rb + ((rb >> 8) & 0xFF00FF)) >> 8) & 0xFF00FF;
+  uint32_t gg = ((d >> 8) & 0xFF) * ia + 0x80;
+  gg = ((gg + (gg >> 8)) >> 8) & 0xFF;
+  const uint32_t r = std::min<uint32_t>(((argb >> 16) & 0xFF) + (rb >> 16), 255);
+  const uint32_t g = std::min<uint32_t>(((argb >> 8) & 0xFF) + gg, 255);
+  const uint32_t b = std::min<uint32_t>((argb & 0xFF) + (rb & 0xFF), 255);
+  return (r << 16) | (g << 8) | b;
+}
+
+// A pixel of a laid-out string (TCoveredPixel::Alpha) over d.
+inline uint32_t Put(uint32_t d, uint32_t src, uint32_t srcRB, uint32_t srcG, uint32_t alpha) {
+  if (alpha == 255) return src;
+  return alpha > 255 ? Over(d, alpha) : Blend(d, srcRB, srcG, alpha);
+}
+
 inline void Blit(const TPixelBuffer& buffer, const TRect& clip, int64_t left, int64_t top,
                  const TGlyph& g, uint32_t rgb) {
   const int64_t x0 = std::max<int64_t>(left, clip.Left);
@@ -153,6 +179,13 @@ inline void Blit(const TPixelBuffer& buffer, const TRect& clip, int64_t left, in
   const uint32_t src = rgb & 0xFFFFFF;
   const uint32_t srcRB = src & 0xFF00FF, srcG = src & 0x00FF00;
   for (int64_t y = y0; y < y1; ++y) {
+    if (!g.Colours.empty()) {
+      const uint32_t* own = g.Colours.data() + (y - top) * g.Width + (x0 - left);
+      uint32_t* out = buffer.Row(static_cast<int>(y)) + x0;
+      for (int64_t x = x0; x < x1; ++x, ++own, ++out)
+        if (*own != 0) *out = Over(*out, *own);
+      continue;
+    }
     const uint8_t* cov = g.Coverage.data() + (y - top) * g.Width + (x0 - left);
     uint32_t* out = buffer.Row(static_cast<int>(y)) + x0;
     for (int64_t x = x0; x < x1; ++x, ++cov, ++out) {

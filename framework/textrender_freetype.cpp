@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -132,7 +133,7 @@ class TFreeTypeRenderer final : public TTextRenderer {
     const uint32_t srcRB = src & 0xFF00FF, srcG = src & 0x00FF00;
     auto put = [&](int64_t px, int64_t py, uint32_t a) {
       uint32_t* out = buffer.Row(static_cast<int>(py)) + px;
-      *out = a == 255 ? src : Blend(*out, srcRB, srcG, a);
+      *out = Put(*out, src, srcRB, srcG, a);
     };
     const bool inside = x + int64_t{text.Box.Left} >= c.Left &&
                         x + int64_t{text.Box.Right} <= c.Right &&
@@ -195,7 +196,7 @@ class TFreeTypeRenderer final : public TTextRenderer {
     for (size_t i = 0; i < text.Pixels.size(); ++i) {
       const TCoveredPixel& p = text.Pixels[i];
       uint32_t& d = scratch[static_cast<size_t>(p.Dy - box.Top) * box.Width() + (p.Dx - box.Left)];
-      d = p.Alpha == 255 ? src : Blend(d, srcRB, srcG, p.Alpha);
+      d = Put(d, src, srcRB, srcG, p.Alpha);
       text.Blended[i] = d;
     }
     text.BlendedSrc = src;
@@ -236,8 +237,9 @@ class TFreeTypeRenderer final : public TTextRenderer {
     out.Advance = Layout(face, utf8, every, [&](const TGlyph& g, int64_t pen, int rise) {
       for (int gy = 0; gy < g.Rows; ++gy)
         for (int gx = 0; gx < g.Width; ++gx) {
-          const uint8_t a = g.Coverage[static_cast<size_t>(gy) * g.Width + gx];
-          if (a == 0) continue;
+          const size_t at = static_cast<size_t>(gy) * g.Width + gx;
+          if (g.Coverage[at] == 0) continue;
+          const uint32_t a = g.Colours.empty() ? g.Coverage[at] : g.Colours[at];
           const auto dx = static_cast<int32_t>(pen + g.Left + gx);
           const int32_t dy = gy - g.Top - rise;
           out.Pixels.push_back({dx, dy, a});
@@ -320,25 +322,28 @@ class TFreeTypeRenderer final : public TTextRenderer {
     for (size_t i = 0; i < FText.size(); ++i) {
       const char32_t cp = FText[i];
       const uint32_t previous = i > 0 ? FFaceOf[i - 1] : 0;
+      const bool emoji = textshape::Emoji(cp) || (i + 1 < FText.size() && FText[i + 1] == 0xFE0F);
       TSizedFace* chosen = &face;
       if (i > 0 && FShaper.ClingsToPrevious(cp)) {
         chosen = out.Faces[previous];
-      } else if (i > 0 && FShaper.Neutral(cp) &&
+      } else if (!emoji && i > 0 && FShaper.Neutral(cp) &&
                  FT_Get_Char_Index(out.Faces[previous]->Face, cp) != 0) {
         chosen = out.Faces[previous];
       } else if (!textshape::Control(cp)) {
-        chosen = FaceFor(face, cp, lookups);
+        chosen = FaceFor(face, cp, emoji, lookups);
       }
       auto at = std::find(out.Faces.begin(), out.Faces.end(), chosen);
       if (at == out.Faces.end()) at = out.Faces.insert(at, chosen);
       FFaceOf[i] = static_cast<uint32_t>(at - out.Faces.begin());
     }
     FFonts.clear();
+    FScales.clear();
     for (TSizedFace* f : out.Faces) {
       if (f->Font == nullptr) f->Font = FShaper.MakeFont(f->Face);
       FFonts.push_back(f->Font);
+      FScales.push_back(f->Scale);
     }
-    out.Advance = FShaper.Shape(FText, FFaceOf, FFonts, out.Glyphs);
+    out.Advance = FShaper.Shape(FText, FFaceOf, FFonts, FScales, out.Glyphs);
     for (textshape::TShapedGlyph& g : out.Glyphs)
       g.Cluster = g.Cluster < FBytes.size() ? FBytes[g.Cluster] : 0;
     if (!keep) {
@@ -349,19 +354,31 @@ class TFreeTypeRenderer final : public TTextRenderer {
     return face.Shaped.emplace(std::string(utf8), std::move(out)).first->second;
   }
 
-  // The face that draws cp for text of face: face itself when it has it, else the first face
-  // found before that has it, else the first fontconfig offers for it (at most kMaxLookups asked
-  // in one string, so text of many unknown characters costs bounded time). Faces of colour
-  // bitmaps are passed over: their glyphs carry no coverage.
-  static constexpr int kMaxLookups = 8;
-  TSizedFace* FaceFor(TSizedFace& face, char32_t cp, int& lookups) {
+  // The face that draws cp for text of face: for an emoji the first colour face that has it;
+  // else face itself when it has it, else the first face with outlines that has it.
+  TSizedFace* FaceFor(TSizedFace& face, char32_t cp, bool emoji, int& lookups) {
+    if (emoji)
+      if (TSizedFace* colour = Fallback(face, cp, true, lookups)) return colour;
     if (FT_Get_Char_Index(face.Face, cp) != 0) return &face;
-    if (auto it = face.FallbackOf.find(cp); it != face.FallbackOf.end())
-      return it->second != nullptr ? it->second : &face;
+    TSizedFace* other = Fallback(face, cp, false, lookups);
+    return other != nullptr ? other : &face;
+  }
+
+  // The first face found before for text of face that has cp, of colour bitmaps or of outlines,
+  // else the first fontconfig offers (asked at most kMaxLookups times in one string, so text of
+  // many unknown characters costs bounded time); nullptr when none has it.
+  static constexpr int kMaxLookups = 8;
+  TSizedFace* Fallback(TSizedFace& face, char32_t cp, bool colour, int& lookups) {
+    const char32_t key = colour ? cp | 0x80000000u : cp;
+    if (auto it = face.FallbackOf.find(key); it != face.FallbackOf.end()) return it->second;
     if (face.FallbackOf.size() >= 4096) face.FallbackOf.clear();
+    auto fits = [&](const TSizedFace* f) {
+      return f != &face && (colour ? f->Colour : FT_IS_SCALABLE(f->Face) != 0) &&
+             FT_Get_Char_Index(f->Face, cp) != 0;
+    };
     for (TSizedFace* f : face.Fallbacks)
-      if (FT_Get_Char_Index(f->Face, cp) != 0) return face.FallbackOf[cp] = f;
-    if (lookups >= kMaxLookups || !face.Requested) return &face;
+      if (fits(f)) return face.FallbackOf[key] = f;
+    if (lookups >= kMaxLookups || !face.Requested) return nullptr;
     ++lookups;
     TSizedFace* found = nullptr;
     std::string why;
@@ -371,15 +388,12 @@ class TFreeTypeRenderer final : public TTextRenderer {
         [&](TFaceSource& candidate) {
           if (FUnusable.count({candidate.File, candidate.Index}) != 0) return false;
           TSizedFace* f = Open(candidate, face.Px, why);
-          if (f != nullptr && f != &face && FT_IS_SCALABLE(f->Face) &&
-              FT_Get_Char_Index(f->Face, cp) != 0)
-            found = f;
+          if (f != nullptr && fits(f)) found = f;
           return found != nullptr || ++tried >= 16;
         },
         cp);
     if (found != nullptr) face.Fallbacks.push_back(found);
-    face.FallbackOf[cp] = found;
-    return found != nullptr ? found : &face;
+    return face.FallbackOf[key] = found;
   }
 
   static std::string NameOf(const TSizedFace& face) {
@@ -421,7 +435,8 @@ class TFreeTypeRenderer final : public TTextRenderer {
 
   // The glyph loaded as Rasterise loads it, up to its advance.
   static bool LoadGlyph(const TSizedFace& face, FT_UInt index) {
-    if (FT_Load_Glyph(face.Face, index, FT_LOAD_TARGET_LIGHT) != 0) return false;
+    if (FT_Load_Glyph(face.Face, index, face.Colour ? FT_LOAD_COLOR : FT_LOAD_TARGET_LIGHT) != 0)
+      return false;
     FT_GlyphSlot slot = face.Face->glyph;
     if (face.Oblique && slot->format == FT_GLYPH_FORMAT_OUTLINE) FT_GlyphSlot_Oblique(slot);
     if (face.Embolden) FT_GlyphSlot_Embolden(slot);
@@ -431,7 +446,7 @@ class TFreeTypeRenderer final : public TTextRenderer {
   int Advance(TSizedFace& face, FT_UInt index) {
     if (auto it = face.Glyphs.find(index); it != face.Glyphs.end()) return it->second.Advance;
     if (auto it = face.Advances.find(index); it != face.Advances.end()) return it->second;
-    const int advance = LoadGlyph(face, index) ? RoundPixels(face.Face->glyph->advance.x) : 0;
+    const int advance = LoadGlyph(face, index) ? Scaled(face, face.Face->glyph->advance.x) : 0;
     face.Advances.emplace(index, advance);
     FCacheBytes += kAdvanceBytes;
     return advance;
@@ -442,11 +457,14 @@ class TFreeTypeRenderer final : public TTextRenderer {
     TGlyph g;
     if (LoadGlyph(face, index)) {
       FT_GlyphSlot slot = face.Face->glyph;
-      g.Advance = RoundPixels(slot->advance.x);
-      if (FT_Render_Glyph(slot, FT_RENDER_MODE_LIGHT) == 0) CopyBitmap(slot, g);
+      g.Advance = Scaled(face, slot->advance.x);
+      if (slot->format == FT_GLYPH_FORMAT_BITMAP && slot->bitmap.pixel_mode == FT_PIXEL_MODE_BGRA)
+        CopyColours(slot, face.Scale, g);
+      else if (FT_Render_Glyph(slot, FT_RENDER_MODE_LIGHT) == 0)
+        CopyBitmap(slot, g);
     }
     // Past twice the bound the glyph is not kept (Trim makes room before the next call).
-    const size_t bytes = sizeof(TGlyph) + g.Coverage.size();
+    const size_t bytes = sizeof(TGlyph) + g.Coverage.size() + g.Colours.size() * 4;
     if (FCacheBytes + bytes > 2 * kMaxCacheBytes) {
       FScratch = std::move(g);
       return FScratch;
@@ -471,6 +489,45 @@ class TFreeTypeRenderer final : public TTextRenderer {
       face->Ascii.fill({});
     }
     FCacheBytes = 0;
+  }
+
+  // 26.6 at the face's strike to whole pixels at the size asked for.
+  static int Scaled(const TSizedFace& face, FT_Pos v) {
+    return face.Scale == 1 ? RoundPixels(v) : static_cast<int>(std::lround(v * face.Scale / 64));
+  }
+
+  // A colour bitmap (premultiplied BGRA) scaled by scale, each pixel the mean of those of the
+  // strike it covers.
+  static void CopyColours(FT_GlyphSlot slot, double scale, TGlyph& g) {
+    const FT_Bitmap& bm = slot->bitmap;
+    const int sw = static_cast<int>(bm.width), sh = static_cast<int>(bm.rows);
+    if (sw <= 0 || sh <= 0 || bm.buffer == nullptr) return;
+    g.Left = static_cast<int>(std::lround(slot->bitmap_left * scale));
+    g.Top = static_cast<int>(std::lround(slot->bitmap_top * scale));
+    g.Width = std::max(1, static_cast<int>(std::lround(sw * scale)));
+    g.Rows = std::max(1, static_cast<int>(std::lround(sh * scale)));
+    g.Coverage.assign(static_cast<size_t>(g.Width) * g.Rows, 0);
+    g.Colours.assign(g.Coverage.size(), 0);
+    for (int y = 0; y < g.Rows; ++y) {
+      const int y0 = y * sh / g.Rows, y1 = std::max(y0 + 1, (y + 1) * sh / g.Rows);
+      for (int x = 0; x < g.Width; ++x) {
+        const int x0 = x * sw / g.Width, x1 = std::max(x0 + 1, (x + 1) * sw / g.Width);
+        uint32_t sum[4] = {0, 0, 0, 0};
+        for (int sy = y0; sy < y1; ++sy) {
+          const int row = bm.pitch >= 0 ? sy : sh - 1 - sy;
+          const unsigned char* p = bm.buffer + static_cast<ptrdiff_t>(row) * std::abs(bm.pitch);
+          for (int sx = x0; sx < x1; ++sx)
+            for (int k = 0; k < 4; ++k)
+              sum[k] += p[sx * 4 + k];
+        }
+        const uint32_t n = static_cast<uint32_t>((y1 - y0) * (x1 - x0));
+        const uint32_t b = (sum[0] + n / 2) / n, gr = (sum[1] + n / 2) / n,
+                       r = (sum[2] + n / 2) / n, a = (sum[3] + n / 2) / n;
+        const size_t at = static_cast<size_t>(y) * g.Width + x;
+        g.Coverage[at] = static_cast<uint8_t>(a);
+        if (a != 0) g.Colours[at] = (a << 24) | (r << 16) | (gr << 8) | b;
+      }
+    }
   }
 
   static void CopyBitmap(FT_GlyphSlot slot, TGlyph& g) {
@@ -586,6 +643,7 @@ class TFreeTypeRenderer final : public TTextRenderer {
       face = std::make_unique<TSizedFace>();
       face->Face = ft;
       face->Px = px;
+      face->Colour = FT_HAS_COLOR(ft) && !FT_IS_SCALABLE(ft);
       if (!SetSize(ft, px)) {
         face.reset();
         failure = "no size of it can be set";
@@ -597,8 +655,9 @@ class TFreeTypeRenderer final : public TTextRenderer {
     }
     if (face) {
       const FT_Size_Metrics& m = ft->size->metrics;
-      face->Ascender = RoundPixels(m.ascender);
-      face->Descender = RoundPixels(m.descender);
+      if (!FT_IS_SCALABLE(ft) && m.y_ppem > 0) face->Scale = static_cast<double>(px) / m.y_ppem;
+      face->Ascender = Scaled(*face, m.ascender);
+      face->Descender = Scaled(*face, m.descender);
       face->Kerning = FT_HAS_KERNING(ft);
       // A style the face does not have itself is made from its outlines.
       face->Embolden = src.Bold && (ft->style_flags & FT_STYLE_FLAG_BOLD) == 0;
@@ -653,6 +712,7 @@ class TFreeTypeRenderer final : public TTextRenderer {
   std::vector<uint32_t> FBytes;
   std::vector<uint32_t> FFaceOf;
   std::vector<hb_font_t*> FFonts;
+  std::vector<double> FScales;
   TShaped FUnkeptShape;
   std::vector<TPlacedGlyph>* FRecord = nullptr;
   std::map<std::tuple<std::string, int, int, bool, bool>, std::unique_ptr<TSizedFace>> FFaces;

@@ -9,6 +9,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <cmath>
 #include <type_traits>
 
 namespace bp {
@@ -147,7 +148,8 @@ void TShaper::DropFont(hb_font_t* font) {
 }
 
 int64_t TShaper::Shape(std::u32string_view text, const std::vector<uint32_t>& faceOf,
-                       const std::vector<hb_font_t*>& fonts, std::vector<TShapedGlyph>& out) {
+                       const std::vector<hb_font_t*>& fonts, const std::vector<double>& scales,
+                       std::vector<TShapedGlyph>& out) {
   out.clear();
   const size_t n = text.size();
   if (n == 0) return 0;
@@ -231,15 +233,19 @@ int64_t TShaper::Shape(std::u32string_view text, const std::vector<uint32_t>& fa
     unsigned count = 0;
     const hb_glyph_info_t* info = FLib->GlyphInfos(FBuffer, &count);
     const hb_glyph_position_t* pos = FLib->GlyphPositions(FBuffer, &count);
+    const double scale = scales[r.Face];
+    auto scaled = [scale](hb_position_t v) {
+      return scale == 1 ? int64_t{v} : static_cast<int64_t>(std::llround(v * scale));
+    };
     for (unsigned g = 0; g < count; ++g) {
       TShapedGlyph s;
       s.Face = r.Face;
       s.Index = info[g].codepoint;
       s.Cluster = info[g].cluster;
-      s.X = Pixels(pen + pos[g].x_offset);
-      s.Rise = static_cast<int32_t>(Pixels(pos[g].y_offset));
+      s.X = Pixels(pen + scaled(pos[g].x_offset));
+      s.Rise = static_cast<int32_t>(Pixels(scaled(pos[g].y_offset)));
       out.push_back(s);
-      pen += pos[g].x_advance;
+      pen += scaled(pos[g].x_advance);
     }
   }
   return Pixels(pen);

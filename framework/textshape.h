@@ -32,6 +32,10 @@ inline bool Simple(char32_t cp) {
          (cp >= 0x20A0 && cp < 0x20D0) || (cp >= 0x2100 && cp < 0x2190);
 }
 
+// A character drawn as a picture where a colour face has it (or where U+FE0F follows it).
+inline bool Emoji(char32_t cp) {
+  return cp >= 0x1F000 && cp < 0x1FB00 && !(cp >= 0x1F3FB && cp <= 0x1F3FF);
+}
 // A control character: drawn as the face's missing glyph, never looked for in other faces.
 inline bool Control(char32_t cp) {
   return cp < 0x20 || (cp >= 0x7F && cp < 0xA0);
@@ -68,9 +72,11 @@ class TShaper {
   static void DropFont(hb_font_t* font);
 
   // The glyphs of text in the order they are drawn, left to right, each character i drawn with
-  // fonts[faceOf[i]]; returns the advance of the whole line in pixels.
+  // fonts[faceOf[i]], whose positions are multiplied by scales[faceOf[i]] (a face of bitmaps at
+  // another size than the text's); returns the advance of the whole line in pixels.
   int64_t Shape(std::u32string_view text, const std::vector<uint32_t>& faceOf,
-                const std::vector<hb_font_t*>& fonts, std::vector<TShapedGlyph>& out);
+                const std::vector<hb_font_t*>& fonts, const std::vector<double>& scales,
+                std::vector<TShapedGlyph>& out);
 
  private:
   struct TLibraries;

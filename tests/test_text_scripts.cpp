@@ -122,6 +122,33 @@ TEST_F(ShapingTest, MixedDirectionsFollowTheBidirectionalAlgorithm) {
   EXPECT_EQ(order, expected);
 }
 
+TEST_F(ShapingTest, AnEmojiIsDrawnInItsOwnColoursAtTheCaptionsSize) {
+  const std::vector<TPlacedGlyph> glyphs = TextRenderer().Glyphs(Caption(), "😀");
+  ASSERT_EQ(glyphs.size(), 1u);
+  EXPECT_EQ(glyphs[0].Face.rfind("Noto Color Emoji", 0), 0u) << glyphs[0].Face;
+  // Scaled from the face's one large strike to about the em of the caption.
+  const TSize e = TextRenderer().Extent(Caption(16), "😀");
+  EXPECT_GE(e.Width, 12);
+  EXPECT_LE(e.Width, 24);
+  // Drawn in black, it shows its yellow: strong red and green, little blue.
+  std::vector<uint32_t> pixels(64 * 32, 0xFFFFFF);
+  TextRenderer().Draw({pixels.data(), 64, 32, 64}, {0, 0, 64, 32}, 4, 4, Caption(16), "😀",
+                      0x000000);
+  int yellow = 0, inked = 0;
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 64; ++x) {
+      const uint32_t p = pixels[static_cast<size_t>(y) * 64 + x];
+      const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+      inked += p != 0xFFFFFF;
+      yellow += r > 180 && g > 120 && b < 100;
+      // Nothing outside the line box of its advance and height.
+      if (x < 4 || x >= 4 + e.Width || y < 4 || y >= 4 + e.Height)
+        EXPECT_EQ(p, 0xFFFFFFu) << x << ", " << y;
+    }
+  EXPECT_GT(yellow, 40);
+  EXPECT_GT(inked, yellow);
+}
+
 // A centred caption lies where its measured width puts it, exactly: the panel's pixels are the
 // caption drawn by itself over the panel's face at ((width - measured) / 2, (height - line) / 2).
 struct TCentredCase {
@@ -133,6 +160,7 @@ const TCentredCase kCentred[] = {
     {"German", "Grüße"},    {"Greek", "Ελληνικά"},     {"Arabic", "سلام"},
     {"Devanagari", "नमस्ते"}, {"Japanese", "日本語"},    {"Chinese", "中文"},
     {"Korean", "한국어"},   {"Mixed", "abc שלום 123"}, {"ScriptsTogether", "Grüße سلام 日本語"},
+    {"Emoji", "Smile 😀"},
 };
 
 class CentredCaptionTest : public FormTest, public ::testing::WithParamInterface<TCentredCase> {
