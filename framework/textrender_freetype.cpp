@@ -304,11 +304,14 @@ class TFreeTypeRenderer final : public TTextRenderer {
   }
 
   // The string shaped, each character in the face chosen for it; kept for strings that may be
-  // kept laid out, else valid until the next call.
+  // kept laid out, else kept until another such string is shaped.
   const TShaped& Shape(TSizedFace& face, std::string_view utf8) {
     const bool keep = utf8.size() <= kMaxKeptString;
-    if (keep)
+    if (keep) {
       if (auto it = face.Shaped.find(utf8); it != face.Shaped.end()) return it->second;
+    } else if (FUnkeptFace == &face && FUnkeptText == utf8) {
+      return FUnkeptShape;  // a long caption drawn again
+    }
     FText.clear();
     FBytes.clear();
     for (size_t i = 0; i < utf8.size();) {
@@ -348,6 +351,8 @@ class TFreeTypeRenderer final : public TTextRenderer {
       g.Cluster = g.Cluster < FBytes.size() ? FBytes[g.Cluster] : 0;
     if (!keep) {
       FUnkeptShape = std::move(out);
+      FUnkeptText.assign(utf8);
+      FUnkeptFace = &face;
       return FUnkeptShape;
     }
     if (face.Shaped.size() >= kMaxKeptStrings) face.Shaped.clear();
@@ -479,6 +484,7 @@ class TFreeTypeRenderer final : public TTextRenderer {
     if (FFaces.size() > kMaxFaces) {
       FFaces.clear();
       FLastFace = nullptr;
+      FUnkeptFace = nullptr;
       FCacheBytes = 0;
     }
     if (FCacheBytes <= kMaxCacheBytes) return;
@@ -713,7 +719,11 @@ class TFreeTypeRenderer final : public TTextRenderer {
   std::vector<uint32_t> FFaceOf;
   std::vector<hb_font_t*> FFonts;
   std::vector<double> FScales;
+  // The last string shaped that is too long to keep with its face, and that face (until the
+  // faces are let go).
   TShaped FUnkeptShape;
+  std::string FUnkeptText;
+  const TSizedFace* FUnkeptFace = nullptr;
   std::vector<TPlacedGlyph>* FRecord = nullptr;
   std::map<std::tuple<std::string, int, int, bool, bool>, std::unique_ptr<TSizedFace>> FFaces;
   TFontSpec FLastRequest;
