@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <type_traits>
 
 namespace bp {
@@ -112,7 +113,12 @@ bool TShaper::Ready() {
   if (!FTried) {
     FTried = true;
     FLib = TLibraries::Open();
-    if (FLib != nullptr) FBuffer = FLib->BufferCreate();
+    if (FLib != nullptr)
+      FBuffer = FLib->BufferCreate();
+    else
+      std::fprintf(stderr,
+                   "text: HarfBuzz or FriBiDi cannot be opened; text is laid out character by "
+                   "character, without shaping or direction\n");
   }
   return FLib != nullptr;
 }

@@ -56,8 +56,8 @@ class TShaper {
   TShaper(const TShaper&) = delete;
   TShaper& operator=(const TShaper&) = delete;
 
-  // Whether HarfBuzz and FriBiDi could be opened (tried on the first call); without them nothing
-  // else here may be called.
+  // Whether HarfBuzz and FriBiDi could be opened (tried on the first call, which says on standard
+  // error when they cannot be); without them nothing else here may be called.
   bool Ready();
 
   // A character that belongs with the one before it: a combining mark, a joiner, a variation
