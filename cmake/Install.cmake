@@ -73,7 +73,8 @@ if(BP_BUILD_X11)
 endif()
 set(BP_INTERNAL_HEADERS
     framework/invariants.h framework/utf8.h framework/stream_format.h framework/pixel_runs.h
-    framework/textrender.h framework/fontfiles.h framework/child_grid.h framework/control_parts.h
+    framework/textrender.h framework/fontfiles.h framework/textshape.h
+    framework/textrender_faces.h framework/child_grid.h framework/control_parts.h
     framework/layout.h
     platform/x11/x11reader.h platform/x11/x11present.h platform/x11/x11keys.h
     platform/x11/x11wire.h platform/x11/x11icon.h platform/x11/staging_ring.h
@@ -117,7 +118,7 @@ file(RELATIVE_PATH BP_PC_TO_PREFIX ${CMAKE_INSTALL_PREFIX}/${BP_PKGCONFIG_DIR}
 # of both). The archives still need their libraries, as the build found them: the shared ones in
 # Libs, and all that a static link of them takes in Libs.private, for `pkg-config --static`.
 # Shared libraries of ours name theirs themselves, so a program links only ours, and
-# Libs.private says what they link.
+# Libs.private says what they link. HarfBuzz and FriBiDi are opened at run time, never linked.
 function(bp_pc_dependency_libs out kind)  # kind: "" for the shared libraries, STATIC_ for all
   set(dirs)
   set(libs)

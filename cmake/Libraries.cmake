@@ -40,7 +40,8 @@ set(BP_FRAMEWORK_GRAPHICS_FILES
     framework/icons.h framework/icons.cpp)
 if(NOT WIN32)
   list(APPEND BP_FRAMEWORK_GRAPHICS_FILES framework/textrender_freetype.cpp framework/fontfiles.h
-                                          framework/fontfiles.cpp)
+                                          framework/fontfiles.cpp framework/textrender_faces.h
+                                          framework/textshape.h framework/textshape.cpp)
 endif()
 set(BP_FRAMEWORK_CONTROLS_FILES
     framework/child_grid.h framework/child_grid.cpp
@@ -117,6 +118,10 @@ else()
   # one hands them on to the link of the program.
   target_link_libraries(bp_framework_graphics PRIVATE PkgConfig::FREETYPE PkgConfig::FONTCONFIG
                                                       PkgConfig::PNG)
+  # HarfBuzz and FriBiDi are opened at run time when a string first needs shaping
+  # (textshape.h): only their headers are needed here, and nothing of them is linked.
+  target_include_directories(bp_framework_graphics PRIVATE ${HARFBUZZ_INCLUDE_DIRS}
+                                                           ${FRIBIDI_INCLUDE_DIRS})
   target_link_libraries(bp_framework_graphics PUBLIC Threads::Threads)
   # The file of the text renderer's default face, asked of fontconfig once here (the request the
   # renderer makes at run time: DejaVu Sans, else the generic sans-serif, regular, upright), so

@@ -12,7 +12,7 @@ endif()
 if(BP_BUILD_BENCH AND benchmark_FOUND)
   add_executable(bp_benchmarks bench/bench_growth.cpp bench/bench_paint.cpp bench/bench_pointer.cpp
                                bench/bench_present.cpp bench/bench_present_floor.cpp
-                               bench/bench_resize.cpp)
+                               bench/bench_resize.cpp bench/bench_text.cpp)
   set_target_properties(bp_benchmarks PROPERTIES OUTPUT_NAME benchmarks)
   target_link_libraries(bp_benchmarks PRIVATE bp_demo_form bp_platform_headless benchmark::benchmark)
   if(BP_BUILD_X11)

@@ -40,11 +40,13 @@ bp_unit_test(test_pointer bp_framework_controls bp_platform_headless)
 bp_unit_test(test_forms bp_framework_controls bp_platform_headless)
 bp_unit_test(test_form_window bp_framework_controls bp_platform_headless)
 bp_unit_test(test_layout bp_framework_controls bp_platform_headless)
+bp_unit_test(test_text_scripts bp_framework_controls bp_platform_headless)
 # The border panel.
 bp_unit_test(test_child_grid bp_borderpanel bp_platform_headless)
 bp_unit_test(test_borderpanel_input bp_borderpanel bp_platform_headless)
 bp_unit_test(test_borderpanel_keys bp_borderpanel bp_platform_headless)
 bp_unit_test(test_borderpanel_paint bp_borderpanel bp_platform_headless)
+bp_unit_test(test_text_form bp_borderpanel bp_platform_headless)
 # The demonstration form and the program around it.
 bp_unit_test(test_demo bp_demo_form bp_platform_headless)
 bp_unit_test(test_demo_resize bp_demo_form bp_platform_headless)

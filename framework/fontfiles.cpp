@@ -65,6 +65,12 @@ struct TFaceFinder::TFontconfig {
   void (*PatternDestroy)(FcPattern*);
   FcFontSet* (*FontSort)(FcConfig*, FcPattern*, FcBool, FcCharSet**, FcResult*);
   void (*FontSetDestroy)(FcFontSet*);
+  FcCharSet* (*CharSetCreate)();
+  FcBool (*CharSetAddChar)(FcCharSet*, FcChar32);
+  void (*CharSetDestroy)(FcCharSet*);
+  FcBool (*CharSetHasChar)(const FcCharSet*, FcChar32);
+  FcBool (*PatternAddCharSet)(FcPattern*, const char*, const FcCharSet*);
+  FcResult (*PatternGetCharSet)(const FcPattern*, const char*, int, FcCharSet**);
 
   // Nothing (a null Init) when the library or one of its functions is missing.
   static TFontconfig Load() {
@@ -90,6 +96,12 @@ struct TFaceFinder::TFontconfig {
     get(fc.PatternDestroy, "FcPatternDestroy");
     get(fc.FontSort, "FcFontSort");
     get(fc.FontSetDestroy, "FcFontSetDestroy");
+    get(fc.CharSetCreate, "FcCharSetCreate");
+    get(fc.CharSetAddChar, "FcCharSetAddChar");
+    get(fc.CharSetDestroy, "FcCharSetDestroy");
+    get(fc.CharSetHasChar, "FcCharSetHasChar");
+    get(fc.PatternAddCharSet, "FcPatternAddCharSet");
+    get(fc.PatternGetCharSet, "FcPatternGetCharSet");
     if (!all) fc.Init = nullptr;
 #else
     fc = {FcInit,
@@ -104,14 +116,26 @@ struct TFaceFinder::TFontconfig {
           FcPatternGetInteger,
           FcPatternDestroy,
           FcFontSort,
-          FcFontSetDestroy};
+          FcFontSetDestroy,
+          FcCharSetCreate,
+          FcCharSetAddChar,
+          FcCharSetDestroy,
+          FcCharSetHasChar,
+          FcPatternAddCharSet,
+          FcPatternGetCharSet};
 #endif
     return fc;
   }
 
-  // The pattern fontconfig is asked with for a request.
-  FcPattern* Pattern(const TFontSpec& request) const {
+  // The pattern fontconfig is asked with for a request, and for a character when not 0.
+  FcPattern* Pattern(const TFontSpec& request, char32_t covering = 0) const {
     FcPattern* pattern = PatternCreate();
+    if (covering != 0) {
+      FcCharSet* chars = CharSetCreate();
+      CharSetAddChar(chars, covering);
+      PatternAddCharSet(pattern, FC_CHARSET, chars);
+      CharSetDestroy(chars);
+    }
     if (ByDefault(request)) {
       // Named first, so that what else a machine has installed does not change the picture;
       // the generic family only where DejaVu Sans is missing.
@@ -125,6 +149,12 @@ struct TFaceFinder::TFontconfig {
     ConfigSubstitute(nullptr, pattern, FcMatchPattern);
     DefaultSubstitute(pattern);
     return pattern;
+  }
+
+  bool Covers(const FcPattern* font, char32_t cp) const {
+    FcCharSet* chars = nullptr;
+    return PatternGetCharSet(font, FC_CHARSET, 0, &chars) == FcResultMatch && chars != nullptr &&
+           CharSetHasChar(chars, cp) == FcTrue;
   }
 
   // The file and face index of a matched or offered pattern; false when it names no file.
@@ -184,10 +214,11 @@ TFaceSource& TFaceFinder::Source(const TFontSpec& request, bool askFontconfig) {
   return FSources.emplace(std::move(key), std::move(src)).first->second;
 }
 
-bool TFaceFinder::Offered(const TFontSpec& request, const std::function<bool(TFaceSource&)>& take) {
+bool TFaceFinder::Offered(const TFontSpec& request, const std::function<bool(TFaceSource&)>& take,
+                          char32_t covering) {
   const TFontconfig* fc = Fontconfig();
   if (fc == nullptr) return false;
-  FcPattern* pattern = fc->Pattern(request);
+  FcPattern* pattern = fc->Pattern(request, covering);
   FcResult result;
   FcFontSet* set = fc->FontSort(nullptr, pattern, FcFalse, nullptr, &result);
   fc->PatternDestroy(pattern);
@@ -196,6 +227,7 @@ bool TFaceFinder::Offered(const TFontSpec& request, const std::function<bool(TFa
     TFaceSource candidate;
     candidate.Bold = request.Bold;
     candidate.Italic = request.Italic;
+    if (covering != 0 && !fc->Covers(set->fonts[i], covering)) continue;
     if (fc->FileOf(set->fonts[i], candidate) && take(candidate)) break;
   }
   fc->FontSetDestroy(set);

@@ -59,8 +59,10 @@ class TFaceFinder {
   // kept for the request, so what is made of it lasts as long as the finder.
   TFaceSource& Source(const TFontSpec& request, bool askFontconfig = false);
   // The faces fontconfig offers for the request, best first, handed one by one to take (which
-  // may move it) until take returns true. False when fontconfig cannot be started.
-  bool Offered(const TFontSpec& request, const std::function<bool(TFaceSource&)>& take);
+  // may move it) until take returns true; only those that have the character covering, unless
+  // it is 0. False when fontconfig cannot be started.
+  bool Offered(const TFontSpec& request, const std::function<bool(TFaceSource&)>& take,
+               char32_t covering = 0);
 
  private:
   struct TFontconfig;

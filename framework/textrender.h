@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "framework/export.h"
 #include "framework/graphics.h"
@@ -18,6 +19,16 @@
 namespace bp {
 
 // TFontSpec and TTextBox are declared with the fonts (graphics.h).
+
+// A glyph as a string is laid out: the face it is drawn from ("family style"), its index in that
+// face (0: the face's missing glyph), its pen position from the start of the line, and the byte
+// offset of the first character it stands for.
+struct TPlacedGlyph {
+  std::string Face;
+  unsigned Index = 0;
+  int X = 0;
+  uint32_t Byte = 0;
+};
 
 class TTextRenderer {
  public:
@@ -35,6 +46,13 @@ class TTextRenderer {
   // extent is Extent's.
   virtual TTextBox BlendedBox(const TFontSpec& font, std::string_view utf8, uint32_t rgb,
                               uint32_t background) = 0;
+  // The glyphs of the string in the order they are drawn, left to right; empty where the
+  // renderer does not tell.
+  virtual std::vector<TPlacedGlyph> Glyphs(const TFontSpec& font, std::string_view utf8) {
+    (void)font;
+    (void)utf8;
+    return {};
+  }
 };
 
 // The process's renderer, made on first use.

@@ -10,9 +10,11 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_SYNTHESIS_H
+#include <hb.h>
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +30,8 @@
 
 #include "framework/fontfiles.h"
 #include "framework/textrender.h"
+#include "framework/textrender_faces.h"
+#include "framework/textshape.h"
 #include "framework/utf8.h"
 
 namespace bp {
@@ -36,118 +40,7 @@ namespace {
 
 using fontfiles::TFaceSource;
 using fontfiles::TMappedFile;
-
-// 26.6 fixed point to whole pixels, rounding halves up.
-int RoundPixels(FT_Pos v) {
-  return static_cast<int>((v + 32) >> 6);
-}
-
-struct TGlyph {
-  int Left = 0;  // bitmap offset from the pen position
-  int Top = 0;   // bitmap top above the baseline
-  int Width = 0;
-  int Rows = 0;
-  int Advance = 0;
-  std::vector<uint8_t> Coverage;  // Width * Rows, 0..255
-};
-
-// A string laid out once: every covered pixel of every glyph, glyph by glyph in drawing order
-// (overlapping glyphs blend twice, as drawing them one by one does), relative to the pen start
-// on the baseline.
-struct TCoveredPixel {
-  int32_t Dx;
-  int32_t Dy;
-  uint32_t Alpha;
-};
-struct TLaidOut {
-  int64_t Advance = 0;
-  TRect Box;  // of the covered pixels, relative like them
-  std::vector<TCoveredPixel> Pixels;
-  // The blended pixels over a plain background, kept for the last colour and background used:
-  // a caption is drawn over the same face again and again. Blended follows Pixels; BoxPixels is
-  // the whole box as the blends leave it.
-  uint32_t BlendedSrc = 0;
-  uint32_t BlendedBackground = 0;
-  std::vector<uint32_t> Blended;
-  std::vector<uint32_t> BoxPixels;
-  // Each pixel's offset from the pen start on the baseline in a buffer of OffsetStride.
-  int OffsetStride = 0;
-  std::vector<std::ptrdiff_t> Offsets;
-};
-
-struct TGlyphRef {
-  FT_UInt Index = 0;
-  const TGlyph* Glyph = nullptr;
-};
-
-struct TSizedFace {
-  FT_Face Face = nullptr;
-  int Ascender = 0;
-  int Descender = 0;  // negative below the baseline
-  bool Kerning = false;
-  bool Embolden = false;
-  bool Oblique = false;
-  // How far from its pen position on the baseline any glyph of the face can cover a pixel, in
-  // every direction: glyphs further from the clip are passed by their advance alone.
-  int64_t Reach = 0;
-  std::unordered_map<FT_UInt, TGlyph> Glyphs;  // by glyph index; nodes never move
-  std::unordered_map<FT_UInt, int> Advances;   // of glyphs passed without being rasterised
-  std::array<TGlyphRef, 128> Ascii{};          // Glyph == nullptr: not looked up yet
-  // Pixel kerning of ASCII pairs [previous * 128 + next], kUnknownKerning until asked;
-  // FreeType's lookup costs more than the rest of laying out a character.
-  std::vector<int16_t> AsciiKerning;
-  // Captions are drawn again and again: their layouts are kept, up to a bound, and found by the
-  // text itself without building a key.
-  struct TTextHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-  };
-  std::unordered_map<std::string, TLaidOut, TTextHash, std::equal_to<>> Strings;
-  size_t KeptPixels = 0;  // covered and box pixels of Strings
-  // Strings too large to keep, so that they are not measured again for it.
-  std::unordered_set<std::string, TTextHash, std::equal_to<>> Unkept;
-
-  TSizedFace() = default;
-  TSizedFace(const TSizedFace&) = delete;
-  TSizedFace& operator=(const TSizedFace&) = delete;
-  ~TSizedFace() {
-    if (Face != nullptr) FT_Done_Face(Face);
-  }
-  int LineHeight() const { return Ascender - Descender; }
-};
-
-constexpr int16_t kUnknownKerning = INT16_MIN;
-
-// (s * a + d * (255 - a) + 127) / 255 for red and blue side by side, then green; every partial
-// sum stays below 2^16, so the lanes never carry into each other, and (t + (t >> 8)) >> 8 with
-// t = x + 128 is exactly (x + 127) / 255 over that range.
-inline uint32_t Blend(uint32_t d, uint32_t srcRB, uint32_t srcG, uint32_t a) {
-  const uint32_t ia = 255 - a;
-  uint32_t rb = srcRB * a + (d & 0xFF00FF) * ia + 0x800080;
-  rb = ((rb + ((rb >> 8) & 0xFF00FF)) >> 8) & 0xFF00FF;
-  uint32_t gg = (srcG >> 8) * a + ((d >> 8) & 0xFF) * ia + 0x80;
-  gg = ((gg + (gg >> 8)) >> 8) & 0xFF;
-  return rb | (gg << 8);
-}
-
-void Blit(const TPixelBuffer& buffer, const TRect& clip, int64_t left, int64_t top, const TGlyph& g,
-          uint32_t rgb) {
-  const int64_t x0 = std::max<int64_t>(left, clip.Left);
-  const int64_t x1 = std::min<int64_t>(left + g.Width, clip.Right);
-  const int64_t y0 = std::max<int64_t>(top, clip.Top);
-  const int64_t y1 = std::min<int64_t>(top + g.Rows, clip.Bottom);
-  if (x0 >= x1 || y0 >= y1) return;
-  const uint32_t src = rgb & 0xFFFFFF;
-  const uint32_t srcRB = src & 0xFF00FF, srcG = src & 0x00FF00;
-  for (int64_t y = y0; y < y1; ++y) {
-    const uint8_t* cov = g.Coverage.data() + (y - top) * g.Width + (x0 - left);
-    uint32_t* out = buffer.Row(static_cast<int>(y)) + x0;
-    for (int64_t x = x0; x < x1; ++x, ++cov, ++out) {
-      const uint32_t a = *cov;
-      if (a != 0) *out = Blend(*out, srcRB, srcG, a);
-    }
-  }
-}
+using namespace ftfaces;
 
 class TFreeTypeRenderer final : public TTextRenderer {
  public:
@@ -194,18 +87,24 @@ class TFreeTypeRenderer final : public TTextRenderer {
     const int64_t width = kept != nullptr ? kept->Advance
                                           : Layout(
                                                 *face, utf8, [](int64_t) { return false; },
-                                                [](const TGlyph&, int64_t) {});
+                                                [](const TGlyph&, int64_t, int) {});
     return {static_cast<int>(std::min<int64_t>(width, INT32_MAX)), face->LineHeight()};
   }
 
   std::string FaceName(const TFontSpec& font) override {
     const TSizedFace* face = Resolve(font);
-    if (face == nullptr) return {};
-    std::string name = face->Face->family_name != nullptr ? face->Face->family_name : "?";
-    if (face->Face->style_name != nullptr) name.append(" ").append(face->Face->style_name);
-    if (face->Embolden) name += ", made bold";
-    if (face->Oblique) name += ", made oblique";
-    return name;
+    return face != nullptr ? NameOf(*face) : std::string();
+  }
+
+  std::vector<TPlacedGlyph> Glyphs(const TFontSpec& font, std::string_view utf8) override {
+    std::vector<TPlacedGlyph> out;
+    TSizedFace* face = Resolve(font);
+    if (face == nullptr) return out;
+    FRecord = &out;
+    Layout(
+        *face, utf8, [](int64_t) { return false; }, [](const TGlyph&, int64_t, int) {});
+    FRecord = nullptr;
+    return out;
   }
 
   void Draw(const TPixelBuffer& buffer, const TRect& clip, int x, int y, const TFontSpec& font,
@@ -224,8 +123,8 @@ class TFreeTypeRenderer final : public TTextRenderer {
       const int64_t from = int64_t{c.Left} - face->Reach, to = int64_t{c.Right} + face->Reach;
       Layout(
           *face, utf8, [&](int64_t pen) { return x + pen >= from && x + pen < to; },
-          [&](const TGlyph& g, int64_t pen) {
-            if (g.Width > 0) Blit(buffer, c, x + pen + g.Left, baseline - g.Top, g, rgb);
+          [&](const TGlyph& g, int64_t pen, int rise) {
+            if (g.Width > 0) Blit(buffer, c, x + pen + g.Left, baseline - g.Top - rise, g, rgb);
           });
       return;
     }
@@ -234,7 +133,7 @@ class TFreeTypeRenderer final : public TTextRenderer {
     const uint32_t srcRB = src & 0xFF00FF, srcG = src & 0x00FF00;
     auto put = [&](int64_t px, int64_t py, uint32_t a) {
       uint32_t* out = buffer.Row(static_cast<int>(py)) + px;
-      *out = a == 255 ? src : Blend(*out, srcRB, srcG, a);
+      *out = Put(*out, src, srcRB, srcG, a);
     };
     const bool inside = x + int64_t{text.Box.Left} >= c.Left &&
                         x + int64_t{text.Box.Right} <= c.Right &&
@@ -297,7 +196,7 @@ class TFreeTypeRenderer final : public TTextRenderer {
     for (size_t i = 0; i < text.Pixels.size(); ++i) {
       const TCoveredPixel& p = text.Pixels[i];
       uint32_t& d = scratch[static_cast<size_t>(p.Dy - box.Top) * box.Width() + (p.Dx - box.Left)];
-      d = p.Alpha == 255 ? src : Blend(d, srcRB, srcG, p.Alpha);
+      d = Put(d, src, srcRB, srcG, p.Alpha);
       text.Blended[i] = d;
     }
     text.BlendedSrc = src;
@@ -314,13 +213,13 @@ class TFreeTypeRenderer final : public TTextRenderer {
     auto every = [](int64_t) { return true; };
     size_t area = 0;
     int64_t l = INT64_MAX, t = INT64_MAX, r = INT64_MIN, b = INT64_MIN;
-    Layout(face, utf8, every, [&](const TGlyph& g, int64_t pen) {
+    Layout(face, utf8, every, [&](const TGlyph& g, int64_t pen, int rise) {
       if (g.Width <= 0 || g.Rows <= 0) return;
       area += static_cast<size_t>(g.Width) * static_cast<size_t>(g.Rows);
       l = std::min(l, pen + g.Left);
       r = std::max(r, pen + g.Left + g.Width);
-      t = std::min<int64_t>(t, -g.Top);
-      b = std::max<int64_t>(b, g.Rows - g.Top);
+      t = std::min<int64_t>(t, -g.Top - rise);
+      b = std::max<int64_t>(b, g.Rows - g.Top - rise);
     });
     const size_t box = area != 0 ? static_cast<size_t>(r - l) * static_cast<size_t>(b - t) : 0;
     if (area > kMaxKeptPixels || box > kMaxKeptBox) {
@@ -335,13 +234,14 @@ class TFreeTypeRenderer final : public TTextRenderer {
     face.KeptPixels += area + box;
     TLaidOut out;
     int32_t left = INT32_MAX, top = INT32_MAX, right = INT32_MIN, bottom = INT32_MIN;
-    out.Advance = Layout(face, utf8, every, [&](const TGlyph& g, int64_t pen) {
+    out.Advance = Layout(face, utf8, every, [&](const TGlyph& g, int64_t pen, int rise) {
       for (int gy = 0; gy < g.Rows; ++gy)
         for (int gx = 0; gx < g.Width; ++gx) {
-          const uint8_t a = g.Coverage[static_cast<size_t>(gy) * g.Width + gx];
-          if (a == 0) continue;
+          const size_t at = static_cast<size_t>(gy) * g.Width + gx;
+          if (g.Coverage[at] == 0) continue;
+          const uint32_t a = g.Colours.empty() ? g.Coverage[at] : g.Colours[at];
           const auto dx = static_cast<int32_t>(pen + g.Left + gx);
-          const int32_t dy = gy - g.Top;
+          const int32_t dy = gy - g.Top - rise;
           out.Pixels.push_back({dx, dy, a});
           left = std::min(left, dx);
           top = std::min(top, dy);
@@ -355,19 +255,34 @@ class TFreeTypeRenderer final : public TTextRenderer {
 
   // Walks the string, handing each glyph that wanted (its pen offset from the start) asks for to
   // visit with that offset, and passing the others by their advance; returns the total advance.
+  // Text of the face alone in which no character joins, combines or runs right to left is laid
+  // out character by character; other text is shaped.
   template <class W, class F>
   int64_t Layout(TSizedFace& face, std::string_view utf8, W&& wanted, F&& visit) {
+    if (!Simple(face, utf8)) {
+      const TShaped& shaped = Shape(face, utf8);
+      for (const textshape::TShapedGlyph& s : shaped.Glyphs) {
+        TSizedFace& from = *shaped.Faces[s.Face];
+        if (FRecord != nullptr)
+          FRecord->push_back({NameOf(from), s.Index, static_cast<int>(s.X), s.Cluster});
+        if (wanted(s.X)) visit(GlyphFor(from, kShapedGlyph, s.Index), s.X, s.Rise);
+      }
+      return shaped.Advance;
+    }
     int64_t pen = 0;
     FT_UInt previous = 0;
     char32_t previousCp = 0;
     for (size_t i = 0; i < utf8.size();) {
+      const size_t at = i;
       const char32_t cp = NextCodePoint(utf8, i);
       const FT_UInt index = IndexFor(face, cp);
       if (face.Kerning && previous != 0 && index != 0)
         pen += Kerning(face, previousCp, previous, cp, index);
+      if (FRecord != nullptr)
+        FRecord->push_back({NameOf(face), index, static_cast<int>(pen), static_cast<uint32_t>(at)});
       if (wanted(pen)) {
         const TGlyph& g = GlyphFor(face, cp, index);
-        visit(g, pen);
+        visit(g, pen, 0);
         pen += g.Advance;
       } else {
         pen += Advance(face, index);
@@ -376,6 +291,122 @@ class TFreeTypeRenderer final : public TTextRenderer {
       previousCp = cp;
     }
     return pen;
+  }
+
+  // Without HarfBuzz and FriBiDi every string is laid out character by character.
+  bool Simple(TSizedFace& face, std::string_view utf8) {
+    for (size_t i = 0; i < utf8.size();) {
+      const char32_t cp = NextCodePoint(utf8, i);
+      if (!textshape::Simple(cp) || (!textshape::Control(cp) && IndexFor(face, cp) == 0))
+        return !FShaper.Ready();
+    }
+    return true;
+  }
+
+  // The string shaped, each character in the face chosen for it; kept for strings that may be
+  // kept laid out, else kept until another such string is shaped.
+  const TShaped& Shape(TSizedFace& face, std::string_view utf8) {
+    const bool keep = utf8.size() <= kMaxKeptString;
+    if (keep) {
+      if (auto it = face.Shaped.find(utf8); it != face.Shaped.end()) return it->second;
+    } else if (FUnkeptFace == &face && FUnkeptText == utf8) {
+      return FUnkeptShape;  // a long caption drawn again
+    }
+    FText.clear();
+    FBytes.clear();
+    for (size_t i = 0; i < utf8.size();) {
+      FBytes.push_back(static_cast<uint32_t>(i));
+      FText.push_back(NextCodePoint(utf8, i));
+    }
+    TShaped out;
+    out.Faces.push_back(&face);
+    FFaceOf.assign(FText.size(), 0);
+    int lookups = 0;
+    for (size_t i = 0; i < FText.size(); ++i) {
+      const char32_t cp = FText[i];
+      const uint32_t previous = i > 0 ? FFaceOf[i - 1] : 0;
+      const bool emoji = textshape::Emoji(cp) || (i + 1 < FText.size() && FText[i + 1] == 0xFE0F);
+      TSizedFace* chosen = &face;
+      if (i > 0 && FShaper.ClingsToPrevious(cp)) {
+        chosen = out.Faces[previous];
+      } else if (!emoji && i > 0 && FShaper.Neutral(cp) &&
+                 FT_Get_Char_Index(out.Faces[previous]->Face, cp) != 0) {
+        chosen = out.Faces[previous];
+      } else if (!textshape::Control(cp)) {
+        chosen = FaceFor(face, cp, emoji, lookups);
+      }
+      auto at = std::find(out.Faces.begin(), out.Faces.end(), chosen);
+      if (at == out.Faces.end()) at = out.Faces.insert(at, chosen);
+      FFaceOf[i] = static_cast<uint32_t>(at - out.Faces.begin());
+    }
+    FFonts.clear();
+    FScales.clear();
+    for (TSizedFace* f : out.Faces) {
+      if (f->Font == nullptr) f->Font = FShaper.MakeFont(f->Face);
+      FFonts.push_back(f->Font);
+      FScales.push_back(f->Scale);
+    }
+    out.Advance = FShaper.Shape(FText, FFaceOf, FFonts, FScales, out.Glyphs);
+    for (textshape::TShapedGlyph& g : out.Glyphs)
+      g.Cluster = g.Cluster < FBytes.size() ? FBytes[g.Cluster] : 0;
+    if (!keep) {
+      FUnkeptShape = std::move(out);
+      FUnkeptText.assign(utf8);
+      FUnkeptFace = &face;
+      return FUnkeptShape;
+    }
+    if (face.Shaped.size() >= kMaxKeptStrings) face.Shaped.clear();
+    return face.Shaped.emplace(std::string(utf8), std::move(out)).first->second;
+  }
+
+  // The face that draws cp for text of face: for an emoji the first colour face that has it;
+  // else face itself when it has it, else the first face with outlines that has it.
+  TSizedFace* FaceFor(TSizedFace& face, char32_t cp, bool emoji, int& lookups) {
+    if (emoji)
+      if (TSizedFace* colour = Fallback(face, cp, true, lookups)) return colour;
+    if (FT_Get_Char_Index(face.Face, cp) != 0) return &face;
+    TSizedFace* other = Fallback(face, cp, false, lookups);
+    return other != nullptr ? other : &face;
+  }
+
+  // The first face found before for text of face that has cp, of colour bitmaps or of outlines,
+  // else the first fontconfig offers (asked at most kMaxLookups times in one string, so text of
+  // many unknown characters costs bounded time); nullptr when none has it.
+  static constexpr int kMaxLookups = 8;
+  TSizedFace* Fallback(TSizedFace& face, char32_t cp, bool colour, int& lookups) {
+    const char32_t key = colour ? cp | 0x80000000u : cp;
+    if (auto it = face.FallbackOf.find(key); it != face.FallbackOf.end()) return it->second;
+    if (face.FallbackOf.size() >= 4096) face.FallbackOf.clear();
+    auto fits = [&](const TSizedFace* f) {
+      return f != &face && (colour ? f->Colour : FT_IS_SCALABLE(f->Face) != 0) &&
+             FT_Get_Char_Index(f->Face, cp) != 0;
+    };
+    for (TSizedFace* f : face.Fallbacks)
+      if (fits(f)) return face.FallbackOf[key] = f;
+    if (lookups >= kMaxLookups || !face.Requested) return nullptr;
+    ++lookups;
+    TSizedFace* found = nullptr;
+    std::string why;
+    int tried = 0;
+    FFinder.Offered(
+        face.Request,
+        [&](TFaceSource& candidate) {
+          if (FUnusable.count({candidate.File, candidate.Index}) != 0) return false;
+          TSizedFace* f = Open(candidate, face.Px, why);
+          if (f != nullptr && fits(f)) found = f;
+          return found != nullptr || ++tried >= 16;
+        },
+        cp);
+    if (found != nullptr) face.Fallbacks.push_back(found);
+    return face.FallbackOf[key] = found;
+  }
+
+  static std::string NameOf(const TSizedFace& face) {
+    std::string name = face.Face->family_name != nullptr ? face.Face->family_name : "?";
+    if (face.Face->style_name != nullptr) name.append(" ").append(face.Face->style_name);
+    if (face.Embolden) name += ", made bold";
+    if (face.Oblique) name += ", made oblique";
+    return name;
   }
 
   static int Kerning(TSizedFace& face, char32_t leftCp, FT_UInt left, char32_t rightCp,
@@ -409,7 +440,8 @@ class TFreeTypeRenderer final : public TTextRenderer {
 
   // The glyph loaded as Rasterise loads it, up to its advance.
   static bool LoadGlyph(const TSizedFace& face, FT_UInt index) {
-    if (FT_Load_Glyph(face.Face, index, FT_LOAD_TARGET_LIGHT) != 0) return false;
+    if (FT_Load_Glyph(face.Face, index, face.Colour ? FT_LOAD_COLOR : FT_LOAD_TARGET_LIGHT) != 0)
+      return false;
     FT_GlyphSlot slot = face.Face->glyph;
     if (face.Oblique && slot->format == FT_GLYPH_FORMAT_OUTLINE) FT_GlyphSlot_Oblique(slot);
     if (face.Embolden) FT_GlyphSlot_Embolden(slot);
@@ -419,7 +451,7 @@ class TFreeTypeRenderer final : public TTextRenderer {
   int Advance(TSizedFace& face, FT_UInt index) {
     if (auto it = face.Glyphs.find(index); it != face.Glyphs.end()) return it->second.Advance;
     if (auto it = face.Advances.find(index); it != face.Advances.end()) return it->second;
-    const int advance = LoadGlyph(face, index) ? RoundPixels(face.Face->glyph->advance.x) : 0;
+    const int advance = LoadGlyph(face, index) ? Scaled(face, face.Face->glyph->advance.x) : 0;
     face.Advances.emplace(index, advance);
     FCacheBytes += kAdvanceBytes;
     return advance;
@@ -430,11 +462,14 @@ class TFreeTypeRenderer final : public TTextRenderer {
     TGlyph g;
     if (LoadGlyph(face, index)) {
       FT_GlyphSlot slot = face.Face->glyph;
-      g.Advance = RoundPixels(slot->advance.x);
-      if (FT_Render_Glyph(slot, FT_RENDER_MODE_LIGHT) == 0) CopyBitmap(slot, g);
+      g.Advance = Scaled(face, slot->advance.x);
+      if (slot->format == FT_GLYPH_FORMAT_BITMAP && slot->bitmap.pixel_mode == FT_PIXEL_MODE_BGRA)
+        CopyColours(slot, face.Scale, g);
+      else if (FT_Render_Glyph(slot, FT_RENDER_MODE_LIGHT) == 0)
+        CopyBitmap(slot, g);
     }
     // Past twice the bound the glyph is not kept (Trim makes room before the next call).
-    const size_t bytes = sizeof(TGlyph) + g.Coverage.size();
+    const size_t bytes = sizeof(TGlyph) + g.Coverage.size() + g.Colours.size() * 4;
     if (FCacheBytes + bytes > 2 * kMaxCacheBytes) {
       FScratch = std::move(g);
       return FScratch;
@@ -449,6 +484,7 @@ class TFreeTypeRenderer final : public TTextRenderer {
     if (FFaces.size() > kMaxFaces) {
       FFaces.clear();
       FLastFace = nullptr;
+      FUnkeptFace = nullptr;
       FCacheBytes = 0;
     }
     if (FCacheBytes <= kMaxCacheBytes) return;
@@ -459,6 +495,45 @@ class TFreeTypeRenderer final : public TTextRenderer {
       face->Ascii.fill({});
     }
     FCacheBytes = 0;
+  }
+
+  // 26.6 at the face's strike to whole pixels at the size asked for.
+  static int Scaled(const TSizedFace& face, FT_Pos v) {
+    return face.Scale == 1 ? RoundPixels(v) : static_cast<int>(std::lround(v * face.Scale / 64));
+  }
+
+  // A colour bitmap (premultiplied BGRA) scaled by scale, each pixel the mean of those of the
+  // strike it covers.
+  static void CopyColours(FT_GlyphSlot slot, double scale, TGlyph& g) {
+    const FT_Bitmap& bm = slot->bitmap;
+    const int sw = static_cast<int>(bm.width), sh = static_cast<int>(bm.rows);
+    if (sw <= 0 || sh <= 0 || bm.buffer == nullptr) return;
+    g.Left = static_cast<int>(std::lround(slot->bitmap_left * scale));
+    g.Top = static_cast<int>(std::lround(slot->bitmap_top * scale));
+    g.Width = std::max(1, static_cast<int>(std::lround(sw * scale)));
+    g.Rows = std::max(1, static_cast<int>(std::lround(sh * scale)));
+    g.Coverage.assign(static_cast<size_t>(g.Width) * g.Rows, 0);
+    g.Colours.assign(g.Coverage.size(), 0);
+    for (int y = 0; y < g.Rows; ++y) {
+      const int y0 = y * sh / g.Rows, y1 = std::max(y0 + 1, (y + 1) * sh / g.Rows);
+      for (int x = 0; x < g.Width; ++x) {
+        const int x0 = x * sw / g.Width, x1 = std::max(x0 + 1, (x + 1) * sw / g.Width);
+        uint32_t sum[4] = {0, 0, 0, 0};
+        for (int sy = y0; sy < y1; ++sy) {
+          const int row = bm.pitch >= 0 ? sy : sh - 1 - sy;
+          const unsigned char* p = bm.buffer + static_cast<ptrdiff_t>(row) * std::abs(bm.pitch);
+          for (int sx = x0; sx < x1; ++sx)
+            for (int k = 0; k < 4; ++k)
+              sum[k] += p[sx * 4 + k];
+        }
+        const uint32_t n = static_cast<uint32_t>((y1 - y0) * (x1 - x0));
+        const uint32_t b = (sum[0] + n / 2) / n, gr = (sum[1] + n / 2) / n,
+                       r = (sum[2] + n / 2) / n, a = (sum[3] + n / 2) / n;
+        const size_t at = static_cast<size_t>(y) * g.Width + x;
+        g.Coverage[at] = static_cast<uint8_t>(a);
+        if (a != 0) g.Colours[at] = (a << 24) | (r << 16) | (gr << 8) | b;
+      }
+    }
   }
 
   static void CopyBitmap(FT_GlyphSlot slot, TGlyph& g) {
@@ -509,6 +584,10 @@ class TFreeTypeRenderer final : public TTextRenderer {
         FReportedFailure = true;
       }
       return nullptr;
+    }
+    if (!face->Requested) {
+      face->Request = request;
+      face->Requested = true;
     }
     FLastRequest = request;
     FLastFace = face;
@@ -569,6 +648,8 @@ class TFreeTypeRenderer final : public TTextRenderer {
     } else {
       face = std::make_unique<TSizedFace>();
       face->Face = ft;
+      face->Px = px;
+      face->Colour = FT_HAS_COLOR(ft) && !FT_IS_SCALABLE(ft);
       if (!SetSize(ft, px)) {
         face.reset();
         failure = "no size of it can be set";
@@ -580,8 +661,9 @@ class TFreeTypeRenderer final : public TTextRenderer {
     }
     if (face) {
       const FT_Size_Metrics& m = ft->size->metrics;
-      face->Ascender = RoundPixels(m.ascender);
-      face->Descender = RoundPixels(m.descender);
+      if (!FT_IS_SCALABLE(ft) && m.y_ppem > 0) face->Scale = static_cast<double>(px) / m.y_ppem;
+      face->Ascender = Scaled(*face, m.ascender);
+      face->Descender = Scaled(*face, m.descender);
       face->Kerning = FT_HAS_KERNING(ft);
       // A style the face does not have itself is made from its outlines.
       face->Embolden = src.Bold && (ft->style_flags & FT_STYLE_FLAG_BOLD) == 0;
@@ -630,6 +712,19 @@ class TFreeTypeRenderer final : public TTextRenderer {
   std::map<std::pair<std::string, int>, std::string> FUnusable;
   fontfiles::TFaceFinder FFinder;
   bool FReportedFailure = false;
+  textshape::TShaper FShaper;
+  // Scratch of Shape, and where Layout records the glyphs it places (Glyphs).
+  std::u32string FText;
+  std::vector<uint32_t> FBytes;
+  std::vector<uint32_t> FFaceOf;
+  std::vector<hb_font_t*> FFonts;
+  std::vector<double> FScales;
+  // The last string shaped that is too long to keep with its face, and that face (until the
+  // faces are let go).
+  TShaped FUnkeptShape;
+  std::string FUnkeptText;
+  const TSizedFace* FUnkeptFace = nullptr;
+  std::vector<TPlacedGlyph>* FRecord = nullptr;
   std::map<std::tuple<std::string, int, int, bool, bool>, std::unique_ptr<TSizedFace>> FFaces;
   TFontSpec FLastRequest;
   TSizedFace* FLastFace = nullptr;

@@ -17,21 +17,24 @@ case $# in
   *) echo "$usage" >&2; exit 2 ;;
 esac
 
-# The demo: the compiler and CMake, the X11 libraries of the backend, FreeType, fontconfig and a
-# face for text, libpng for icons.
+# The demo: the compiler and CMake, the X11 libraries of the backend, FreeType, fontconfig,
+# HarfBuzz (shaping) and FriBiDi (direction) and a face for text, libpng for icons.
 demo_packages=(
   cmake g++ make pkg-config
   libx11-dev libx11-xcb-dev libxcb1-dev libxext-dev
-  libfreetype-dev libfontconfig-dev fonts-dejavu-core
+  libfreetype-dev libfontconfig-dev libharfbuzz-dev libfribidi-dev fonts-dejavu-core
   libpng-dev
 )
 # Beside the demo: the unit tests and benchmarks, the desktop tests under Xvfb, the install
 # test, the test of a parent project taking the sources in through FetchContent (git), the
 # Windows build and Wine, a screen reader's view (a bus, the accessibility bus and registry, a
-# pyatspi client, and libdbus-1 for the AT-SPI2 bridge, not yet built by default), and clang for
-# the fuzz harnesses (its runtime, which must be clang's own version, comes after it).
+# pyatspi client, and libdbus-1 for the AT-SPI2 bridge, not yet built by default), clang for the
+# fuzz harnesses (its runtime, which must be clang's own version, comes after it), and the faces
+# the text tests draw other scripts with (Noto for most, WenQuanYi Micro Hei, small, for Chinese,
+# Japanese and Korean alike, Noto Color Emoji).
 other_packages=(
   libgtest-dev libbenchmark-dev
+  fonts-noto-core fonts-wqy-microhei fonts-noto-color-emoji
   libxtst-dev xvfb xauth xdotool x11-utils imagemagick openbox wmctrl
   desktop-file-utils git doxygen
   dbus at-spi2-core python3-pyatspi libdbus-1-dev
