@@ -31,7 +31,7 @@ demo_packages=(
 # own version, comes after it).
 other_packages=(
   libgtest-dev libbenchmark-dev
-  libxtst-dev xvfb xauth xdotool x11-utils imagemagick openbox wmctrl
+  libxtst-dev xvfb xauth xdotool x11-utils x11-xserver-utils imagemagick openbox wmctrl
   desktop-file-utils git doxygen
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 icoutils libxml2-utils wine wine64
   clang
