@@ -2,27 +2,32 @@
 # SPDX-License-Identifier: MIT
 # The demo at the density the desktop declares, on a private Xvfb (1024 x 768, no window manager)
 # started and stopped here, its resources set with xrdb as desktops set them. At Xft.dpi 192 the
-# window is 744 x 454 device pixels, centred on the screen, every ring of the three panels in a
+# window is 744 x 454 device pixels, centred on the screen, the previewer's picture at 2x
+# (screenshot --scale 2) pixel for pixel, captions and all, every ring of the three panels in a
 # screenshot at its doubled place in its exact colour (x11_scale_rings against the start
 # picture), and hover and the lamp's switch (Button1) answer at their doubled places; at 144 the
 # same at 1.5 times, 558 x 340 (or 341). BP_SCALE overrides the resources. A change of the
-# resources while Form1 runs (x11_form1_probe) gives the window its new size and scale, the
-# form's logical bounds staying 372 x 227, and at 96 it is the start picture again. A malformed
-# Xft.dpi gives one line on stderr and scale 1.
+# resources while Form1 runs (x11_form1_probe) gives the window its new size and scale at the
+# corner where it was, the form's logical size staying 372 x 227, and at 96 it is the start
+# picture again. A malformed Xft.dpi gives one line on stderr and scale 1.
 #
 # usage: x11_scale.sh <borderpanel_demo> <x11_form1_probe> <x11_scale_rings> <start picture>
+#                     <picture at 2x>
 set -u
 . "$(dirname "$0")/shell_helpers.sh"
 
-usage='usage: x11_scale.sh <borderpanel_demo> <x11_form1_probe> <x11_scale_rings> <start picture>'
+usage='usage: x11_scale.sh <borderpanel_demo> <x11_form1_probe> <x11_scale_rings> <start picture> <picture at 2x>'
 demo=${1:?$usage}
 probe=${2:?$usage}
 rings=${3:?$usage}
 start_picture=${4:?$usage}
+double_picture=${5:?$usage}
 for program in "$demo" "$probe" "$rings"; do
   [[ -x $program ]] || fail "no program at $program"
 done
-[[ -f $start_picture ]] || fail "no picture at $start_picture"
+for picture in "$start_picture" "$double_picture"; do
+  [[ -f $picture ]] || fail "no picture at $picture"
+done
 for tool in Xvfb xauth xdpyinfo xdotool xwininfo xrdb import convert compare; do
   command -v "$tool" >/dev/null ||
     fail "$tool is not installed (needed: xvfb, xauth, x11-utils, x11-xserver-utils, xdotool, imagemagick)"
@@ -127,9 +132,20 @@ end_demo() {
   pid=''
 }
 
+# Whether the window's picture is a picture, pixel for pixel.
+differing=''
+same_as() { # PICTURE
+  capture shot || return 1
+  differing=$(compare -metric AE "$tmp/shot.png" "$1" null: 2>&1)
+  [[ $differing == 0 ]]
+}
+
 set_dpi 192
 run_demo
 expect_placed 'at 192 dpi' 744 454
+wait_for 20 same_as "$double_picture" ||
+  fail "at 192 dpi Form1 is not the previewer's picture at 2x ($differing pixels differ)"
+echo "check: at 192 dpi: the previewer's picture at 2x"
 expect_rings 'at 192 dpi' 2
 expect_input 'at 192 dpi' 200
 [[ ! -s $tmp/log ]] || fail "the demo said something at 192 dpi"
@@ -195,10 +211,8 @@ expect_form 'changed to 144 dpi' 150
 set_dpi 96
 wait_for 20 geometry_is "$corner 372 227" ||
   fail "Form1 did not follow Xft.dpi 96 at its corner $corner: $(geometry)"
-same_as_start() {
-  capture shot && [[ $(compare -metric AE "$tmp/shot.png" "$start_picture" null: 2>&1) == 0 ]]
-}
-wait_for 20 same_as_start || fail "back at 96 dpi Form1 is not the start picture"
+wait_for 20 same_as "$start_picture" ||
+  fail "back at 96 dpi Form1 is not the start picture ($differing pixels differ)"
 echo "check: back at 96 dpi: the start picture"
 expect_form 'back at 96 dpi' 100
 exec 3>&-
