@@ -6,10 +6,10 @@
 # (screenshot --scale 2) pixel for pixel, captions and all, every ring of the three panels in a
 # screenshot at its doubled place in its exact colour (x11_scale_rings against the start
 # picture), and hover and the lamp's switch (Button1) answer at their doubled places; at 144 the
-# same at 1.5 times, 558 x 340 (or 341). BP_SCALE overrides the resources. A change of the
-# resources while Form1 runs (x11_form1_probe) gives the window its new size and scale at the
-# corner where it was, the form's logical size staying 372 x 227, and at 96 it is the start
-# picture again. A malformed Xft.dpi gives one line on stderr and scale 1.
+# same at 1.5 times, 558 x 340 (or 341). The size hints are in device pixels. BP_SCALE overrides
+# the resources. A change of the resources while Form1 runs (x11_form1_probe) gives the window
+# its new size and scale at the corner where it was, the form's logical size staying 372 x 227,
+# and at 96 it is the start picture again. A malformed Xft.dpi gives one line on stderr and scale 1.
 #
 # usage: x11_scale.sh <borderpanel_demo> <x11_form1_probe> <x11_scale_rings> <start picture>
 #                     <picture at 2x>
@@ -146,6 +146,11 @@ expect_placed 'at 192 dpi' 744 454
 wait_for 20 same_as "$double_picture" ||
   fail "at 192 dpi Form1 is not the previewer's picture at 2x ($differing pixels differ)"
 echo "check: at 192 dpi: the previewer's picture at 2x"
+hints=$(xprop -id "$window" WM_NORMAL_HINTS)
+for hint in 'program specified location: 140, 15[67]' 'program specified size: 744 by 454'; do
+  grep -q "$hint" <<<"$hints" || fail "at 192 dpi the size hints are not in device pixels: $hints"
+done
+echo "check: at 192 dpi: the size hints in device pixels"
 expect_rings 'at 192 dpi' 2
 expect_input 'at 192 dpi' 200
 [[ ! -s $tmp/log ]] || fail "the demo said something at 192 dpi"
