@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // How long the colour steps, the border painting and a whole panel repaint take, against the
-// floor of writing the panel's pixels once (a memset of 100 x 60 x 4 bytes).
+// floor of writing the panel's pixels once (a memset of 100 x 60 x 4 bytes); and a repaint at a
+// window's scale against one at 1 and against filling the same device pixels in the form's rows.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -37,9 +38,13 @@ struct TBenchForm {
   TOwned<TForm> Form{new TForm(nullptr)};
   TBenchPanel* Panel;
 
-  TBenchForm(int borderWidth, const char* caption) {
+  TBenchForm(int borderWidth, const char* caption, double scale = 1) {
+    // The window is made at the scale the backend gives it then.
+    auto& backend = dynamic_cast<THeadlessPlatform&>(Application->Platform());
+    backend.SetScale(scale);
     Form->SetBounds(0, 0, 372, 227);
     Form->HandleNeeded();
+    backend.SetScale(1);
     Form->Show();
     Panel = new TBenchPanel(Form.get());
     Panel->SetParent(Form.get());
@@ -119,6 +124,42 @@ void BM_FillPanelRowsOfTheForm(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FillPanelRowsOfTheForm)->ComputeStatistics("min", Fastest);
+
+// A repaint with the window at a scale, given in quarters (4 is 1x): at 2x four times the pixels.
+void BM_RepaintAtScale(benchmark::State& state) {
+  TBenchForm f(12, "BorderPanel1", static_cast<double>(state.range(0)) / 4);
+  for (auto _ : state)
+    f.Panel->Repaint();
+}
+BENCHMARK(BM_RepaintAtScale)
+    ->ComputeStatistics("min", Fastest)
+    ->Arg(4)
+    ->Arg(6)
+    ->Arg(8)
+    ->ArgName("Q");
+
+// The floor at a scale: the panel's device pixels filled where a repaint writes them, in the rows
+// of the form's surface at that scale.
+void BM_FillPanelDevicePixels(benchmark::State& state) {
+  const double s = static_cast<double>(state.range(0)) / 4;
+  const auto device = [s](int logical) { return static_cast<int>(logical * s); };
+  const int stride = device(372), left = device(20), top = device(20);
+  const int width = device(120) - left, bottom = device(80);
+  std::vector<uint32_t> surface(static_cast<size_t>(stride) * device(227));
+  uint32_t v = 0;
+  for (auto _ : state) {
+    ++v;
+    for (int y = top; y < bottom; ++y)
+      std::fill_n(surface.data() + static_cast<size_t>(y) * stride + left, width, v);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_FillPanelDevicePixels)
+    ->ComputeStatistics("min", Fastest)
+    ->Arg(4)
+    ->Arg(6)
+    ->Arg(8)
+    ->ArgName("Q");
 
 }  // namespace
 

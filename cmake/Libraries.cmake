@@ -71,6 +71,8 @@ set(BP_X11_BACKEND_FILES
     platform/x11/x11icon.h platform/x11/x11icon.cpp
     platform/x11/x11manage.h platform/x11/x11manage.cpp
     platform/x11/wmhints.h platform/x11/wmhints.cpp
+    platform/x11/x11scale.h platform/x11/x11scale.cpp
+    platform/x11/x11screen.h platform/x11/x11screen.cpp
     platform/x11/staging_ring.h platform/x11/staging_ring.cpp
     platform/x11/startup_notice.h platform/x11/startup_notice.cpp)
 set(BP_X11_FILES ${BP_X11_BACKEND_FILES} platform/x11/x11default.cpp)

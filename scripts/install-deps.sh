@@ -35,7 +35,7 @@ demo_packages=(
 other_packages=(
   libgtest-dev libbenchmark-dev
   fonts-noto-core fonts-wqy-microhei fonts-noto-color-emoji
-  libxtst-dev xvfb xauth xdotool x11-utils imagemagick openbox wmctrl
+  libxtst-dev xvfb xauth xdotool x11-utils x11-xserver-utils imagemagick openbox wmctrl
   desktop-file-utils git doxygen
   dbus at-spi2-core python3-pyatspi libdbus-1-dev
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 icoutils libxml2-utils wine wine64

@@ -20,6 +20,7 @@ pictures=(
   'form1.png|'
   'form1-hover.png|--hover BorderPanel2'
   'form1-pressed.png|--press BorderPanel2'
+  'form1-2x.png|--scale 2'
 )
 
 tmp=$(mktemp -d)
@@ -43,7 +44,7 @@ for row in "${pictures[@]}"; do
 done
 $update && exit 0
 if ((failures > 0)); then
-  echo "to make them again: cmake --build --preset release --target update_pictures"
+  echo "to make them again: cmake --build --preset release --target bp_update_pictures"
   exit 1
 fi
 echo PASS

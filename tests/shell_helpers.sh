@@ -179,5 +179,5 @@ viewable_window() {
 find_viewable_window() { # title-regex [program-log]
   window=''
   wait_for 20 viewable_window "$1" && return 0
-  fail "no viewable window titled '$1' within 20 s${window:+ (window $window: $(xwininfo -id "$window" 2>/dev/null | sed -n 's/^ *Map State: //p'))}${2:+; the program said: $(tail -3 "$2" 2>/dev/null)}"
+  fail "no viewable window titled '$1' within 20 s${window:+ (window $window: $(xwininfo -id "$window" 2>/dev/null | sed -n 's/^ *Map State: //p'); $(xprop -id "$window" WM_STATE _NET_WM_STATE WM_HINTS 2>/dev/null | tr '\n' ' '))}${2:+; the program said: $(tail -3 "$2" 2>/dev/null)}"
 }

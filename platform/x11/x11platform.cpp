@@ -7,6 +7,10 @@
 // batch, and presents are pipelined.
 // A lost connection, or a window destroyed by another client, ends ProcessEvents with
 // EPlatformError saying which.
+// Windows are drawn at the screen's scale (x11scale), read at start-up and followed as the
+// desktop sets its resources anew: a window and its surface are in device pixels, the logical
+// client area times the scale; bounds, the screen's size and the size limits the framework gives
+// are logical, and the pointer and exposes are told in device pixels.
 
 #include "platform/x11/x11platform.h"
 
@@ -17,6 +21,8 @@
 #include "platform/x11/x11manage.h"
 #include "platform/x11/x11present.h"
 #include "platform/x11/x11reader.h"
+#include "platform/x11/x11scale.h"
+#include "platform/x11/x11screen.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -102,6 +108,8 @@ class TX11Platform final : public TPlatform {
   // EPlatformError when the connection is gone.
   void CheckConnection();
   [[noreturn]] void Fail(const std::string& what);
+  // The screen's scale changed: each window takes it.
+  bool FollowScale();
 
   Display* FDisplay;
   TX11Reader FReader;
@@ -118,6 +126,7 @@ class TX11Platform final : public TPlatform {
   Atom FAtoms[aAtomCount] = {};
   Atom FManageAtoms[maManageAtomCount] = {};
   std::string FStartupId;  // of the launch that started us, until a window is shown
+  std::optional<TX11ScreenScale> FScale;
   std::unordered_map<Window, TX11Window*> FWindows;
 };
 
@@ -132,15 +141,19 @@ class TX11Window final : public TPlatformWindow {
   void SetIconFrom(const TIconProducer& produce) override;
   void Show() override;
   void Hide() override;
-  void SetStyle(const TWindowStyle& style) override { FManaged->SetStyle(style); }
+  void SetStyle(const TWindowStyle& style) override;
   void SetShowState(TWindowShow state) override { FManaged->SetShowState(state, FVisible); }
   bool Visible() const override { return FVisible; }
   TPixelBuffer& Surface() override { return FPresenter.Surface(); }
+  double WindowScale() const override { return FScale; }
   void Present(const TRect& r) override;
 
  private:
   friend class TX11Platform;
   void KeyEvent(XKeyEvent& key);
+  // The window and its surface at a new scale, the window's corner where it is on the screen;
+  // its logical client area when that changed with it.
+  std::optional<TRect> Rescale(double scale);
 
   TX11Platform& FPlatform;
   Display* FDisplay;
@@ -148,7 +161,10 @@ class TX11Window final : public TPlatformWindow {
   Window FWindow = 0;
   GC FGC = nullptr;
   TX11Presenter FPresenter;
-  std::optional<TX11Managed> FManaged;  // once the window is made
+  std::optional<TX11Managed> FManaged;  // once the window is made; in device pixels
+  double FScale;
+  TRect FClient;        // the logical client area the framework knows
+  TWindowStyle FStyle;  // its limits logical
   bool FVisible = false;
   bool FFocused = false;
   TRect FExposed;  // the expose series collected so far
@@ -224,6 +240,7 @@ TX11Platform::TX11Platform()
   XInternAtoms(FDisplay, names.data(), static_cast<int>(names.size()), False, atoms.data());
   std::copy_n(atoms.begin(), aAtomCount, FAtoms);
   std::copy_n(atoms.begin() + aAtomCount, maManageAtomCount, FManageAtoms);
+  FScale.emplace(FDisplay, RootWindow(FDisplay, FScreen));
   const int completion = SharedPutCompletion(FDisplay);
   FShm = completion >= 0;
   if (FShm) FReader.ExpectCompletions(completion);
@@ -249,7 +266,28 @@ std::unique_ptr<TPlatformWindow> TX11Platform::OpenWindow(IWindowEvents& events,
 }
 
 TSize TX11Platform::ScreenSize() const {
-  return {DisplayWidth(FDisplay, FScreen), DisplayHeight(FDisplay, FScreen)};
+  return {static_cast<int>(DisplayWidth(FDisplay, FScreen) / FScale->Scale()),
+          static_cast<int>(DisplayHeight(FDisplay, FScreen) / FScale->Scale())};
+}
+
+bool TX11Platform::FollowScale() {
+  const double scale = FScale->Scale();
+  std::vector<Window> ids;
+  for (const auto& [id, w] : FWindows)
+    ids.push_back(id);
+  // The handlers may destroy any window: each is looked for again before it is told.
+  bool delivered = false;
+  for (const Window id : ids) {
+    auto it = FWindows.find(id);
+    if (it == FWindows.end()) continue;
+    if (const std::optional<TRect> moved = it->second->Rescale(scale))
+      it->second->FEvents.BoundsEvent(*moved);
+    it = FWindows.find(id);
+    if (it == FWindows.end()) continue;
+    it->second->FEvents.ScaleEvent(scale);
+    delivered = true;
+  }
+  return delivered;
 }
 
 TShiftState TX11Platform::KeyboardState() const {
@@ -339,6 +377,7 @@ bool TX11Platform::Dispatch(XEvent& ev) {
     return false;
   }
   if (FReader.TakeCompletion(ev)) return false;
+  if (FScale->OfRoot(ev)) return FScale->Changed(ev) && FollowScale();
   if (FInputMethod) {
     TXlibReads reads(FReader);
     if (XFilterEvent(&ev, None)) return false;
@@ -463,10 +502,14 @@ bool TX11Platform::Dispatch(XEvent& ev) {
     case ConfigureNotify: {
       if (ev.xconfigure.window != w.FWindow) return false;
       // A run of them at once: the manager's last word, or the server's.
-      const std::optional<TRect> client = w.FManaged->Configured(ev.xconfigure);
-      if (!client) return false;
-      w.FPresenter.Resize(client->Width(), client->Height(), FShm);
-      w.FEvents.BoundsEvent(*client);
+      const std::optional<TRect> device = w.FManaged->Configured(ev.xconfigure);
+      if (!device) return false;
+      w.FPresenter.Resize(device->Width(), device->Height(), FShm);
+      // A device pixel more or less may leave the logical area as it was.
+      const TRect client = LogicalRect(*device, w.FScale);
+      if (client == w.FClient) return false;
+      w.FClient = client;
+      w.FEvents.BoundsEvent(client);
       return true;
     }
     case ReparentNotify:
@@ -495,8 +538,10 @@ TX11Window::TX11Window(TX11Platform& platform, IWindowEvents& events, const TRec
     : FPlatform(platform),
       FDisplay(platform.FDisplay),
       FEvents(events),
-      FPresenter(platform.FReader, platform.FDisplay, platform.FVisual) {
-  const TRect client = LimitWindowArea(requested);
+      FPresenter(platform.FReader, platform.FDisplay, platform.FVisual),
+      FScale(platform.FScale->Scale()),
+      FClient(LimitWindowArea(requested)) {
+  const TRect client = DeviceRect(FClient, FScale);
   FPresenter.Allocate(client.Width(), client.Height(), platform.FShm);
 
   XSetWindowAttributes a{};
@@ -560,14 +605,38 @@ TX11Window::~TX11Window() {
 }
 
 void TX11Window::SetBounds(const TRect& requested) {
-  const TRect client = LimitWindowArea(requested);
+  const TRect logical = LimitWindowArea(requested);
+  const TRect client = DeviceRect(logical, FScale);
   // First, as it may fail: the window is then left as it was.
   FPresenter.Resize(client.Width(), client.Height(), FPlatform.FShm);
+  FClient = logical;
   if (client == FManaged->Client()) return;  // nothing to ask of the server or a manager
   FManaged->SetClient(client);
   XMoveResizeWindow(FDisplay, FWindow, client.Left, client.Top, std::max(1, client.Width()),
                     std::max(1, client.Height()));
   XFlush(FDisplay);
+}
+
+void TX11Window::SetStyle(const TWindowStyle& style) {
+  FStyle = style;
+  FManaged->SetStyle(DeviceStyle(style, FScale));
+}
+
+std::optional<TRect> TX11Window::Rescale(double scale) {
+  const TRect at = FManaged->Client();
+  const TRect device = TRect::FromBounds(at.Left, at.Top, DeviceSide(FClient.Width(), scale),
+                                         DeviceSide(FClient.Height(), scale));
+  FPresenter.Resize(device.Width(), device.Height(), FPlatform.FShm);
+  FScale = scale;
+  FManaged->SetClient(device);
+  FManaged->SetStyle(DeviceStyle(FStyle, scale));
+  XMoveResizeWindow(FDisplay, FWindow, device.Left, device.Top, std::max(1, device.Width()),
+                    std::max(1, device.Height()));
+  XFlush(FDisplay);
+  const TRect client = LogicalRect(device, scale);
+  if (client == FClient) return std::nullopt;
+  FClient = client;
+  return client;
 }
 
 void TX11Window::SetTitle(std::string_view utf8) {
