@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/win32/dib.h"
+#include "tests/windows_settle.h"
 
 using namespace bp;
 
@@ -88,34 +89,11 @@ class TForm final : public IWindowEvents {
   }
 };
 
-HWND gMarker = nullptr;
-bool gMarked = false;
+using windows_settle::gMarker;
+using windows_settle::MarkerProc;
 
-LRESULT CALLBACK MarkerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == WM_APP) {
-    gMarked = true;
-    return 0;
-  }
-  return DefWindowProcW(hwnd, msg, wParam, lParam);
-}
-
-// Until a post to the marker arrives with no report before it (see tests/windows_resize.cpp).
 void Settle(TPlatform& platform, TForm& form) {
-  for (int round = 0; round < 10; ++round) {
-    const int before = form.Calls;
-    gMarked = false;
-    PostMessageW(gMarker, WM_APP, 0, 0);
-    const DWORD deadline = GetTickCount() + 20000;
-    while (!gMarked && GetTickCount() < deadline) {
-      platform.ProcessEvents(false);
-      if (!gMarked) MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
-    }
-    if (!gMarked) {
-      Check(false, "the thread's messages were not all handled within 20 s");
-      return;
-    }
-    if (form.Calls == before) return;
-  }
+  windows_settle::Settle(platform, form, Check);
 }
 
 TRect ClientOnScreen(HWND hwnd) {
