@@ -3,7 +3,7 @@
 # from BP_DESKTOP_IN, its Exec the program's path under the prefix being installed to,
 # CMAKE_INSTALL_PREFIX, and BP_DESKTOP_BINDIR (relative to the prefix, or absolute).
 #
-# Exec is written as the desktop entry specification asks: a path of plain characters as it is,
+# Exec is written as desktop entries must write it: a path of plain characters as it is,
 # any other in double quotes, where `"`, `` ` ``, `$` and `\` are escaped by a backslash, that
 # backslash written twice as the file's strings ask; `%` is written `%%` either way.
 if(IS_ABSOLUTE "${BP_DESKTOP_BINDIR}")

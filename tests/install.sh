@@ -224,7 +224,7 @@ if ! $shared; then
 
   # Installed with DESTDIR, as a package is put together, the entry starts the program where the
   # package puts it, not in the staging tree; a path with a space, a dollar and a percent sign in
-  # it is quoted and escaped as the desktop entry specification asks.
+  # it is quoted and escaped as a desktop entry must write it.
   # shellcheck disable=SC2016 # the dollars are the path's own
   staged_prefix='/opt/border panel $1 100%'
   DESTDIR=$tmp/stage cmake --install "$build" --prefix "$staged_prefix" >"$tmp/stage.log" 2>&1 ||

@@ -47,10 +47,10 @@ TEST(CaptionsForm, EveryCaptionIsWholeAndCentredOnItsPanel) {
     TCanvas canvas;
     canvas.Font().Assign(panel->Font());
     const TSize e = canvas.TextExtent(caption);
-    TFontSpec spec;
-    spec.Name = panel->Font().Name();
-    spec.PixelHeight = panel->Font().PixelHeight();
-    for (const TPlacedGlyph& g : TextRenderer().Glyphs(spec, caption))
+    TFontSpec font;
+    font.Name = panel->Font().Name();
+    font.PixelHeight = panel->Font().PixelHeight();
+    for (const TPlacedGlyph& g : TextRenderer().Glyphs(font, caption))
       EXPECT_NE(g.Index, 0u) << "missing glyph at byte " << g.Byte << " in " << g.Face;
     // The caption's ink is where the renderer puts it alone, the line box centred on the panel.
     const TRect r = panel->BoundsRect();
