@@ -16,25 +16,15 @@
 #include <vector>
 
 #include "platform/win32/dib.h"
-#include "tests/windows_settle.h"
+#include "tests/windows_test.h"
 
 using namespace bp;
 
 namespace {
 
-int gFailures = 0;
-
-bool Check(bool ok, const std::string& what) {
-  std::printf("%s: %s\n", ok ? "check" : "FAIL", what.c_str());
-  std::fflush(stdout);
-  if (!ok) ++gFailures;
-  return ok;
-}
-
-std::string Text(const TRect& r) {
-  return std::to_string(r.Left) + "," + std::to_string(r.Top) + " " + std::to_string(r.Width()) +
-         "x" + std::to_string(r.Height());
-}
+using windows_test::Check;
+using windows_test::gFailures;
+using windows_test::Text;
 
 std::string Text(TWindowShow s) {
   return s == TWindowShow::Minimized   ? "minimised"
@@ -134,11 +124,11 @@ class TForm final : public IWindowEvents {
   std::vector<uint32_t> FPicture;
 };
 
-using windows_settle::gMarker;
-using windows_settle::MarkerProc;
+using windows_test::gMarker;
+using windows_test::MarkerProc;
 
 void Settle(TPlatform& platform, TForm& form) {
-  windows_settle::Settle(platform, form, Check);
+  windows_test::Settle(platform, form);
 }
 
 TRect ClientOnScreen(HWND hwnd) {
