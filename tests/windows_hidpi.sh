@@ -5,7 +5,8 @@
 # monitor's density. Then, under Wine in a prefix of its own whose LogPixels is 192 on a private
 # Xvfb server (no window manager): the backend's checks of windows_dpi.exe
 # (tests/windows_dpi.cpp), and the demo, whose Form1 comes up centred at twice its designed size
-# with BorderPanel1's rings and the lamp's each two device pixels wide in exactly its colour.
+# with BorderPanel1's rings and the lamp's each two device pixels wide in exactly its colour, and
+# the pointer's hover, press and the lamp's switch answering at their doubled places.
 #
 # usage: windows_hidpi.sh <borderpanel_demo.exe> <windows_dpi.exe>
 # Exits with 77 (skipped) when a tool it needs is missing.
@@ -100,11 +101,13 @@ start_wineserver
 # The first command sets the prefix up, which takes the longest on a small machine. The face
 # colour is none of the framework's defaults, with channels near both ends, as in
 # tests/windows_check.sh.
-readonly face_rgb='250 160 40'
+readonly face_rgb='250 160 40' light_rgb='200 230 10'
 timeout 240 wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 192 /f \
   >>"$tmp/prefix.log" 2>&1 || wine_fail "wine could not set LogPixels in a new prefix"
-timeout 60 wine reg add 'HKCU\Control Panel\Colors' /v ButtonFace /d "$face_rgb" /f \
-  >>"$tmp/prefix.log" 2>&1 || wine_fail "wine could not set ButtonFace"
+for colour in "ButtonFace=$face_rgb" "ButtonLight=$light_rgb"; do
+  timeout 60 wine reg add 'HKCU\Control Panel\Colors' /v "${colour%%=*}" /d "${colour#*=}" /f \
+    >>"$tmp/prefix.log" 2>&1 || wine_fail "wine could not set ${colour%%=*}"
+done
 # A running session keeps the density it started with.
 stop_wineserver
 start_wineserver
@@ -194,5 +197,39 @@ expect_panel() {
 }
 expect_panel 'BorderPanel1 rings' 20 20 "$face_rgb" 6 9 0 0 2
 expect_panel 'the lamp, on' 260 20 '255 255 0' 12 6 1 1 2
+
+# The pointer at doubled places: BorderPanel2 (140,20 100x60) hovered, pressed and released, and
+# Button1 (272,88 75x25) switching the lamp off and on, each read at the device pixel of its
+# logical point.
+hex() { printf '#%02X%02X%02X' "$@"; }
+# shellcheck disable=SC2086 # three numbers each
+readonly face=$(hex $face_rgb) light=$(hex $light_rgb) yellow='#FFFF00'
+# shellcheck disable=SC2086
+readonly pressed=$(for c in $light_rgb; do echo $((c > 20 ? c - 20 : 0)); done | xargs printf '#%02X%02X%02X')
+at() { echo $((form_x + 2 * $1)) $((form_y + 2 * $2)); }
+pixel() {
+  shot || return 1
+  convert "$tmp/shot.png" -format "%[hex:p{$1,$2}]" info: 2>/dev/null | sed 's/^/#/'
+}
+pixel_fail=wine_fail
+drive() {
+  echo "xdotool $*"
+  timeout 20 xdotool "$@" || fail "xdotool $* failed"
+}
+read -r face2_x face2_y <<<"$(at 152 30)"
+read -r lamp_x lamp_y <<<"$(at 310 50)"
+read -r button_x button_y <<<"$(at 309 100)"
+expect_pixel $face2_x $face2_y "$face" 'BorderPanel2 idle'
+drive mousemove --sync $face2_x $face2_y
+expect_pixel $face2_x $face2_y "$light" 'BorderPanel2 under the pointer'
+drive mousedown 1
+expect_pixel $face2_x $face2_y "$pressed" 'BorderPanel2 with the left button held on it'
+drive mouseup 1
+expect_pixel $face2_x $face2_y "$light" 'BorderPanel2 released, still under the pointer'
+drive mousemove --sync $button_x $button_y click 1
+expect_pixel $lamp_x $lamp_y "$light" 'the lamp off after a click on Button1'
+expect_pixel $face2_x $face2_y "$face" 'the pointer moved from BorderPanel2 to Button1'
+drive click 1
+expect_pixel $lamp_x $lamp_y "$yellow" 'the lamp on again after a second click'
 
 echo "PASS ($((SECONDS - start)) s under Wine)"
