@@ -10,6 +10,8 @@
 # the resources. A change of the resources while Form1 runs (x11_form1_probe) gives the window
 # its new size and scale at the corner where it was, the form's logical size staying 372 x 227,
 # and at 96 it is the start picture again. A malformed Xft.dpi gives one line on stderr and scale 1.
+# Last, under openbox: a change while maximised keeps the manager's size, and the window restored
+# has its size at the new scale.
 #
 # usage: x11_scale.sh <borderpanel_demo> <x11_form1_probe> <x11_scale_rings> <start picture>
 #                     <picture at 2x>
@@ -226,4 +228,29 @@ wait "$pid"
 status=$?
 pid=''
 ((status == 0)) || fail "x11_form1_probe exited with status $status"
+
+# Under a window manager, maximised when the density changes: the manager holds the size, which
+# stays, and the form is drawn at the new scale in it; restored, the window gets its size at the
+# new scale, not the device size it had at the old one.
+command -v wmctrl >/dev/null || fail "wmctrl is not installed"
+start_wm "$tmp" openbox
+set_dpi 96
+run_demo
+expect_placed 'at 96 dpi under openbox' 372 227
+drive wmctrl -i -r "$window" -b add,maximized_vert,maximized_horz
+maximized_width() { [[ $(geometry) =~ ^-?[0-9]+\ -?[0-9]+\ $screen_w\  ]]; }
+wait_for 20 maximized_width || fail "Form1 was not maximised: $(geometry)"
+held=$(geometry)
+echo "check: maximised at 96 dpi: $held"
+set_dpi 192
+# The lamp's face at its doubled place, where at 1x the form's face is.
+expect_pixel "$(device $lamp_x 200)" "$(device $lamp_y 200)" $yellow 'maximised at 192 dpi: the lamp at 2x'
+[[ $(geometry) == "$held" ]] || fail "maximised, the window did not keep its size at 192 dpi: $(geometry)"
+echo "check: maximised at 192 dpi: the window keeps $held"
+drive wmctrl -i -r "$window" -b remove,maximized_vert,maximized_horz
+size_is() { [[ $(geometry) =~ \ $1\ $2$ ]]; }
+wait_for 20 size_is 744 454 || fail "restored at 192 dpi, Form1 is at $(geometry), not 744 x 454"
+echo "check: restored at 192 dpi: $(geometry)"
+expect_rings 'restored at 192 dpi' 2
+end_demo
 echo "PASS"

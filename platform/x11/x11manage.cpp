@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "platform/x11/x11manage.h"
 
+#include "platform/x11/x11scale.h"
+
 #include <X11/Xatom.h>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -179,8 +182,35 @@ std::optional<TWindowShow> TX11Managed::PropertyChanged(Atom atom) {
   const bool maximized = wmState == kWmNormal && NetWmStateMaximized();
   const std::optional<TWindowShow> state = ShowStateOf(wmState, maximized, maximized);
   if (!state || *state == FReported) return std::nullopt;
+  if (FReported == TWindowShow::Normal && *state == TWindowShow::Maximized) {
+    FNormal = FClient;
+    FNormalScale = FScale;
+  } else if (FReported == TWindowShow::Maximized && *state == TWindowShow::Normal &&
+             FNormalScale != FScale) {
+    const int width = DeviceSide(ToLogical(FNormal.Width(), FNormalScale), FScale);
+    const int height = DeviceSide(ToLogical(FNormal.Height(), FNormalScale), FScale);
+    XResizeWindow(FDisplay, FWindow, static_cast<unsigned>(std::max(1, width)),
+                  static_cast<unsigned>(std::max(1, height)));
+    XFlush(FDisplay);
+  }
   FReported = *state;
   return state;
+}
+
+TRect TX11Managed::ClientAtScale(int width, int height, double scale) const {
+  if (HoldsSize()) return FClient;
+  return TRect::FromBounds(FClient.Left, FClient.Top, DeviceSide(width, scale),
+                           DeviceSide(height, scale));
+}
+
+void TX11Managed::SetScale(double scale, const TRect& client) {
+  FScale = scale;
+  if (client == FClient) return;
+  SetClient(client);
+  XMoveResizeWindow(FDisplay, FWindow, client.Left, client.Top,
+                    static_cast<unsigned>(std::max(1, client.Width())),
+                    static_cast<unsigned>(std::max(1, client.Height())));
+  XFlush(FDisplay);
 }
 
 std::optional<TRect> TX11Managed::Configured(const XConfigureEvent& first) {

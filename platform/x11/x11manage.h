@@ -61,8 +61,16 @@ class TX11Managed {
   std::optional<TRect> Configured(const XConfigureEvent& first);
   // Where the client area is known to be: the program's last request or the server's last word.
   const TRect& Client() const { return FClient; }
+  // The window at a new scale: the client area for a logical size, in device pixels at that
+  // scale where it is now; while the manager holds the window maximised, the manager's size,
+  // which stays. SetScale takes the scale and asks for that client area. The size the window had
+  // before it was maximised is asked for at the new scale when the manager restores it (which
+  // puts back the device size of the old scale).
+  TRect ClientAtScale(int width, int height, double scale) const;
+  void SetScale(double scale, const TRect& client);
 
  private:
+  bool HoldsSize() const { return FReported == TWindowShow::Maximized; }
   void WriteNormalHints();
   void SendNetWmState(long action, Atom first, Atom second);
   std::optional<long> ReadWmState();
@@ -83,6 +91,9 @@ class TX11Managed {
   TWindowShow FReported = TWindowShow::Normal;  // the last state the program was told
   long FInitialStateWritten = NormalState;      // WM_HINTS' initial state
   bool FMaximizedWritten = false;               // _NET_WM_STATE, as written before a map
+  double FScale = 1;
+  TRect FNormal;            // the client area when the window was last maximised
+  double FNormalScale = 1;  // and the scale then
 };
 
 }  // namespace bp

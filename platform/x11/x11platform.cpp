@@ -558,6 +558,7 @@ TX11Window::TX11Window(TX11Platform& platform, IWindowEvents& events, const TRec
       platform.FVisual, CWBackPixmap | CWBorderPixel | CWColormap | CWBitGravity | CWEventMask, &a);
   FManaged.emplace(platform.FReader, FDisplay, platform.FScreen, FWindow, platform.FManageAtoms,
                    client);
+  FManaged->SetScale(FScale, client);
 
   XClassHint cls{const_cast<char*>("borderpanel_demo"), const_cast<char*>("BorderPanelDemo")};
   XSetClassHint(FDisplay, FWindow, &cls);
@@ -623,16 +624,11 @@ void TX11Window::SetStyle(const TWindowStyle& style) {
 }
 
 std::optional<TRect> TX11Window::Rescale(double scale) {
-  const TRect at = FManaged->Client();
-  const TRect device = TRect::FromBounds(at.Left, at.Top, DeviceSide(FClient.Width(), scale),
-                                         DeviceSide(FClient.Height(), scale));
+  const TRect device = FManaged->ClientAtScale(FClient.Width(), FClient.Height(), scale);
   FPresenter.Resize(device.Width(), device.Height(), FPlatform.FShm);
   FScale = scale;
-  FManaged->SetClient(device);
+  FManaged->SetScale(scale, device);
   FManaged->SetStyle(DeviceStyle(FStyle, scale));
-  XMoveResizeWindow(FDisplay, FWindow, device.Left, device.Top, std::max(1, device.Width()),
-                    std::max(1, device.Height()));
-  XFlush(FDisplay);
   const TRect client = LogicalRect(device, scale);
   if (client == FClient) return std::nullopt;
   FClient = client;
