@@ -39,3 +39,15 @@ if(BP_BUILD_X11 AND BP_BUILD_BENCH)
   target_link_options(bp_startup_probe PRIVATE -Wl,--as-needed)
   target_link_options(bp_bare_xlib_window PRIVATE -Wl,--as-needed)
 endif()
+
+# The hover measurement (bench/measure-hover.sh): the probe that moves the pointer with XTest and
+# reads the panel's face back, and the bare Xlib window that repaints the panel's rectangle on
+# motion, the floor to compare with.
+if(BP_BUILD_X11 AND BP_BUILD_BENCH AND TARGET X11::Xtst)
+  add_executable(bp_hover_latency ${PROJECT_SOURCE_DIR}/bench/hover/latency.cpp)
+  target_link_libraries(bp_hover_latency PRIVATE X11::X11 X11::Xtst)
+  add_executable(bp_hover_floor ${PROJECT_SOURCE_DIR}/bench/hover/floor_window.cpp)
+  target_link_libraries(bp_hover_floor PRIVATE X11::X11 X11::Xext)
+  set_target_properties(bp_hover_latency PROPERTIES OUTPUT_NAME hover_latency)
+  set_target_properties(bp_hover_floor PROPERTIES OUTPUT_NAME hover_floor)
+endif()
