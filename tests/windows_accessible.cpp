@@ -354,6 +354,62 @@ void CheckFinding(IAccessible* root, POINT origin, double scale) {
   }
 }
 
+// What the WinEvents tell after each change, read back through the objects they name. The
+// focus asked for through accSelect moves as Tab would move it.
+void CheckAnnouncements(IAccessible* root) {
+  IAccessible* panel2 = ChildObject(root, 3);
+  TReleaser release{panel2};
+  if (!Check(panel2 != nullptr, "child 3 is an object")) return;
+  struct TStep {
+    const char* What;
+    std::function<HRESULT()> Do;
+    std::vector<std::string> Heard;
+    HRESULT Want = S_OK;
+  };
+  const std::vector<TStep> steps = {
+      {"BorderPanel2 made a tab stop",
+       [] {
+         Form1->BorderPanel2->SetTabStop(true);
+         return S_OK;
+       },
+       {}},
+      {"the focus asked for BorderPanel2",
+       [&] { return panel2->accSelect(SELFLAG_TAKEFOCUS, kSelf); },
+       // Two changes of BorderPanel2's, one event each: its tab stop, told with the next change
+       // it tells of, and its focus.
+       {"state push button 'Button1' [focusable]",
+        "state push button 'BorderPanel2' [focusable focused]",
+        "state push button 'BorderPanel2' [focusable focused]",
+        "focus push button 'BorderPanel2' [focusable focused]"}},
+      {"BorderPanel1 renamed",
+       [] {
+         Form1->BorderPanel1->SetCaption("Panel one");
+         return S_OK;
+       },
+       {"name grouping 'Panel one' []"}},
+      {"the focus asked for BorderPanel1, which takes none",
+       [&] { return root->accSelect(SELFLAG_TAKEFOCUS, Child(2)); },
+       {},
+       S_FALSE},
+      {"the focus asked for Button1 again",
+       [&] { return root->accSelect(SELFLAG_TAKEFOCUS, Child(1)); },
+       {"state push button 'BorderPanel2' [focusable]",
+        "state push button 'Button1' [focusable focused]",
+        "focus push button 'Button1' [focusable focused]"}},
+  };
+  for (const TStep& step : steps) {
+    gHeard.clear();
+    const HRESULT hr = step.Do();
+    Settle();
+    Check(hr == step.Want && gHeard == step.Heard,
+          std::string(step.What) + " (" + Hex(hr) + "), told:" + Join(step.Heard) +
+              (gHeard == step.Heard ? "" : "\n got:" + Join(gHeard)));
+  }
+  Form1->BorderPanel1->SetCaption("BorderPanel1");
+  Form1->BorderPanel2->SetTabStop(false);
+  Settle();
+}
+
 // The table of the demo window at its DPI; Button1 focused while its window has the focus.
 void CheckDemoTable(IAccessible* root, HWND hwnd, bool focused) {
   POINT origin{0, 0};
@@ -500,6 +556,7 @@ int main(int argc, char** argv) {
               States(root, Child(3)) + "])");
 
     CheckFinding(root, origin, scale);
+    CheckAnnouncements(root);
     CheckBadRequests(root);
 
     // An object kept after its control is freed.
