@@ -696,7 +696,11 @@ void DoAccessibleRequest(WPARAM wParam, LPARAM lParam) {
       if (TWinControl* w = control->AsWinControl(); w && w->CanFocus()) w->SetFocus();
     }
   } catch (...) {
-    FormHost().HandleException(control);
+    // The control may be gone with what raised; nothing unwinds into the window procedure.
+    try {
+      FormHost().HandleException(nullptr);
+    } catch (...) {
+    }
   }
 }
 
