@@ -79,7 +79,10 @@ set(BP_X11_FILES ${BP_X11_BACKEND_FILES} platform/x11/x11default.cpp)
 set(BP_WIN32_FILES
     platform/win32/dib.h platform/win32/gditext.cpp platform/win32/win32platform.cpp
     platform/win32/win32dpi.h platform/win32/win32dpi.cpp platform/win32/win32icon.h
-    platform/win32/win32icon.cpp platform/win32/win32frame.h platform/win32/win32frame.cpp)
+    platform/win32/win32icon.cpp platform/win32/win32frame.h platform/win32/win32frame.cpp
+    platform/win32/win32accessible.h)
+# The backend's answers to screen readers, which read the controls' accessibility model.
+set(BP_WIN32_ACCESSIBLE_FILES platform/win32/win32accessible.cpp)
 
 # Shared libraries find one another beside themselves, wherever the installed tree is moved. The
 # ABI may change with every minor version before 1.0, so the soname names both numbers. Every
@@ -164,8 +167,9 @@ add_library(BorderPanel::borderpanel ALIAS bp_borderpanel)
 # bp_platform_<name>_archive, whole.
 if(WIN32)
   # Windows' also defines TextRenderer().
-  add_library(bp_platform_win32 OBJECT ${BP_WIN32_FILES})
-  target_link_libraries(bp_platform_win32 PUBLIC bp_framework_graphics user32 gdi32)
+  add_library(bp_platform_win32 OBJECT ${BP_WIN32_FILES} ${BP_WIN32_ACCESSIBLE_FILES})
+  # COM and oleacc are loaded at run time, when a screen reader first asks (win32accessible.cpp).
+  target_link_libraries(bp_platform_win32 PUBLIC bp_framework_controls user32 gdi32)
   add_library(BorderPanel::platform_win32 ALIAS bp_platform_win32)
 else()
   set(BP_BACKENDS headless)

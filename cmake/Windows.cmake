@@ -123,4 +123,14 @@ if(CMAKE_CROSSCOMPILING)
            COMMAND bash ${PROJECT_SOURCE_DIR}/tests/windows_hidpi.sh $<TARGET_FILE:bp_demo>
                    $<TARGET_FILE:bp_windows_dpi>)
   set_tests_properties(windows_hidpi PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600)
+  # The demo window read as screen readers read it, through its IAccessible objects.
+  add_executable(bp_windows_accessible tests/windows_accessible.cpp)
+  set_target_properties(bp_windows_accessible PROPERTIES OUTPUT_NAME windows_accessible)
+  target_link_libraries(bp_windows_accessible PRIVATE bp_demo_form bp_platform_win32 oleacc
+                                                      oleaut32 ole32)
+  target_link_options(bp_windows_accessible PRIVATE -static)
+  add_test(NAME windows_accessible
+           COMMAND bash ${PROJECT_SOURCE_DIR}/tests/windows_accessible.sh
+                   $<TARGET_FILE:bp_windows_accessible> $<TARGET_FILE:bp_demo>)
+  set_tests_properties(windows_accessible PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600)
 endif()

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "platform/win32/dib.h"
+#include "platform/win32/win32accessible.h"
 #include "platform/win32/win32dpi.h"
 #include "platform/win32/win32frame.h"
 #include "platform/win32/win32icon.h"
@@ -705,6 +706,12 @@ LRESULT TWin32Window::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_DPICHANGED:
       FollowDpi(LOWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
+      return 0;
+    case WM_GETOBJECT:
+      return AnswerGetObject(hwnd, *this, wParam, lParam);
+    case kAccessibleRequest:
+      Deliver();
+      DoAccessibleRequest(wParam, lParam);
       return 0;
     case WM_CLOSE:
       // The form decides; the window goes when the framework frees it.
