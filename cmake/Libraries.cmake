@@ -65,6 +65,7 @@ set(BP_HEADLESS_FILES platform/headless/headless.h platform/headless/headless.cp
 set(BP_X11_BACKEND_FILES
     platform/x11/x11platform.h platform/x11/x11platform.cpp
     platform/x11/x11reader.h platform/x11/x11reader.cpp
+    platform/x11/fdwatch.h platform/x11/fdwatch.cpp
     platform/x11/x11present.h platform/x11/x11present.cpp
     platform/x11/x11keys.h platform/x11/x11keys.cpp
     platform/x11/x11wire.h platform/x11/x11wire.cpp

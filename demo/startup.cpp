@@ -4,6 +4,9 @@
 
 #include "demo/testunit.h"
 #include "framework/resources.h"
+#if BP_ATSPI
+#include "platform/atspi/atspi_bridge.h"
+#endif
 
 using namespace bp;
 
@@ -13,5 +16,9 @@ void RunDemo() {
   GlobalResources().Add("MAINICON", "ICO", MainIconData);
   Application->Initialize();
   Application->CreateForm(Form1);
+#if BP_ATSPI
+  // Screen readers hear of the form once its first frame is out.
+  PublishAccessibility(Application->Platform(), "borderpanel_demo");
+#endif
   Application->Run();
 }

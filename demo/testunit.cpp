@@ -64,6 +64,7 @@ void TForm1::CreateBorderPanels() {
   BorderPanel3 = new TBorderPanel(this);
   BorderPanel3->SetParent(this);
   BorderPanel3->SetMode(MLed);
+  BorderPanel3->SetAccessibleName("Lamp");  // it has no caption to be known by
   BorderPanel3->SetColor(clYellow);
   BorderPanel3->SetLEDOnColor(BorderPanel3->Color());
   BorderPanel3->SetLEDOffColor(cl3DLight);

@@ -190,6 +190,16 @@ class BP_API TPlatform {
   // Waits until the window system has carried out everything asked of it so far: one round
   // trip, for measurements and tests.
   virtual void Sync() {}
+  // Another connection the program listens on beside the window system (an accessibility bus):
+  // ProcessEvents waits on the descriptor too and calls ready, from the loop, when it can be read
+  // or has hung up; a call of ready counts as an event delivered. Watching a descriptor again
+  // replaces its callback. False when the backend waits on nothing but its window system.
+  virtual bool WatchDescriptor(int fd, std::function<void()> ready) {
+    (void)fd;
+    (void)ready;
+    return false;
+  }
+  virtual void UnwatchDescriptor(int fd) { (void)fd; }
 };
 
 // The backend the application runs on, for what the lower layers read of it (system colours, the

@@ -18,18 +18,19 @@ case $# in
 esac
 
 # The demo: the compiler and CMake, the X11 libraries of the backend, FreeType, fontconfig,
-# HarfBuzz (shaping) and FriBiDi (direction) and a face for text, libpng for icons.
+# HarfBuzz (shaping) and FriBiDi (direction) and a face for text, libpng for icons, libdbus-1's
+# headers for the AT-SPI2 bridge (the library itself is opened at run time, when there is a bus).
 demo_packages=(
   cmake g++ make pkg-config
   libx11-dev libx11-xcb-dev libxcb1-dev libxext-dev
   libfreetype-dev libfontconfig-dev libharfbuzz-dev libfribidi-dev fonts-dejavu-core
-  libpng-dev
+  libpng-dev libdbus-1-dev
 )
 # Beside the demo: the unit tests and benchmarks, the desktop tests under Xvfb, the install
 # test, the test of a parent project taking the sources in through FetchContent (git), the
 # Windows build and Wine, a screen reader's view (a bus, the accessibility bus and registry, a
-# pyatspi client, and libdbus-1 for the AT-SPI2 bridge, not yet built by default), clang for the
-# fuzz harnesses (its runtime, which must be clang's own version, comes after it), and the faces
+# pyatspi client), clang for the fuzz harnesses (its runtime, which must be clang's own version,
+# comes after it), and the faces
 # the text tests draw other scripts with (Noto for most, WenQuanYi Micro Hei, small, for Chinese,
 # Japanese and Korean alike, Noto Color Emoji).
 other_packages=(
@@ -37,7 +38,7 @@ other_packages=(
   fonts-noto-core fonts-wqy-microhei fonts-noto-color-emoji
   libxtst-dev xvfb xauth xdotool x11-utils x11-xserver-utils imagemagick openbox wmctrl
   desktop-file-utils git doxygen
-  dbus at-spi2-core python3-pyatspi libdbus-1-dev
+  dbus at-spi2-core python3-pyatspi
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 icoutils libxml2-utils wine wine64
   clang
 )

@@ -99,7 +99,7 @@ TEST_F(AccessibleTest, TheDemoWindowAsOneTable) {
       "click",
       "  panel 'BorderPanel1' 20,20 100x60 [visible showing enabled sensitive]",
       "  push button 'BorderPanel2' 140,20 100x60 [visible showing enabled sensitive] click",
-      "  indicator '' 260,20 100x60 [visible showing enabled sensitive checkable checked]",
+      "  indicator 'Lamp' 260,20 100x60 [visible showing enabled sensitive checkable checked]",
   };
   EXPECT_EQ(Walk(*form), expected);
   EXPECT_EQ(AccessibleParent(*form), nullptr);
@@ -326,9 +326,11 @@ TEST_F(AccessibleTest, WhatIsNotThere) {
   EXPECT_EQ(AccessibleControl(0), nullptr);
 }
 
-// AccessibleName is written only when set, and read back.
+// AccessibleName is written only when set, and read back. The demo names its lamp.
 TEST_F(AccessibleTest, AccessibleNameInADescription) {
   TBorderPanel& lamp = *form->BorderPanel3;
+  EXPECT_EQ(lamp.AccessibleName(), "Lamp");
+  lamp.SetAccessibleName("");
   EXPECT_EQ(ObjectBinaryToText(WriteComponent(lamp, form.get())).find("AccessibleName"),
             std::string::npos);
   lamp.SetAccessibleName("Lamp");

@@ -1,20 +1,26 @@
 // SPDX-License-Identifier: MIT
 #include "platform/atspi/atspi_bridge.h"
 
-#include <dbus/dbus.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <charconv>
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/application.h"
 #include "framework/forms.h"
+#include "framework/platform.h"
+#include "platform/atspi/dbus_library.h"
 
 namespace bp {
 
 namespace {
+
+const TDBusLibrary* gD = nullptr;  // once a bridge has started
 
 constexpr const char* kRootPath = "/org/a11y/atspi/accessible/root";
 constexpr std::string_view kPathPrefix = "/org/a11y/atspi/accessible/";
@@ -24,7 +30,8 @@ constexpr const char* kApplication = "org.a11y.atspi.Application";
 constexpr const char* kComponent = "org.a11y.atspi.Component";
 constexpr const char* kAction = "org.a11y.atspi.Action";
 constexpr const char* kProperties = "org.freedesktop.DBus.Properties";
-constexpr int kCallTimeout = 3000;  // milliseconds, for the few calls made at connection
+constexpr const char* kCache = "org.a11y.atspi.Cache";
+constexpr const char* kCachePath = "/org/a11y/atspi/cache";
 
 // AT-SPI's numbers of roles and states.
 enum : uint32_t {
@@ -83,30 +90,33 @@ std::string PathOf(const TControl& c) {
 // The message's writer, one value at a time.
 class TWriter {
  public:
-  explicit TWriter(DBusMessage* m) { dbus_message_iter_init_append(m, &FIt); }
-  explicit TWriter(DBusMessageIter& it) : FIt(it), FParent(nullptr) {}
+  explicit TWriter(DBusMessage* m) : FIt(&FOwn) { gD->dbus_message_iter_init_append(m, FIt); }
+  // Writes into a container being written: the very iterator, which its closing reads.
+  explicit TWriter(DBusMessageIter& it) : FIt(&it) {}
+  TWriter(const TWriter&) = delete;
+  TWriter& operator=(const TWriter&) = delete;
   void Str(const std::string& s) {
     const char* p = s.c_str();
-    dbus_message_iter_append_basic(&FIt, DBUS_TYPE_STRING, &p);
+    gD->dbus_message_iter_append_basic(FIt, DBUS_TYPE_STRING, &p);
   }
   void Path(const std::string& s) {
     const char* p = s.c_str();
-    dbus_message_iter_append_basic(&FIt, DBUS_TYPE_OBJECT_PATH, &p);
+    gD->dbus_message_iter_append_basic(FIt, DBUS_TYPE_OBJECT_PATH, &p);
   }
-  void Int(int32_t v) { dbus_message_iter_append_basic(&FIt, DBUS_TYPE_INT32, &v); }
-  void UInt(uint32_t v) { dbus_message_iter_append_basic(&FIt, DBUS_TYPE_UINT32, &v); }
+  void Int(int32_t v) { gD->dbus_message_iter_append_basic(FIt, DBUS_TYPE_INT32, &v); }
+  void UInt(uint32_t v) { gD->dbus_message_iter_append_basic(FIt, DBUS_TYPE_UINT32, &v); }
   void Bool(bool b) {
     dbus_bool_t v = b;
-    dbus_message_iter_append_basic(&FIt, DBUS_TYPE_BOOLEAN, &v);
+    gD->dbus_message_iter_append_basic(FIt, DBUS_TYPE_BOOLEAN, &v);
   }
-  void Double(double d) { dbus_message_iter_append_basic(&FIt, DBUS_TYPE_DOUBLE, &d); }
+  void Double(double d) { gD->dbus_message_iter_append_basic(FIt, DBUS_TYPE_DOUBLE, &d); }
   template <class F>
   void Open(int type, const char* sig, F&& inside) {
     DBusMessageIter sub;
-    dbus_message_iter_open_container(&FIt, type, sig, &sub);
+    gD->dbus_message_iter_open_container(FIt, type, sig, &sub);
     TWriter w(sub);
     inside(w);
-    dbus_message_iter_close_container(&FIt, &sub);
+    gD->dbus_message_iter_close_container(FIt, &sub);
   }
   // (so): the bus name and path of an object.
   void Ref(const std::string& bus, const std::string& path) {
@@ -117,117 +127,225 @@ class TWriter {
   }
 
  private:
-  DBusMessageIter FIt;
-  void* FParent = nullptr;
+  DBusMessageIter FOwn;
+  DBusMessageIter* FIt;
 };
 
 }  // namespace
 
 // ---- Connection ------------------------------------------------------------------------------
 
-std::unique_ptr<TAtspiBridge> TAtspiBridge::Connect(std::string_view applicationName) {
-  // Without this, libdbus would start a bus of its own for the X display: never for us.
+std::unique_ptr<TAtspiBridge> TAtspiBridge::Start(std::string_view applicationName) {
+  // Without it, libdbus would start a bus of its own for the X display: never for us.
   const char* session = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-  if (!session || !*session) return nullptr;
-  DBusError err;
-  dbus_error_init(&err);
-  DBusConnection* sessionBus = dbus_connection_open_private(session, &err);
-  if (!sessionBus || !dbus_bus_register(sessionBus, &err)) {
-    dbus_error_free(&err);
-    if (sessionBus) {
-      dbus_connection_close(sessionBus);
-      dbus_connection_unref(sessionBus);
-    }
-    return nullptr;
-  }
-  std::string address;
-  DBusMessage* call =
-      dbus_message_new_method_call("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress");
-  if (DBusMessage* reply =
-          dbus_connection_send_with_reply_and_block(sessionBus, call, kCallTimeout, &err)) {
-    const char* a = nullptr;
-    if (dbus_message_get_args(reply, &err, DBUS_TYPE_STRING, &a, DBUS_TYPE_INVALID) && a)
-      address = a;
-    dbus_message_unref(reply);
-  }
-  dbus_message_unref(call);
-  dbus_error_free(&err);
-  dbus_connection_close(sessionBus);
-  dbus_connection_unref(sessionBus);
-  if (address.empty()) return nullptr;
-
-  DBusConnection* bus = dbus_connection_open_private(address.c_str(), &err);
-  if (!bus || !dbus_bus_register(bus, &err)) {
-    dbus_error_free(&err);
-    if (bus) {
-      dbus_connection_close(bus);
-      dbus_connection_unref(bus);
-    }
-    return nullptr;
-  }
-  dbus_connection_set_exit_on_disconnect(bus, false);
-  std::unique_ptr<TAtspiBridge> bridge(new TAtspiBridge(bus, std::string(applicationName)));
-  if (!bridge->Embed()) return nullptr;
-  AddAccessibleListener(*bridge);
+  if (!session || !*session || !DBusLibrary()) return nullptr;
+  gD = DBusLibrary();
+  std::unique_ptr<TAtspiBridge> bridge(new TAtspiBridge(std::string(applicationName)));
+  if (!bridge->Open(session)) return nullptr;
   return bridge;
 }
 
-TAtspiBridge::TAtspiBridge(DBusConnection* bus, std::string name)
-    : FBus(bus), FUniqueName(dbus_bus_get_unique_name(bus)), FApplicationName(std::move(name)) {
-  static const DBusObjectPathVTable vtable{nullptr,
-                                           [](DBusConnection* c, DBusMessage* m, void* self) {
-                                             return static_cast<TAtspiBridge*>(self)->Handle(c, m)
-                                                        ? DBUS_HANDLER_RESULT_HANDLED
-                                                        : DBUS_HANDLER_RESULT_NOT_YET_HANDLED;
-                                           },
-                                           nullptr,
-                                           nullptr,
-                                           nullptr,
-                                           nullptr};
-  dbus_connection_register_fallback(FBus, "/org/a11y/atspi/accessible", &vtable, this);
-}
+TAtspiBridge::TAtspiBridge(std::string name) : FApplicationName(std::move(name)) {}
 
 TAtspiBridge::~TAtspiBridge() {
-  RemoveAccessibleListener(*this);
-  dbus_connection_unregister_object_path(FBus, "/org/a11y/atspi/accessible");
-  dbus_connection_close(FBus);
-  dbus_connection_unref(FBus);
+  if (FListening) RemoveAccessibleListener(*this);
+  Close();
+  if (FRetired) {
+    gD->dbus_connection_close(FRetired);
+    gD->dbus_connection_unref(FRetired);
+  }
 }
 
-bool TAtspiBridge::Embed() {
-  DBusMessage* call = dbus_message_new_method_call("org.a11y.atspi.Registry", kRootPath,
-                                                   "org.a11y.atspi.Socket", "Embed");
-  TWriter(call).Ref(FUniqueName, kRootPath);
+// Connects and says Hello; the rest follows the answers.
+bool TAtspiBridge::Open(const char* address) {
   DBusError err;
-  dbus_error_init(&err);
-  DBusMessage* reply = dbus_connection_send_with_reply_and_block(FBus, call, kCallTimeout, &err);
-  dbus_message_unref(call);
-  dbus_error_free(&err);
-  if (!reply) return false;
-  dbus_message_unref(reply);
+  gD->dbus_error_init(&err);
+  FBus = gD->dbus_connection_open_private(address, &err);
+  gD->dbus_error_free(&err);
+  if (!FBus) return false;
+  gD->dbus_connection_set_exit_on_disconnect(FBus, false);
+  gD->dbus_connection_add_filter(
+      FBus,
+      [](DBusConnection*, DBusMessage* m, void* self) {
+        auto* b = static_cast<TAtspiBridge*>(self);
+        const int type = gD->dbus_message_get_type(m);
+        if ((type != DBUS_MESSAGE_TYPE_METHOD_RETURN && type != DBUS_MESSAGE_TYPE_ERROR) ||
+            b->FAsked == 0 || gD->dbus_message_get_reply_serial(m) != b->FAsked)
+          return DBUS_HANDLER_RESULT_NOT_YET_HANDLED;
+        b->FAsked = 0;
+        b->Answered(m);
+        return DBUS_HANDLER_RESULT_HANDLED;
+      },
+      this, nullptr);
+  Ask(gD->dbus_message_new_method_call(DBUS_SERVICE_DBUS, DBUS_PATH_DBUS, DBUS_INTERFACE_DBUS,
+                                       "Hello"));
   return true;
+}
+
+void TAtspiBridge::Close() {
+  if (!FBus) return;
+  if (std::exchange(FServing, false))
+    gD->dbus_connection_unregister_object_path(FBus, "/org/a11y/atspi");
+  gD->dbus_connection_close(FBus);
+  gD->dbus_connection_unref(FBus);
+  FBus = nullptr;
+}
+
+void TAtspiBridge::Ask(DBusMessage* call) {
+  dbus_uint32_t serial = 0;
+  gD->dbus_connection_send(FBus, call, &serial);
+  gD->dbus_message_unref(call);
+  FAsked = serial;
+}
+
+void TAtspiBridge::Answered(DBusMessage* reply) {
+  const TStep step = FStep;
+  FStep = TStep::Ended;
+  if (gD->dbus_message_get_type(reply) == DBUS_MESSAGE_TYPE_ERROR) return;
+  const char* text = nullptr;
+  auto stringArg = [&] {
+    return gD->dbus_message_get_args(reply, nullptr, DBUS_TYPE_STRING, &text, DBUS_TYPE_INVALID) &&
+           text;
+  };
+  switch (step) {
+    case TStep::SessionHello:
+      if (!stringArg()) return;
+      Ask(gD->dbus_message_new_method_call("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus",
+                                           "GetAddress"));
+      FStep = TStep::Address;
+      return;
+    case TStep::Address: {
+      if (!stringArg() || !*text) return;
+      const std::string address = text;
+      // The session bus has told what it could; it is closed once its dispatch is over.
+      FRetired = std::exchange(FBus, nullptr);
+      if (!Open(address.c_str())) return;
+      FStep = TStep::Hello;
+      return;
+    }
+    case TStep::Hello: {
+      if (!stringArg() || !gD->dbus_bus_set_unique_name(FBus, text)) return;
+      FUniqueName = text;
+      static const DBusObjectPathVTable vtable{nullptr,
+                                               [](DBusConnection* c, DBusMessage* m, void* self) {
+                                                 return static_cast<TAtspiBridge*>(self)->Handle(c,
+                                                                                                 m)
+                                                            ? DBUS_HANDLER_RESULT_HANDLED
+                                                            : DBUS_HANDLER_RESULT_NOT_YET_HANDLED;
+                                               },
+                                               nullptr,
+                                               nullptr,
+                                               nullptr,
+                                               nullptr};
+      FServing = gD->dbus_connection_register_fallback(FBus, "/org/a11y/atspi", &vtable, this);
+      DBusMessage* call = gD->dbus_message_new_method_call("org.a11y.atspi.Registry", kRootPath,
+                                                           "org.a11y.atspi.Socket", "Embed");
+      TWriter(call).Ref(FUniqueName, kRootPath);
+      Ask(call);
+      FStep = TStep::Embed;
+      return;
+    }
+    case TStep::Embed:
+      FStep = TStep::Embedded;
+      AddAccessibleListener(*this);
+      FListening = true;
+      return;
+    case TStep::Embedded:
+    case TStep::Ended:
+      return;
+  }
 }
 
 int TAtspiBridge::Descriptor() const {
   int fd = -1;
-  return dbus_connection_get_unix_fd(FBus, &fd) ? fd : -1;
+  return FBus && gD->dbus_connection_get_unix_fd(FBus, &fd) ? fd : -1;
 }
 
 bool TAtspiBridge::Dispatch() {
-  if (!dbus_connection_read_write(FBus, 0)) return false;
-  while (dbus_connection_dispatch(FBus) == DBUS_DISPATCH_DATA_REMAINS) {
+  // An answer read here may move the bridge to another connection: that one is read at once,
+  // which sends what waits on it.
+  for (DBusConnection* bus = FBus; bus; bus = FBus != bus ? FBus : nullptr) {
+    if (!gD->dbus_connection_read_write(bus, 0)) break;
+    while (FBus == bus && gD->dbus_connection_dispatch(bus) == DBUS_DISPATCH_DATA_REMAINS) {
+    }
+    if (DBusConnection* retired = std::exchange(FRetired, nullptr)) {
+      gD->dbus_connection_close(retired);
+      gD->dbus_connection_unref(retired);
+    }
   }
-  dbus_connection_flush(FBus);
-  return dbus_connection_get_is_connected(FBus);
+  if (!FBus || FStep == TStep::Ended) return false;
+  gD->dbus_connection_flush(FBus);
+  return gD->dbus_connection_get_is_connected(FBus);
 }
 
 bool TAtspiBridge::Handle(DBusConnection* c, DBusMessage* m) {
-  if (dbus_message_get_type(m) != DBUS_MESSAGE_TYPE_METHOD_CALL) return false;
+  if (gD->dbus_message_get_type(m) != DBUS_MESSAGE_TYPE_METHOD_CALL) return false;
   if (DBusMessage* reply = Answer(m)) {
-    dbus_connection_send(c, reply, nullptr);
-    dbus_message_unref(reply);
+    gD->dbus_connection_send(c, reply, nullptr);
+    gD->dbus_message_unref(reply);
   }
   return true;
+}
+
+// ---- Publishing ------------------------------------------------------------------------------
+
+namespace {
+
+// Kept to the end of the program: the connection goes with the process.
+struct TPublisher {
+  TPlatform* Platform = nullptr;
+  std::string Name;
+  std::unique_ptr<TAtspiBridge> Bridge;
+  int Watched = -1;
+};
+TPublisher* gPublisher = nullptr;
+
+void Unwatch() {
+  if (gPublisher->Watched >= 0) gPublisher->Platform->UnwatchDescriptor(gPublisher->Watched);
+  gPublisher->Watched = -1;
+}
+
+// Waits on the bridge's descriptor of the moment.
+void Follow() {
+  TPublisher& p = *gPublisher;
+  const int fd = p.Bridge ? p.Bridge->Descriptor() : -1;
+  if (fd == p.Watched) return;
+  Unwatch();
+  if (fd < 0) {
+    p.Bridge.reset();
+    return;
+  }
+  p.Watched = fd;
+  p.Platform->WatchDescriptor(fd, [] {
+    if (!gPublisher->Bridge->Dispatch()) {
+      Unwatch();
+      gPublisher->Bridge.reset();
+      return;
+    }
+    Follow();
+  });
+}
+
+}  // namespace
+
+void PublishAccessibility(TPlatform& platform, std::string_view applicationName) {
+  if (gPublisher) return;
+  // A descriptor that can be read at once: the loop calls it the first time it looks, after the
+  // frame it has on its way.
+  const int trigger = eventfd(1, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (trigger < 0) return;
+  gPublisher = new TPublisher{&platform, std::string(applicationName), nullptr, trigger};
+  if (!platform.WatchDescriptor(trigger, [trigger] {
+        gPublisher->Platform->UnwatchDescriptor(trigger);
+        close(trigger);
+        gPublisher->Watched = -1;
+        gPublisher->Bridge = TAtspiBridge::Start(gPublisher->Name);
+        if (gPublisher->Bridge) gPublisher->Bridge->Dispatch();
+        Follow();
+      })) {
+    close(trigger);
+    gPublisher->Watched = -1;
+  }
 }
 
 // ---- Answers ---------------------------------------------------------------------------------
@@ -238,7 +356,7 @@ struct TCall {
   DBusMessage* M;
   std::string_view Interface, Member;
   bool Is(const char* iface, const char* member, const char* sig) const {
-    return Interface == iface && Member == member && dbus_message_has_signature(M, sig);
+    return Interface == iface && Member == member && gD->dbus_message_has_signature(M, sig);
   }
   bool Named(const char* iface, const char* member) const {
     return Interface == iface && Member == member;
@@ -246,19 +364,26 @@ struct TCall {
 };
 
 DBusMessage* Error(DBusMessage* m, const char* name, const std::string& text) {
-  return dbus_message_new_error(m, name, text.c_str());
+  return gD->dbus_message_new_error(m, name, text.c_str());
 }
 
 }  // namespace
 
 DBusMessage* TAtspiBridge::Answer(DBusMessage* m) {
-  const TTarget t = Resolve(dbus_message_get_path(m));
-  const char* iface = dbus_message_get_interface(m);
-  const TCall call{m, iface ? iface : "", dbus_message_get_member(m)};
+  const char* iface = gD->dbus_message_get_interface(m);
+  const TCall call{m, iface ? iface : "", gD->dbus_message_get_member(m)};
+  const char* path = gD->dbus_message_get_path(m);
+  if (path && std::string_view(path) == kCachePath && call.Is(kCache, "GetItems", "")) {
+    // Nothing is cached ahead: a client asks for what it needs.
+    DBusMessage* r = gD->dbus_message_new_method_return(m);
+    TWriter(r).Open(DBUS_TYPE_ARRAY, "((so)(so)(so)iiassusau)", [](TWriter&) {});
+    return r;
+  }
+  const TTarget t = Resolve(path);
   if (!t.Found())
     return Error(m, DBUS_ERROR_UNKNOWN_OBJECT,
-                 std::string("no accessible object at ") + dbus_message_get_path(m));
-  DBusMessage* r = dbus_message_new_method_return(m);
+                 std::string("no accessible object at ") + (path ? path : "no path"));
+  DBusMessage* r = gD->dbus_message_new_method_return(m);
   TWriter w(r);
   const std::vector<TCustomForm*>& forms = Screen->Forms();
   auto ref = [&](TWriter& to, const TControl* c) {
@@ -312,34 +437,34 @@ DBusMessage* TAtspiBridge::Answer(DBusMessage* m) {
     return false;
   };
   auto bad = [&](const std::string& text) {
-    dbus_message_unref(r);
+    gD->dbus_message_unref(r);
     return Error(m, DBUS_ERROR_INVALID_ARGS, text);
   };
   auto intArg = [&](int32_t& v) {
-    return dbus_message_get_args(m, nullptr, DBUS_TYPE_INT32, &v, DBUS_TYPE_INVALID);
+    return gD->dbus_message_get_args(m, nullptr, DBUS_TYPE_INT32, &v, DBUS_TYPE_INVALID);
   };
 
   if (call.Interface == kProperties) {
     const char* ifc = nullptr;
     const char* prop = nullptr;
     if (call.Is(kProperties, "Get", "ss")) {
-      dbus_message_get_args(m, nullptr, DBUS_TYPE_STRING, &ifc, DBUS_TYPE_STRING, &prop,
-                            DBUS_TYPE_INVALID);
+      gD->dbus_message_get_args(m, nullptr, DBUS_TYPE_STRING, &ifc, DBUS_TYPE_STRING, &prop,
+                                DBUS_TYPE_INVALID);
       if (!property(w, ifc, prop)) return bad(std::string("no property ") + ifc + "." + prop);
       return r;
     }
     if (call.Is(kProperties, "GetAll", "s")) {
-      dbus_message_get_args(m, nullptr, DBUS_TYPE_STRING, &ifc, DBUS_TYPE_INVALID);
+      gD->dbus_message_get_args(m, nullptr, DBUS_TYPE_STRING, &ifc, DBUS_TYPE_INVALID);
       static const char* const names[] = {
           "Name",        "Description", "Parent",       "ChildCount", "Locale",  "AccessibleId",
           "ToolkitName", "Version",     "AtspiVersion", "Id",         "NActions"};
       w.Open(DBUS_TYPE_ARRAY, "{sv}", [&](TWriter& a) {
         for (const char* n : names) {
           // Written into a scratch message first: only the properties the interface has.
-          DBusMessage* scratch = dbus_message_new_method_return(m);
+          DBusMessage* scratch = gD->dbus_message_new_method_return(m);
           TWriter s(scratch);
           const bool has = property(s, ifc, n);
-          dbus_message_unref(scratch);
+          gD->dbus_message_unref(scratch);
           if (has)
             a.Open(DBUS_TYPE_DICT_ENTRY, nullptr, [&](TWriter& e) {
               e.Str(n);
@@ -352,12 +477,12 @@ DBusMessage* TAtspiBridge::Answer(DBusMessage* m) {
     if (call.Is(kProperties, "Set", "ssv") && t.Root) {
       // The registry tells the application its number.
       DBusMessageIter it, v;
-      dbus_message_iter_init(m, &it);
-      dbus_message_iter_next(&it);
-      dbus_message_iter_next(&it);
-      dbus_message_iter_recurse(&it, &v);
-      if (dbus_message_iter_get_arg_type(&v) == DBUS_TYPE_INT32)
-        dbus_message_iter_get_basic(&v, &FApplicationId);
+      gD->dbus_message_iter_init(m, &it);
+      gD->dbus_message_iter_next(&it);
+      gD->dbus_message_iter_next(&it);
+      gD->dbus_message_iter_recurse(&it, &v);
+      if (gD->dbus_message_iter_get_arg_type(&v) == DBUS_TYPE_INT32)
+        gD->dbus_message_iter_get_basic(&v, &FApplicationId);
       return r;
     }
     return bad("unknown call of " + std::string(call.Interface) + "." + std::string(call.Member));
@@ -383,8 +508,8 @@ DBusMessage* TAtspiBridge::Answer(DBusMessage* m) {
       w.Int(t.Root ? -1 : AccessibleIndexInParent(*t.Control));
       if (!t.Root && !t.Control->Parent()) {
         // A form's place is among the application's children.
-        dbus_message_unref(r);
-        r = dbus_message_new_method_return(m);
+        gD->dbus_message_unref(r);
+        r = gD->dbus_message_new_method_return(m);
         int32_t i = 0;
         for (; i < static_cast<int32_t>(forms.size()); ++i)
           if (forms[size_t(i)] == t.Control) break;
@@ -451,9 +576,15 @@ DBusMessage* TAtspiBridge::Answer(DBusMessage* m) {
     }
   }
 
-  if (call.Interface == kApplication && t.Root && call.Is(kApplication, "GetLocale", "u")) {
-    w.Str("C");
-    return r;
+  if (call.Interface == kApplication && t.Root) {
+    if (call.Is(kApplication, "GetLocale", "u")) {
+      w.Str("C");
+      return r;
+    }
+    if (call.Is(kApplication, "GetApplicationBusAddress", "")) {
+      w.Str("");  // no bus of our own: everything goes through the accessibility bus
+      return r;
+    }
   }
 
   if (call.Interface == kComponent && !t.Root) {
@@ -467,7 +598,7 @@ DBusMessage* TAtspiBridge::Answer(DBusMessage* m) {
     };
     uint32_t type = 0;
     if (call.Is(kComponent, "GetExtents", "u")) {
-      dbus_message_get_args(m, nullptr, DBUS_TYPE_UINT32, &type, DBUS_TYPE_INVALID);
+      gD->dbus_message_get_args(m, nullptr, DBUS_TYPE_UINT32, &type, DBUS_TYPE_INVALID);
       const TRect e = extents(type);
       w.Open(DBUS_TYPE_STRUCT, nullptr, [&](TWriter& s) {
         s.Int(e.Left);
@@ -478,7 +609,7 @@ DBusMessage* TAtspiBridge::Answer(DBusMessage* m) {
       return r;
     }
     if (call.Is(kComponent, "GetPosition", "u")) {
-      dbus_message_get_args(m, nullptr, DBUS_TYPE_UINT32, &type, DBUS_TYPE_INVALID);
+      gD->dbus_message_get_args(m, nullptr, DBUS_TYPE_UINT32, &type, DBUS_TYPE_INVALID);
       const TRect e = extents(type);
       w.Int(e.Left);
       w.Int(e.Top);
@@ -491,8 +622,8 @@ DBusMessage* TAtspiBridge::Answer(DBusMessage* m) {
     }
     if (call.Is(kComponent, "Contains", "iiu")) {
       int32_t x = 0, y = 0;
-      dbus_message_get_args(m, nullptr, DBUS_TYPE_INT32, &x, DBUS_TYPE_INT32, &y, DBUS_TYPE_UINT32,
-                            &type, DBUS_TYPE_INVALID);
+      gD->dbus_message_get_args(m, nullptr, DBUS_TYPE_INT32, &x, DBUS_TYPE_INT32, &y,
+                                DBUS_TYPE_UINT32, &type, DBUS_TYPE_INVALID);
       w.Bool(extents(type).Contains(x, y));
       return r;
     }
@@ -502,7 +633,7 @@ DBusMessage* TAtspiBridge::Answer(DBusMessage* m) {
     }
     if (call.Is(kComponent, "GetMDIZOrder", "")) {
       const int16_t z = 0;
-      dbus_message_append_args(r, DBUS_TYPE_INT16, &z, DBUS_TYPE_INVALID);
+      gD->dbus_message_append_args(r, DBUS_TYPE_INT16, &z, DBUS_TYPE_INVALID);
       return r;
     }
     if (call.Is(kComponent, "GetAlpha", "")) {
@@ -552,7 +683,7 @@ DBusMessage* TAtspiBridge::Answer(DBusMessage* m) {
   }
 
   return bad("unknown call of " + std::string(call.Interface) + "." + std::string(call.Member) +
-             " with signature '" + dbus_message_get_signature(m) + "'");
+             " with signature '" + gD->dbus_message_get_signature(m) + "'");
 }
 
 // ---- Events ----------------------------------------------------------------------------------
@@ -561,7 +692,7 @@ namespace {
 
 void Emit(DBusConnection* bus, const std::string& path, const char* iface, const char* member,
           const std::string& detail, int32_t d1, const std::function<void(TWriter&)>& value) {
-  DBusMessage* s = dbus_message_new_signal(path.c_str(), iface, member);
+  DBusMessage* s = gD->dbus_message_new_signal(path.c_str(), iface, member);
   TWriter w(s);
   w.Str(detail);
   w.Int(d1);
@@ -571,9 +702,9 @@ void Emit(DBusConnection* bus, const std::string& path, const char* iface, const
   else
     w.Open(DBUS_TYPE_VARIANT, "i", [](TWriter& v) { v.Int(0); });
   w.Open(DBUS_TYPE_ARRAY, "{sv}", [](TWriter&) {});
-  dbus_connection_send(bus, s, nullptr);
-  dbus_message_unref(s);
-  dbus_connection_flush(bus);
+  gD->dbus_connection_send(bus, s, nullptr);
+  gD->dbus_message_unref(s);
+  gD->dbus_connection_flush(bus);
 }
 
 const char* StateName(TAccessibleState s) {

@@ -15,6 +15,7 @@
 #include "platform/x11/x11platform.h"
 
 #include "framework/utf8.h"
+#include "platform/x11/fdwatch.h"
 #include "platform/x11/startup_notice.h"
 #include "platform/x11/x11icon.h"
 #include "platform/x11/x11keys.h"
@@ -29,7 +30,6 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 #include <malloc.h>
-#include <poll.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
@@ -85,7 +85,7 @@ const char* const kAtomNames[aAtomCount] = {
 
 class TX11Window;
 
-class TX11Platform final : public TPlatform {
+class TX11Platform final : public TWatchingPlatform {
  public:
   TX11Platform();
   ~TX11Platform() override;
@@ -350,13 +350,14 @@ bool TX11Platform::ProcessEvents(bool wait) {
       malloc_trim(0);
       FSinceTrim = 0;
     }
+    delivered += std::max(FWatches.Wait(-1, 0), 0);  // a flood of X events starves no other
     if (!wait || delivered > 0) return true;
     if (!drained) continue;
     XFlush(FDisplay);
     CheckConnection();
-    pollfd fd{ConnectionNumber(FDisplay), POLLIN, 0};
-    if (poll(&fd, 1, -1) < 0 && errno != EINTR)
-      Fail(std::string("cannot wait for the X display: ") + std::strerror(errno));
+    const int called = FWatches.Wait(ConnectionNumber(FDisplay), -1);
+    if (called < 0) Fail(std::string("cannot wait for the X display: ") + std::strerror(errno));
+    if (called > 0) return true;
   }
 }
 

@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# What publishing to screen readers costs: the demo's start-up to its first frame without a
+# session bus and with an accessibility bus and registry running (bench/measure-startup.sh,
+# each), and a pyatspi client's walks of the whole tree of a form of 1,000 panels more
+# (tests/atspi_demo.cpp --panels 1000): role, name, states, extents and actions of every object,
+# the client's time a walk and the program's processor time answering it.
+#
+# usage: bench/measure-atspi.sh [build dir (build/release)] [runs (20)]
+set -u
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/../tests/shell_helpers.sh"
+build=${1:-build/release}
+runs=${2:-20}
+[[ -x $build/bp_atspi_demo ]] || fail "missing $build/bp_atspi_demo (build the release preset first)"
+if [[ -z ${BP_ATSPI_IN_SESSION:-} ]]; then
+  echo "without a session bus:"
+  env -u DBUS_SESSION_BUS_ADDRESS "$here/measure-startup.sh" "$build" "$runs" | grep '^demo'
+  BP_ATSPI_IN_SESSION=1 exec dbus-run-session -- "$0" "$@" 2> >(grep -v '^dbus-daemon\[' >&2)
+fi
+
+tmp=$(mktemp -d)
+launcher_pid='' registry_pid='' demo_pid=''
+cleanup() {
+  exec 3>&-
+  local p
+  for p in "$demo_pid" "$registry_pid" "$launcher_pid"; do
+    [[ -n $p ]] && stop "$p"
+  done
+  rm -rf "$tmp"
+}
+on_exit cleanup
+export HOME=$tmp/home XDG_RUNTIME_DIR=$tmp/home/run XDG_CONFIG_HOME=$tmp/home/.config \
+  XDG_CACHE_HOME=$tmp/home/.cache NO_AT_BRIDGE=1
+mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+owned() { # BUS NAME
+  dbus-send "$1" --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+    org.freedesktop.DBus.NameHasOwner "string:$2" 2>/dev/null | grep -q 'boolean true'
+}
+/usr/libexec/at-spi-bus-launcher >/dev/null 2>&1 &
+launcher_pid=$!
+wait_for 20 owned --session org.a11y.Bus || fail "the accessibility bus launcher did not come up"
+a11y=$(dbus-send --session --print-reply=literal --dest=org.a11y.Bus /org/a11y/bus \
+  org.a11y.Bus.GetAddress | tr -d ' ')
+/usr/libexec/at-spi2-registryd >/dev/null 2>&1 &
+registry_pid=$!
+wait_for 20 owned --bus="$a11y" org.a11y.atspi.Registry || fail "the registry did not come up"
+
+echo "with an accessibility bus and registry:"
+"$here/measure-startup.sh" "$build" "$runs" | grep '^demo'
+
+mkfifo "$tmp/in"
+"$build/bp_atspi_demo" --panels 1000 <"$tmp/in" >"$tmp/demo.log" 2>&1 &
+demo_pid=$!
+exec 3>"$tmp/in"
+wait_for 20 grep -q '^ready ' "$tmp/demo.log" || fail "the form of 1,000 panels did not join the bus"
+# The program's own time answering: its processor time (user and system) over the walks.
+cpu() { awk '{ print $14 + $15 }' "/proc/$demo_pid/stat"; }
+before=$(cpu)
+"$here/../tests/atspi_client.py" time-walk atspi_demo 10 >"$tmp/walks"
+after=$(cpu)
+python3 - "$tmp/walks" "$before" "$after" "$(getconf CLK_TCK)" <<'PY'
+import statistics, sys
+rows = [l.split() for l in open(sys.argv[1])]
+t = [float(r[0]) for r in rows]
+answering = (float(sys.argv[3]) - float(sys.argv[2])) / float(sys.argv[4]) * 1000 / len(t)
+print(f"whole-tree walk of {rows[0][1]} objects through pyatspi: median {statistics.median(t):.1f} ms "
+      f"(min {min(t):.1f}, max {max(t):.1f}) over {len(t)} walks; the program answering: "
+      f"{answering:.1f} ms of processor time a walk")
+PY
