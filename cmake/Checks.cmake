@@ -34,8 +34,10 @@ if(BP_BUILD_X11 AND NOT BP_SANITIZE)
   # The library sources, which are all a parent project's build may compile of this project.
   set(bp_library_sources ${BP_FRAMEWORK_OBJECTS_FILES} ${BP_FRAMEWORK_GRAPHICS_FILES}
                          ${BP_FRAMEWORK_CONTROLS_FILES} ${BP_COMPONENT_FILES} ${BP_HEADLESS_FILES}
-                         ${BP_X11_FILES})
-  list(FILTER bp_library_sources INCLUDE REGEX "\\.cpp$")
+                         ${BP_X11_FILES} ${BP_WAYLAND_FILES})
+  list(FILTER bp_library_sources INCLUDE REGEX "\\.(cpp|c)$")
+  # The Wayland protocols' code, as the parent's build generates it in ours.
+  list(TRANSFORM bp_library_sources REPLACE "^${PROJECT_BINARY_DIR}/" "")
   list(JOIN bp_library_sources "," bp_library_sources)
   foreach(way subdirectory fetchcontent)
     add_test(NAME consumer_${way}

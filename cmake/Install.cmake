@@ -10,16 +10,19 @@
 #                           .so.MAJOR.MINOR, and .so)
 #                           libborderpanel_headless.a   the headless backend
 #                           libborderpanel_x11.a        the X11 backend (static in every build)
+#                           libborderpanel_wayland.a    the Wayland backend, linked beside X11's
 #   include/borderpanel/    the public headers (BP_PUBLIC_HEADERS below), at their paths in the
 #                           source tree: "framework/forms.h", "component/borderpanel.h"
 #   lib/cmake/BorderPanel/  find_package(BorderPanel CONFIG): BorderPanel::framework (its
 #                           layers: BorderPanel::framework_objects, _graphics, _controls),
 #                           BorderPanel::borderpanel, BorderPanel::platform_headless,
-#                           BorderPanel::platform_x11 (the names that cmake/Libraries.cmake
+#                           BorderPanel::platform_x11, BorderPanel::platform_wayland (Wayland
+#                           or X11, chosen as the program starts) (the names that cmake/Libraries.cmake
 #                           gives the targets as aliases too); the tools BorderPanel::formconv and
 #                           BorderPanel::embed, and borderpanel_add_form (BorderPanelForms.cmake)
 #   bin/formconv, bin/embed the form-description tool and the byte embedder
-#   lib/pkgconfig/          borderpanel.pc, borderpanel-headless.pc, borderpanel-x11.pc
+#   lib/pkgconfig/          borderpanel.pc, borderpanel-headless.pc, borderpanel-x11.pc,
+#                           borderpanel-wayland.pc
 #   with BP_BUILD_DEMO:
 #   bin/borderpanel_demo, share/applications/borderpanel-demo.desktop (made at install time: it
 #                           starts the program by its path under the prefix),
@@ -71,6 +74,9 @@ set(BP_PUBLIC_HEADERS
 if(BP_BUILD_X11)
   list(APPEND BP_PUBLIC_HEADERS platform/x11/x11platform.h)
 endif()
+if(BP_BUILD_WAYLAND)
+  list(APPEND BP_PUBLIC_HEADERS platform/wayland/wlplatform.h)
+endif()
 set(BP_INTERNAL_HEADERS
     framework/invariants.h framework/utf8.h framework/stream_format.h framework/pixel_runs.h
     framework/textrender.h framework/fontfiles.h framework/textshape.h
@@ -80,6 +86,8 @@ set(BP_INTERNAL_HEADERS
     platform/x11/x11wire.h platform/x11/x11icon.h platform/x11/staging_ring.h
     platform/x11/startup_notice.h platform/x11/wmhints.h platform/x11/x11manage.h
     platform/x11/x11scale.h platform/x11/x11screen.h
+    platform/wayland/wlapi.h platform/wayland/wlprotocols.h platform/wayland/wlinternal.h
+    platform/wayland/wlpresent.h
     platform/win32/dib.h platform/win32/win32dpi.h platform/win32/win32icon.h
     platform/win32/win32frame.h platform/win32/win32accessible.h
     platform/atspi/atspi_bridge.h platform/atspi/dbus_library.h platform/x11/fdwatch.h)
@@ -87,7 +95,8 @@ set(BP_INTERNAL_HEADERS
 file(GLOB bp_headers RELATIVE ${PROJECT_SOURCE_DIR} CONFIGURE_DEPENDS
      ${PROJECT_SOURCE_DIR}/framework/*.h ${PROJECT_SOURCE_DIR}/component/*.h
      ${PROJECT_SOURCE_DIR}/platform/*/*.h)
-list(REMOVE_ITEM bp_headers ${BP_PUBLIC_HEADERS} ${BP_INTERNAL_HEADERS} platform/x11/x11platform.h)
+list(REMOVE_ITEM bp_headers ${BP_PUBLIC_HEADERS} ${BP_INTERNAL_HEADERS} platform/x11/x11platform.h
+     platform/wayland/wlplatform.h)
 if(bp_headers)
   list(JOIN bp_headers ", " bp_unsorted)
   message(FATAL_ERROR "neither public nor internal in cmake/Install.cmake: ${bp_unsorted}")

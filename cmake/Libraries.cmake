@@ -77,6 +77,17 @@ set(BP_X11_BACKEND_FILES
     platform/x11/staging_ring.h platform/x11/staging_ring.cpp
     platform/x11/startup_notice.h platform/x11/startup_notice.cpp)
 set(BP_X11_FILES ${BP_X11_BACKEND_FILES} platform/x11/x11default.cpp)
+# The Wayland backend, beside X11's: it defines CreateWaylandPlatform, which X11's
+# CreateDefaultPlatform takes when the program starts under a compositor (x11default.cpp), and
+# uses X11's key table and scale conversions. Its protocols are generated (below).
+set(BP_WAYLAND_FILES
+    platform/wayland/wlapi.h platform/wayland/wlapi.cpp
+    platform/wayland/wlprotocols.h
+    platform/wayland/wlplatform.h platform/wayland/wlplatform.cpp
+    platform/wayland/wlinternal.h
+    platform/wayland/wlwindow.cpp
+    platform/wayland/wlinput.cpp
+    platform/wayland/wlpresent.h platform/wayland/wlpresent.cpp)
 set(BP_WIN32_FILES
     platform/win32/dib.h platform/win32/gditext.cpp platform/win32/win32platform.cpp
     platform/win32/win32dpi.h platform/win32/win32dpi.cpp platform/win32/win32icon.h
@@ -178,6 +189,11 @@ else()
     find_package(X11 REQUIRED)
     list(APPEND BP_BACKENDS x11)
   endif()
+  if(BP_BUILD_WAYLAND)
+    include(cmake/Wayland.cmake)  # the protocols' code, BP_WAYLAND_GENERATED
+    list(APPEND BP_BACKENDS wayland)
+    list(APPEND BP_WAYLAND_FILES ${BP_WAYLAND_GENERATED})
+  endif()
   foreach(backend ${BP_BACKENDS})
     string(TOUPPER ${backend} upper)
     set(archive bp_platform_${backend}_archive)
@@ -200,5 +216,14 @@ else()
   endforeach()
   if(BP_BUILD_X11)
     target_link_libraries(bp_platform_x11_archive PUBLIC X11::X11 X11::X11_xcb X11::xcb X11::Xext)
+  endif()
+  if(BP_BUILD_WAYLAND)
+    # The client library and xkbcommon are opened at run time (wlapi.h): only their headers are
+    # used here. A program that links the backend has X11's beside it.
+    target_include_directories(bp_platform_wayland_archive
+                               PRIVATE $<BUILD_INTERFACE:${BP_WAYLAND_GENERATED_DIR}>
+                                       ${WAYLAND_CLIENT_INCLUDE_DIRS} ${XKBCOMMON_INCLUDE_DIRS})
+    target_link_libraries(bp_platform_wayland_archive PUBLIC ${CMAKE_DL_LIBS})
+    target_link_libraries(bp_platform_wayland INTERFACE bp_platform_x11)
   endif()
 endif()

@@ -85,7 +85,7 @@ endif()
 # file under framework/ is in a layer (cmake/CheckLayers.cmake). The second run checks the check:
 # with the framework's layers given upside down it must find the includes going up.
 set(BP_LAYER_NAMES bp_framework_objects bp_framework_graphics bp_framework_controls bp_borderpanel
-                   bp_platform_headless bp_platform_x11 bp_platform_win32
+                   bp_platform_headless bp_platform_x11 bp_platform_wayland bp_platform_win32
                    bp_platform_win32_accessible bp_demo_form)
 set(BP_LAYER_FILES_bp_framework_objects ${BP_FRAMEWORK_OBJECTS_FILES})
 set(BP_LAYER_FILES_bp_framework_graphics ${BP_FRAMEWORK_GRAPHICS_FILES}
@@ -94,6 +94,8 @@ set(BP_LAYER_FILES_bp_framework_controls ${BP_FRAMEWORK_CONTROLS_FILES})
 set(BP_LAYER_FILES_bp_borderpanel ${BP_COMPONENT_FILES})
 set(BP_LAYER_FILES_bp_platform_headless ${BP_HEADLESS_FILES})
 set(BP_LAYER_FILES_bp_platform_x11 ${BP_X11_FILES})
+set(BP_LAYER_FILES_bp_platform_wayland ${BP_WAYLAND_FILES})
+list(FILTER BP_LAYER_FILES_bp_platform_wayland EXCLUDE REGEX "^/")  # the generated ones
 set(BP_LAYER_FILES_bp_platform_win32 ${BP_WIN32_FILES})
 set(BP_LAYER_FILES_bp_platform_win32_accessible ${BP_WIN32_ACCESSIBLE_FILES})
 set(BP_LAYER_FILES_bp_demo_form demo/testunit.h demo/testunit.cpp demo/startup.cpp demo/main.cpp)
@@ -107,6 +109,8 @@ foreach(layer bp_platform_headless bp_platform_x11 bp_platform_win32)
 endforeach()
 # What the Win32 backend answers screen readers is read from the controls.
 set(BP_LAYER_BELOW_bp_platform_win32_accessible ${bp_framework_layers} bp_platform_win32)
+# The Wayland backend uses the X11 one's key table and scale conversions.
+set(BP_LAYER_BELOW_bp_platform_wayland bp_framework_objects bp_framework_graphics bp_platform_x11)
 set(BP_LAYER_BELOW_bp_demo_form ${bp_framework_layers} bp_borderpanel)
 
 function(bp_write_layers file)

@@ -1,0 +1,34 @@
+# SPDX-License-Identifier: MIT
+# The tests of the Wayland backend: the demo under a private headless sway, driven by
+# wayland_input on the compositor's virtual pointer and keyboard (their protocols, which Debian
+# does not ship, are described in tests/wayland_virtual_*.xml), and the choice of the backend as
+# the program starts. Included from the test section of CMakeLists.txt.
+
+set(bp_input_dir ${PROJECT_BINARY_DIR}/generated/wayland_input)
+file(MAKE_DIRECTORY ${bp_input_dir})
+set(bp_input_sources tests/wayland_input.cpp)
+foreach(name wayland_virtual_pointer wayland_virtual_keyboard)
+  set(xml ${PROJECT_SOURCE_DIR}/tests/${name}.xml)
+  add_custom_command(
+    OUTPUT ${bp_input_dir}/${name}-client-protocol.h ${bp_input_dir}/${name}-protocol.c
+    COMMAND ${BP_WAYLAND_SCANNER} client-header ${xml} ${bp_input_dir}/${name}-client-protocol.h
+    COMMAND ${BP_WAYLAND_SCANNER} private-code ${xml} ${bp_input_dir}/${name}-protocol.c
+    DEPENDS ${xml} COMMENT "Generating the ${name} protocol's code")
+  list(APPEND bp_input_sources ${bp_input_dir}/${name}-client-protocol.h
+                               ${bp_input_dir}/${name}-protocol.c)
+endforeach()
+add_executable(bp_wayland_input ${bp_input_sources})
+set_target_properties(bp_wayland_input PROPERTIES OUTPUT_NAME wayland_input)
+target_include_directories(bp_wayland_input PRIVATE ${bp_input_dir})
+target_link_libraries(bp_wayland_input PRIVATE PkgConfig::WAYLAND_CLIENT PkgConfig::XKBCOMMON)
+
+add_test(NAME wayland_sway
+         COMMAND ${PROJECT_SOURCE_DIR}/tests/wayland_sway.sh $<TARGET_FILE:bp_demo>
+                 $<TARGET_FILE:bp_wayland_input> ${PROJECT_SOURCE_DIR}/docs/form1.png)
+add_test(NAME wayland_sway_scale2
+         COMMAND ${PROJECT_SOURCE_DIR}/tests/wayland_sway.sh --scale 2 $<TARGET_FILE:bp_demo>
+                 $<TARGET_FILE:bp_wayland_input> ${PROJECT_SOURCE_DIR}/docs/form1-2x.png)
+add_test(NAME wayland_choice
+         COMMAND ${PROJECT_SOURCE_DIR}/tests/wayland_choice.sh $<TARGET_FILE:bp_demo>)
+set_tests_properties(wayland_sway wayland_sway_scale2 wayland_choice
+                     PROPERTIES TIMEOUT 300 LABELS wayland)
