@@ -80,8 +80,8 @@ set(BP_INTERNAL_HEADERS
     platform/x11/x11wire.h platform/x11/x11icon.h platform/x11/staging_ring.h
     platform/x11/startup_notice.h platform/x11/wmhints.h platform/x11/x11manage.h
     platform/x11/x11scale.h platform/x11/x11screen.h
-    platform/win32/dib.h platform/win32/win32dpi.h platform/win32/win32icon.h
-    platform/win32/win32frame.h platform/atspi/atspi_bridge.h)
+    platform/win32/dib.h platform/win32/gdishape.h platform/win32/win32dpi.h
+    platform/win32/win32icon.h platform/win32/win32frame.h platform/atspi/atspi_bridge.h)
 # A header added to the libraries is one or the other.
 file(GLOB bp_headers RELATIVE ${PROJECT_SOURCE_DIR} CONFIGURE_DEPENDS
      ${PROJECT_SOURCE_DIR}/framework/*.h ${PROJECT_SOURCE_DIR}/component/*.h

@@ -77,7 +77,8 @@ set(BP_X11_BACKEND_FILES
     platform/x11/startup_notice.h platform/x11/startup_notice.cpp)
 set(BP_X11_FILES ${BP_X11_BACKEND_FILES} platform/x11/x11default.cpp)
 set(BP_WIN32_FILES
-    platform/win32/dib.h platform/win32/gditext.cpp platform/win32/win32platform.cpp
+    platform/win32/dib.h platform/win32/gditext.cpp platform/win32/gdishape.h
+    platform/win32/gdishape.cpp platform/win32/win32platform.cpp
     platform/win32/win32dpi.h platform/win32/win32dpi.cpp platform/win32/win32icon.h
     platform/win32/win32icon.cpp platform/win32/win32frame.h platform/win32/win32frame.cpp)
 
@@ -165,7 +166,7 @@ add_library(BorderPanel::borderpanel ALIAS bp_borderpanel)
 if(WIN32)
   # Windows' also defines TextRenderer().
   add_library(bp_platform_win32 OBJECT ${BP_WIN32_FILES})
-  target_link_libraries(bp_platform_win32 PUBLIC bp_framework_graphics user32 gdi32)
+  target_link_libraries(bp_platform_win32 PUBLIC bp_framework_graphics user32 gdi32 usp10)
   add_library(BorderPanel::platform_win32 ALIAS bp_platform_win32)
 else()
   set(BP_BACKENDS headless)
