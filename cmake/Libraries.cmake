@@ -89,7 +89,8 @@ set(BP_WAYLAND_FILES
     platform/wayland/wlinput.cpp
     platform/wayland/wlpresent.h platform/wayland/wlpresent.cpp)
 set(BP_WIN32_FILES
-    platform/win32/dib.h platform/win32/gditext.cpp platform/win32/win32platform.cpp
+    platform/win32/dib.h platform/win32/gditext.cpp platform/win32/gdishape.h
+    platform/win32/gdishape.cpp platform/win32/win32platform.cpp
     platform/win32/win32dpi.h platform/win32/win32dpi.cpp platform/win32/win32icon.h
     platform/win32/win32icon.cpp platform/win32/win32frame.h platform/win32/win32frame.cpp
     platform/win32/win32accessible.h)
@@ -181,7 +182,7 @@ if(WIN32)
   # Windows' also defines TextRenderer().
   add_library(bp_platform_win32 OBJECT ${BP_WIN32_FILES} ${BP_WIN32_ACCESSIBLE_FILES})
   # COM and oleacc are loaded at run time, when a screen reader first asks (win32accessible.cpp).
-  target_link_libraries(bp_platform_win32 PUBLIC bp_framework_controls user32 gdi32)
+  target_link_libraries(bp_platform_win32 PUBLIC bp_framework_controls user32 gdi32 usp10)
   add_library(BorderPanel::platform_win32 ALIAS bp_platform_win32)
 else()
   set(BP_BACKENDS headless)

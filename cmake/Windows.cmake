@@ -133,4 +133,14 @@ if(CMAKE_CROSSCOMPILING)
            COMMAND bash ${PROJECT_SOURCE_DIR}/tests/windows_accessible.sh
                    $<TARGET_FILE:bp_windows_accessible> $<TARGET_FILE:bp_demo>)
   set_tests_properties(windows_accessible PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600)
+  # Captions in many scripts shaped by Uniscribe, from the fonts the text tests use.
+  add_executable(bp_windows_scripts tests/windows_scripts.cpp)
+  set_target_properties(bp_windows_scripts PROPERTIES OUTPUT_NAME windows_scripts)
+  target_link_libraries(bp_windows_scripts PRIVATE bp_borderpanel bp_framework bp_platform_win32)
+  target_link_options(bp_windows_scripts PRIVATE -static)
+  add_test(NAME windows_scripts
+           COMMAND bash ${PROJECT_SOURCE_DIR}/tests/windows_scripts.sh
+                   $<TARGET_FILE:bp_windows_scripts>
+                   ${PROJECT_SOURCE_DIR}/tests/forms/scripts/captions.lfm)
+  set_tests_properties(windows_scripts PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600)
 endif()

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/win32/dib.h"
+#include "platform/win32/gdishape.h"
 
 namespace bp {
 
@@ -54,13 +55,41 @@ uint16_t BigEndian16(const uint8_t* p) {
   return static_cast<uint16_t>(p[0] << 8 | p[1]);
 }
 
-struct TGdiFace {
-  HFONT Font = nullptr;
-  int Ascent = 0;
-  int Descent = 0;
-  std::string Name;  // "family style", and what of the style GDI makes
-  int LineHeight() const { return Ascent + Descent; }
+using gdishape::TGdiFace;
+using gdishape::TShapedLine;
+using gdishape::TShapedRun;
+using gdishape::TWideText;
+
+// Where a face lacks a character, the first of these that has it draws it: the faces Windows
+// has for the scripts, then those a system whose fonts are not Windows' own often has.
+constexpr const char* kFallbackFamilies[] = {
+    "Segoe UI",
+    "Tahoma",
+    "Arial",
+    "Noto Sans",
+    "DejaVu Sans",
+    "Segoe UI Emoji",
+    "Segoe UI Symbol",
+    "Nirmala UI",
+    "Mangal",
+    "Noto Sans Arabic",
+    "Noto Sans Hebrew",
+    "Noto Sans Devanagari",
+    "Microsoft YaHei",
+    "Yu Gothic UI",
+    "Malgun Gothic",
+    "SimSun",
+    "MS Gothic",
+    "Noto Sans CJK SC",
+    "WenQuanYi Micro Hei",
+    "Droid Sans Fallback",
+    "Noto Sans Symbols",
+    "Noto Sans Symbols2",
 };
+
+// A string of more bytes than this is laid out each time it is drawn, but for the last one.
+constexpr size_t kMaxKeptString = 1024;
+constexpr size_t kMaxKeptLines = 128;
 
 class TGdiTextRenderer final : public TTextRenderer {
  public:
@@ -78,22 +107,55 @@ class TGdiTextRenderer final : public TTextRenderer {
       if (FScratch) SelectObject(FDC, FOldBitmap);
     }
     if (FScratch) DeleteObject(FScratch);
-    for (auto& [key, face] : FFaces)
+    for (auto& [key, face] : FFaces) {
+      gdishape::Release(face);
       if (face.Font) DeleteObject(face.Font);
+    }
     if (FDC) DeleteDC(FDC);
   }
   TGdiTextRenderer(const TGdiTextRenderer&) = delete;
   TGdiTextRenderer& operator=(const TGdiTextRenderer&) = delete;
 
   TSize Extent(const TFontSpec& font, std::string_view utf8) override {
-    const TGdiFace* face = Resolve(font);
+    TGdiFace* face = Resolve(font);
     if (!face) return {0, font.PixelHeight};
-    return {Advance(Widen(utf8)), face->LineHeight()};
+    const TLine& line = Line(font, *face, utf8);
+    return {static_cast<int>(std::min<int64_t>(line.Width, INT32_MAX)), face->LineHeight()};
   }
 
   std::string FaceName(const TFontSpec& font) override {
     const TGdiFace* face = Resolve(font);
     return face ? face->Name : std::string();
+  }
+
+  std::vector<TPlacedGlyph> Glyphs(const TFontSpec& font, std::string_view utf8) override {
+    std::vector<TPlacedGlyph> out;
+    TGdiFace* face = Resolve(font);
+    if (!face || utf8.empty()) return out;
+    const TLine& line = Line(font, *face, utf8);
+    if (line.Plain) {
+      const std::wstring& units = line.Text.Units;
+      const int n = static_cast<int>(units.size());
+      std::vector<WORD> indices(units.size(), 0xFFFF);
+      std::vector<int> ends(units.size(), 0);
+      SIZE size{};
+      GetGlyphIndicesW(FDC, units.data(), n, indices.data(), GGI_MARK_NONEXISTING_GLYPHS);
+      GetTextExtentExPointW(FDC, units.data(), n, 0, nullptr, ends.data(), &size);
+      for (int i = 0; i < n; ++i)
+        out.push_back({face->Name, indices[i] == 0xFFFF ? 0u : indices[i], i > 0 ? ends[i - 1] : 0,
+                       line.Text.Bytes[i]});
+      return out;
+    }
+    for (const TShapedRun& run : line.Shaped.Runs) {
+      int64_t pen = run.X;
+      for (size_t g = 0; g < run.Glyphs.size(); ++g) {
+        const WORD glyph = run.Glyphs[g];
+        out.push_back({run.Face->Name, glyph == run.Face->MissingGlyph ? 0u : glyph,
+                       static_cast<int>(pen + run.Offsets[g].du), run.GlyphBytes[g]});
+        pen += run.Advances[g];
+      }
+    }
+    return out;
   }
 
   // Drawn once over the plain background into a scratch buffer with room around the line box
@@ -130,14 +192,15 @@ class TGdiTextRenderer final : public TTextRenderer {
             std::string_view utf8, uint32_t rgb) override {
     const TRect c = clip.Intersect(TRect{0, 0, buffer.Width, buffer.Height});
     if (buffer.Data == nullptr || c.IsEmpty() || utf8.empty()) return;
-    const TGdiFace* face = Resolve(font);
+    TGdiFace* face = Resolve(font);
     if (!face) return;
-    const std::wstring wide = Widen(utf8);
+    const TLine& line = Line(font, *face, utf8);
     // Ink may stand outside the advance box (slanted glyphs, side bearings, marks above the
-    // ascent): a line height around it is drawn too, as far as the clip reaches.
+    // ascent, a fallback face's taller letters): a line height around it is drawn too, as far as
+    // the clip reaches.
     const int64_t margin = face->LineHeight();
     const int64_t left = std::max<int64_t>(int64_t{x} - margin, c.Left);
-    const int64_t right = std::min<int64_t>(int64_t{x} + Advance(wide) + margin, c.Right);
+    const int64_t right = std::min<int64_t>(int64_t{x} + line.Width + margin, c.Right);
     const int64_t top = std::max<int64_t>(int64_t{y} - margin, c.Top);
     const int64_t bottom = std::min<int64_t>(int64_t{y} + face->LineHeight() + margin, c.Bottom);
     if (left >= right || top >= bottom) return;
@@ -148,8 +211,25 @@ class TGdiTextRenderer final : public TTextRenderer {
       std::memset(FScratchBits + static_cast<size_t>(row) * FScratchWidth, 0,
                   static_cast<size_t>(w) * 4);
     const RECT area{0, 0, w, h};
-    ExtTextOutW(FDC, static_cast<int>(x - left), static_cast<int>(y - top), ETO_CLIPPED, &area,
-                wide.data(), static_cast<UINT>(wide.size()), nullptr);
+    if (line.Plain) {
+      ExtTextOutW(FDC, static_cast<int>(x - left), static_cast<int>(y - top), ETO_CLIPPED, &area,
+                  line.Text.Units.data(), static_cast<UINT>(line.Text.Units.size()), nullptr);
+    } else {
+      // The runs' faces share the first face's baseline; only runs that reach the area are drawn.
+      SetTextAlign(FDC, TA_LEFT | TA_BASELINE | TA_NOUPDATECP);
+      const int64_t baseline = int64_t{y} + face->Ascent - top;
+      for (const TShapedRun& run : line.Shaped.Runs) {
+        const int64_t from = int64_t{x} + run.X - left;
+        if (from + run.Width + margin < 0 || from - margin > w) continue;
+        SelectObject(FDC, run.Face->Font);
+        ScriptTextOut(FDC, &run.Face->Cache, static_cast<int>(from), static_cast<int>(baseline),
+                      ETO_CLIPPED, &area, &run.Analysis, nullptr, 0, run.Glyphs.data(),
+                      static_cast<int>(run.Glyphs.size()), run.Advances.data(), nullptr,
+                      run.Offsets.data());
+      }
+      SetTextAlign(FDC, TA_LEFT | TA_TOP | TA_NOUPDATECP);
+      Select(*face);
+    }
     GdiFlush();
 
     const uint32_t src = rgb & 0xFFFFFF;
@@ -169,6 +249,72 @@ class TGdiTextRenderer final : public TTextRenderer {
  private:
   std::vector<uint32_t> FBoxScratch;
   std::vector<uint32_t> FBoxPixels;
+
+  // A string as the face draws it: by GDI alone when it is plain (gdishape::Plain), else laid
+  // out by Uniscribe over the face and its fallbacks.
+  struct TLine {
+    bool Plain = true;
+    TWideText Text;
+    TShapedLine Shaped;
+    int64_t Width = 0;
+  };
+
+  // The request's face, then the fallback families the system has, each at the request's size
+  // and style; a family GDI stands another face in for is left out.
+  class TChain final : public gdishape::IFaceChain {
+   public:
+    TChain(TGdiTextRenderer& owner, const TFontSpec& request, TGdiFace& first)
+        : FOwner(owner), FRequest(request), FFirst(first) {}
+    size_t Count() const override { return 1 + std::size(kFallbackFamilies); }
+    TGdiFace* Face(size_t k) override {
+      if (k == 0) return &FFirst;
+      if (FFaces.empty()) FFaces.assign(std::size(kFallbackFamilies), &FFirst);
+      TGdiFace*& face = FFaces[k - 1];
+      if (face != &FFirst) return face;
+      TFontSpec spec = FRequest;
+      spec.Name = kFallbackFamilies[k - 1];
+      face = FOwner.Resolve(spec);
+      if (face == &FFirst || (face && _stricmp(face->Family.c_str(), spec.Name.c_str()) != 0))
+        face = nullptr;
+      return face;
+    }
+
+   private:
+    std::vector<TGdiFace*> FFaces;  // the first face where the fallback is not looked up yet
+    TGdiTextRenderer& FOwner;
+    const TFontSpec& FRequest;
+    TGdiFace& FFirst;
+  };
+
+  // The line of a string, kept for short strings and for the last long one. The face is selected
+  // into the DC on return.
+  const TLine& Line(const TFontSpec& font, TGdiFace& face, std::string_view utf8) {
+    const bool keep = utf8.size() <= kMaxKeptString;
+    auto key = std::make_pair(&face, std::string(keep ? utf8 : std::string_view()));
+    if (keep) {
+      if (auto it = FLines.find(key); it != FLines.end()) return it->second;
+    } else if (FUnkeptFace == &face && FUnkeptText == utf8) {
+      return FUnkept;
+    }
+    TLine line;
+    line.Text = gdishape::Decode(utf8);
+    line.Plain = gdishape::Plain(FDC, face, line.Text);
+    if (!line.Plain) {
+      TChain chain(*this, font, face);
+      gdishape::Shape(FDC, chain, line.Text, line.Shaped);
+      line.Width = line.Shaped.Width;
+    }
+    Select(face);
+    if (line.Plain) line.Width = Advance(line.Text.Units);
+    if (!keep) {
+      FUnkept = std::move(line);
+      FUnkeptFace = &face;
+      FUnkeptText.assign(utf8);
+      return FUnkept;
+    }
+    if (FLines.size() >= kMaxKeptLines) FLines.clear();
+    return FLines.emplace(std::move(key), std::move(line)).first->second;
+  }
 
   int Advance(const std::wstring& wide) {
     SIZE size{};
@@ -211,7 +357,7 @@ class TGdiTextRenderer final : public TTextRenderer {
   }
 
   // The face for a request, selected into the DC; nullptr when none could be made.
-  const TGdiFace* Resolve(const TFontSpec& request) {
+  TGdiFace* Resolve(const TFontSpec& request) {
     if (!FDC) return nullptr;
     const int px = std::clamp(request.PixelHeight, 1, 1024);
     auto key = std::make_tuple(request.Name, px, request.Bold, request.Italic);
@@ -237,7 +383,7 @@ class TGdiTextRenderer final : public TTextRenderer {
       GetTextMetricsW(FDC, &tm);
       face.Ascent = tm.tmAscent;
       face.Descent = tm.tmDescent;
-      face.Name = Describe(request);
+      face.Name = Describe(request, face.Family);
     } else if (!FReportedFailure) {
       std::fprintf(stderr, "text: no font could be made for \"%s\"; text is not drawn\n",
                    request.Name.c_str());
@@ -248,7 +394,7 @@ class TGdiTextRenderer final : public TTextRenderer {
   }
 
   // Measuring and drawing use the face selected into the DC.
-  const TGdiFace* Select(const TGdiFace& face) {
+  TGdiFace* Select(TGdiFace& face) {
     if (!face.Font) return nullptr;
     SelectObject(FDC, face.Font);
     return &face;
@@ -256,7 +402,7 @@ class TGdiTextRenderer final : public TTextRenderer {
 
   // The name of the face selected into the DC. What GDI makes of a style the face lacks shows in
   // the face's own OS/2 table: its weight class and its italic and oblique bits.
-  std::string Describe(const TFontSpec& request) {
+  std::string Describe(const TFontSpec& request, std::string& family) {
     std::string name;
     const UINT size = GetOutlineTextMetricsW(FDC, 0, nullptr);
     if (size >= sizeof(OUTLINETEXTMETRICW)) {
@@ -267,15 +413,15 @@ class TGdiTextRenderer final : public TTextRenderer {
           return Narrow(reinterpret_cast<const wchar_t*>(storage.data() +
                                                          reinterpret_cast<uintptr_t>(offset)));
         };
-        name = text(otm->otmpFamilyName);
+        name = family = text(otm->otmpFamilyName);
         const std::string style = text(otm->otmpStyleName);
         if (!style.empty()) name += " " + style;
       }
     }
     if (name.empty()) {
-      wchar_t family[LF_FACESIZE] = {};
-      GetTextFaceW(FDC, LF_FACESIZE, family);
-      name = Narrow(family);
+      wchar_t face[LF_FACESIZE] = {};
+      GetTextFaceW(FDC, LF_FACESIZE, face);
+      name = family = Narrow(face);
     }
     uint8_t os2[64] = {};
     constexpr DWORD kOs2Tag = 'O' | 'S' << 8 | '/' << 16 | '2' << 24;
@@ -296,6 +442,10 @@ class TGdiTextRenderer final : public TTextRenderer {
   int FScratchHeight = 0;
   bool FReportedFailure = false;
   std::map<std::tuple<std::string, int, bool, bool>, TGdiFace> FFaces;
+  std::map<std::pair<const TGdiFace*, std::string>, TLine> FLines;
+  TLine FUnkept;
+  const TGdiFace* FUnkeptFace = nullptr;
+  std::string FUnkeptText;
 };
 
 }  // namespace
