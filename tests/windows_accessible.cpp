@@ -338,7 +338,7 @@ void CheckFinding(IAccessible* root, POINT origin, double scale) {
        [&](VARIANT& v) { return button->accNavigate(NAVDIR_PREVIOUS, kSelf, &v); }},
       {"right of BorderPanel1", "push button 'BorderPanel2'",
        [&](VARIANT& v) { return panel1->accNavigate(NAVDIR_RIGHT, kSelf, &v); }},
-      {"above Button1", "check button ''",
+      {"above Button1", "check button 'Lamp'",
        [&](VARIANT& v) { return button->accNavigate(NAVDIR_UP, kSelf, &v); }},
       {"the form's focus", "push button 'Button1'",
        [&](VARIANT& v) { return root->get_accFocus(&v); }},
@@ -421,7 +421,7 @@ void CheckDemoTable(IAccessible* root, HWND hwnd, bool focused) {
                focused ? "focusable focused" : "focusable"},
               {"grouping", "BorderPanel1", TRect::FromBounds(20, 20, 100, 60), ""},
               {"push button", "BorderPanel2", TRect::FromBounds(140, 20, 100, 60), ""},
-              {"check button", "", TRect::FromBounds(260, 20, 100, 60), "checked read-only"}},
+              {"check button", "Lamp", TRect::FromBounds(260, 20, 100, 60), "checked read-only"}},
              "the demo window as a screen reader reads it at " + std::to_string(dpi) + " DPI");
 }
 
@@ -542,7 +542,7 @@ int main(int argc, char** argv) {
       const std::string want = lit ? "checked read-only" : "read-only";
       Check(States(root, Child(4)) == want,
             "the lamp is " + now + ": [" + want + "] (got [" + States(root, Child(4)) + "])");
-      const std::string heard = "state check button '' [" + want + "]";
+      const std::string heard = "state check button 'Lamp' [" + want + "]";
       Check(gHeard == std::vector<std::string>{heard},
             "the lamp's change is told: " + heard + " (got" + Join(gHeard) + ")");
       const COLORREF pixel = Pixel(hwnd, lampMiddle.x, lampMiddle.y);
