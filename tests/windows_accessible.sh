@@ -10,15 +10,12 @@
 # Exits with 77 (skipped) when a tool it needs is missing.
 set -u
 . "$(dirname "$0")/shell_helpers.sh"
+. "$(dirname "$0")/wine_helpers.sh"
 
 usage='usage: windows_accessible.sh <windows_accessible.exe> <borderpanel_demo.exe>'
 exe=${1:?$usage}
 demo=${2:?$usage}
 
-skip() {
-  echo "SKIPPED: $*" >&2
-  exit 77
-}
 for tool in wine wineserver Xvfb xauth xdpyinfo; do
   command -v "$tool" >/dev/null || skip "$tool is not installed (needed: wine, xvfb, xauth, x11-utils)"
 done
@@ -26,44 +23,10 @@ for file in "$exe" "$demo"; do
   [[ -f $file ]] || fail "no program at $file"
 done
 
-tmp=$(mktemp -d)
-server_pid='' program_pid=''
-stop_wineserver() {
-  [[ -n $server_pid ]] || return 0
-  if kill -0 "$server_pid" 2>/dev/null; then
-    timeout 20 wineserver -k 2>/dev/null
-    wait_for 5 has_ended "$server_pid"
-  fi
-  stop "$server_pid"
-  server_pid=''
-}
-cleanup() {
-  [[ -n $program_pid ]] && stop "$program_pid"
-  stop_wineserver
-  stop_servers
-  rm -rf "$tmp"
-}
-on_exit cleanup
+wine_begin
 
 start_xvfb "$tmp"
-export WINEPREFIX=$tmp/prefix HOME=$tmp/home
-export WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml,winemenubuilder.exe='
-mkdir -p "$WINEPREFIX" "$HOME"
-start_wineserver() {
-  wineserver -f -p >>"$tmp/wineserver.log" 2>&1 &
-  server_pid=$!
-}
 start_wineserver
-
-wine_fail() {
-  local log
-  for log in "$tmp"/*.log; do
-    [[ -s $log ]] || continue
-    echo "--- $(basename "$log")" >&2
-    tail -n 20 "$log" >&2
-  done
-  fail "$@"
-}
 
 # The checks of one run of the program; its standard output is in text mode, its lines end in
 # CR LF. Files, not a pipe: the Wine processes it starts keep what they inherit open.

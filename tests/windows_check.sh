@@ -21,6 +21,7 @@
 # Exits with 77 (skipped) when a tool it needs is missing.
 set -u
 . "$(dirname "$0")/shell_helpers.sh"
+. "$(dirname "$0")/wine_helpers.sh"
 
 usage='usage: windows_check.sh <exe> <x11close> <resources-dir> <objdump> <syscolors-exe>'
 exe=${1:?$usage}
@@ -51,11 +52,6 @@ face1_x=$((form_x + 32)) face1_y=$((form_y + 30))
 face2_x=$((form_x + 152)) face2_y=$((form_y + 30))
 away_x=5 away_y=5 # the root window, outside Form1
 
-skip() {
-  echo "SKIPPED: $*" >&2
-  exit 77
-}
-
 for tool in wrestool wine wineserver Xvfb xauth xdpyinfo xdotool xwininfo xprop import convert od; do
   command -v "$tool" >/dev/null ||
     skip "$tool is not installed (needed: icoutils, wine, xvfb, xauth, x11-utils, xdotool, imagemagick)"
@@ -66,37 +62,7 @@ done
 [[ -x $x11close ]] || fail "no x11close program at $x11close"
 [[ -f $ico && -f $manifest ]] || fail "no borderpanel.ico and demo.manifest in $resources"
 
-tmp=$(mktemp -d)
-server_pid='' program_pid=''
-# wineserver -k ends the processes of this prefix (the program, services.exe, explorer.exe and
-# the rest Wine starts) and then the server itself.
-stop_wineserver() {
-  [[ -n $server_pid ]] || return 0
-  if kill -0 "$server_pid" 2>/dev/null; then
-    timeout 20 wineserver -k 2>/dev/null
-    wait_for 5 has_ended "$server_pid"
-  fi
-  stop "$server_pid"
-  server_pid=''
-}
-cleanup() {
-  [[ -n $program_pid ]] && stop "$program_pid"
-  stop_wineserver
-  stop_servers
-  rm -rf "$tmp"
-}
-on_exit cleanup
-
-# What Wine said, for a failure of the Wine run.
-wine_fail() {
-  local log
-  for log in "$tmp"/*.log; do
-    [[ -s $log ]] || continue
-    echo "--- $(basename "$log")" >&2
-    tail -n 40 "$log" >&2
-  done
-  fail "$@"
-}
+wine_begin
 
 # --- the resources ---
 
@@ -153,15 +119,6 @@ echo "check: the program imports only $dlls"
 
 start_xvfb "$tmp"
 
-# A prefix and a home of its own; no Mono or Gecko installer, no menu entries for the desktop.
-export WINEPREFIX=$tmp/prefix HOME=$tmp/home
-export WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml,winemenubuilder.exe='
-mkdir -p "$WINEPREFIX" "$HOME"
-
-start_wineserver() {
-  wineserver -f -p >>"$tmp/wineserver.log" 2>&1 &
-  server_pid=$!
-}
 start=$SECONDS
 start_wineserver
 # The first command sets the prefix up, which takes the longest on a small machine.

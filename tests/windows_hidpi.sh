@@ -12,15 +12,12 @@
 # Exits with 77 (skipped) when a tool it needs is missing.
 set -u
 . "$(dirname "$0")/shell_helpers.sh"
+. "$(dirname "$0")/wine_helpers.sh"
 
 usage='usage: windows_hidpi.sh <borderpanel_demo.exe> <windows_dpi.exe>'
 exe=${1:?$usage}
 checks=${2:?$usage}
 
-skip() {
-  echo "SKIPPED: $*" >&2
-  exit 77
-}
 for tool in wrestool xmllint wine wineserver Xvfb xauth xdpyinfo xdotool xwininfo import convert; do
   command -v "$tool" >/dev/null ||
     skip "$tool is not installed (needed: icoutils, libxml2-utils, wine, xvfb, xauth, x11-utils, xdotool, imagemagick)"
@@ -29,34 +26,7 @@ for file in "$exe" "$checks"; do
   [[ -f $file ]] || fail "no program at $file"
 done
 
-tmp=$(mktemp -d)
-server_pid='' program_pid=''
-stop_wineserver() {
-  [[ -n $server_pid ]] || return 0
-  if kill -0 "$server_pid" 2>/dev/null; then
-    timeout 20 wineserver -k 2>/dev/null
-    wait_for 5 has_ended "$server_pid"
-  fi
-  stop "$server_pid"
-  server_pid=''
-}
-cleanup() {
-  [[ -n $program_pid ]] && stop "$program_pid"
-  stop_wineserver
-  stop_servers
-  rm -rf "$tmp"
-}
-on_exit cleanup
-
-wine_fail() {
-  local log
-  for log in "$tmp"/*.log; do
-    [[ -s $log ]] || continue
-    echo "--- $(basename "$log")" >&2
-    tail -n 40 "$log" >&2
-  done
-  fail "$@"
-}
+wine_begin
 
 # --- the manifest ---
 
@@ -89,13 +59,6 @@ echo "check: the manifest has 14 elements (got $count)"
 # --- under Wine at 192 dots per inch ---
 
 start_xvfb "$tmp"
-export WINEPREFIX=$tmp/prefix HOME=$tmp/home
-export WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml,winemenubuilder.exe='
-mkdir -p "$WINEPREFIX" "$HOME"
-start_wineserver() {
-  wineserver -f -p >>"$tmp/wineserver.log" 2>&1 &
-  server_pid=$!
-}
 start=$SECONDS
 start_wineserver
 # The first command sets the prefix up, which takes the longest on a small machine. The face

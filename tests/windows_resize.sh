@@ -13,16 +13,13 @@
 # Exits with 77 (skipped) when a tool it needs is missing.
 set -u
 . "$(dirname "$0")/shell_helpers.sh"
+. "$(dirname "$0")/wine_helpers.sh"
 
 usage='usage: windows_resize.sh <windows_resize.exe> <borderpanel_demo.exe> <windows_syscolors.exe>'
 exe=${1:?$usage}
 demo=${2:?$usage}
 helper=${3:?$usage}
 
-skip() {
-  echo "SKIPPED: $*" >&2
-  exit 77
-}
 for tool in wine wineserver Xvfb xauth xdpyinfo xwininfo xprop xdotool openbox import convert; do
   command -v "$tool" >/dev/null ||
     skip "$tool is not installed (needed: wine, xvfb, xauth, x11-utils, xdotool, openbox, imagemagick)"
@@ -31,26 +28,10 @@ for file in "$exe" "$demo" "$helper"; do
   [[ -f $file ]] || fail "no program at $file"
 done
 
-tmp=$(mktemp -d)
-server_pid='' program_pid=''
-cleanup() {
-  [[ -n $program_pid ]] && stop "$program_pid"
-  if [[ -n $server_pid ]] && kill -0 "$server_pid" 2>/dev/null; then
-    timeout 20 wineserver -k 2>/dev/null
-    wait_for 5 has_ended "$server_pid"
-  fi
-  [[ -n $server_pid ]] && stop "$server_pid"
-  stop_servers
-  rm -rf "$tmp"
-}
-on_exit cleanup
+wine_begin
 
 start_xvfb "$tmp"
-export WINEPREFIX=$tmp/prefix HOME=$tmp/home
-export WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml,winemenubuilder.exe='
-mkdir -p "$WINEPREFIX" "$HOME"
-wineserver -f -p >"$tmp/wineserver.log" 2>&1 &
-server_pid=$!
+start_wineserver
 
 start=$SECONDS
 # The first program run sets the prefix up, which takes the longest on a small machine.

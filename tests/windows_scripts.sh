@@ -12,16 +12,13 @@
 # tool it needs is missing.
 set -u
 . "$(dirname "$0")/shell_helpers.sh"
+. "$(dirname "$0")/wine_helpers.sh"
 
 usage='usage: windows_scripts.sh <windows_scripts.exe> <captions.lfm> [<screenshot.png>]'
 exe=${1:?$usage}
 form=${2:?$usage}
 keep=${3:-}
 
-skip() {
-  echo "SKIPPED: $*" >&2
-  exit 77
-}
 for tool in wine wineserver Xvfb xauth xdpyinfo xdotool xwininfo import convert compare; do
   command -v "$tool" >/dev/null ||
     skip "$tool is not installed (needed: wine, xvfb, xauth, x11-utils, xdotool, imagemagick)"
@@ -37,47 +34,16 @@ for font in "${fonts[@]}"; do
     fail "no /usr/share/fonts/truetype/$font (scripts/install-deps.sh installs it)"
 done
 
-tmp=$(mktemp -d)
-server_pid='' program_pid=''
-stop_wineserver() {
-  [[ -n $server_pid ]] || return 0
-  if kill -0 "$server_pid" 2>/dev/null; then
-    timeout 20 wineserver -k 2>/dev/null
-    wait_for 5 has_ended "$server_pid"
-  fi
-  stop "$server_pid"
-  server_pid=''
-}
-cleanup() {
-  [[ -n $program_pid ]] && stop "$program_pid"
-  stop_wineserver
-  stop_servers
-  rm -rf "$tmp"
-}
-on_exit cleanup
-
-wine_fail() {
-  local log
-  for log in "$tmp"/*.log; do
-    [[ -s $log ]] || continue
-    echo "--- $(basename "$log")" >&2
-    tail -n 40 "$log" >&2
-  done
-  fail "$@"
-}
+wine_begin
 
 start_xvfb "$tmp"
-export WINEPREFIX=$tmp/prefix HOME=$tmp/home
-export WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml,winemenubuilder.exe='
-mkdir -p "$WINEPREFIX" "$HOME"
 cat >"$tmp/fonts.conf" <<EOF
 <?xml version="1.0"?>
 <!DOCTYPE fontconfig SYSTEM "fonts.dtd">
 <fontconfig><cachedir>$tmp/fontcache</cachedir></fontconfig>
 EOF
 export FONTCONFIG_FILE=$tmp/fonts.conf
-wineserver -f -p >>"$tmp/wineserver.log" 2>&1 &
-server_pid=$!
+start_wineserver
 start=$SECONDS
 # The first command sets the prefix up, which takes the longest on a small machine.
 timeout 240 wine reg query 'HKCU\Control Panel\Desktop' >>"$tmp/prefix.log" 2>&1 ||
