@@ -32,3 +32,4 @@ add_test(NAME wayland_choice
          COMMAND ${PROJECT_SOURCE_DIR}/tests/wayland_choice.sh $<TARGET_FILE:bp_demo>)
 set_tests_properties(wayland_sway wayland_sway_scale2 wayland_choice
                      PROPERTIES TIMEOUT 300 LABELS wayland)
+set_tests_properties(wayland_sway wayland_sway_scale2 PROPERTIES SKIP_RETURN_CODE 77)

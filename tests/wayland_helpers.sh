@@ -6,9 +6,10 @@
 #   no input devices and no Xwayland, one output of 1024x768, the demo's window floating where
 #   the compositor places it, with CONFIG-LINES added to its configuration. sway refuses to run
 #   as root: then it runs as the user bpwayland, made here (without a home or a login) when it
-#   is missing. Its XDG_RUNTIME_DIR is DIR/run, mode 0700 and its user's, so no socket of anyone
-#   else's is seen; the socket it takes there is found once it answers. Sets sway_pid,
-#   WAYLAND_DISPLAY (the socket's whole path, which clients of any user take) and SWAYSOCK.
+#   is missing; where that user can run no program, the test is skipped (status 77). Its
+#   XDG_RUNTIME_DIR is DIR/run, mode 0700 and its user's, so no socket of anyone else's is seen;
+#   the socket it takes there is found once it answers. Sets sway_pid, WAYLAND_DISPLAY (the
+#   socket's whole path, which clients of any user take) and SWAYSOCK.
 # stop_sway: stops it by its process id.
 # sway_window_json: prints the demo's window as swaymsg -t get_tree has it (one JSON object), or
 #   fails.
@@ -39,6 +40,13 @@ start_sway() {
       fail "cannot make the user $sway_user for sway"
     chown "$sway_user:" "$run"
     as=(setpriv --reuid="$sway_user" --regid="$(id -g "$sway_user")" --clear-groups)
+    # On a system where no one but root may run a program (its root directory is root's alone,
+    # as in some containers), sway cannot run at all: the test is skipped.
+    if ! "${as[@]}" /bin/true 2>/dev/null; then
+      echo "SKIPPED: the user $sway_user cannot run programs here (is / open to all?)," \
+        "and sway refuses to run as root" >&2
+      exit 77
+    fi
   fi
   cat >"$dir/sway.config" <<CONFIG
 xwayland disable
