@@ -45,6 +45,7 @@ if(NOT WIN32)
 endif()
 set(BP_FRAMEWORK_CONTROLS_FILES
     framework/child_grid.h framework/child_grid.cpp
+    framework/control_paint.cpp
     framework/control_parts.h framework/control_parts.cpp
     framework/control_props.h framework/control_props.cpp
     framework/controls.h framework/controls.cpp

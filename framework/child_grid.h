@@ -4,6 +4,7 @@
 // repainted one are found among the few children near a point instead of among all of them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
@@ -13,6 +14,10 @@
 namespace bp {
 
 class TControl;
+
+// From this many controls on, a container keeps a grid of where they lie, and paints the
+// background round them rather than under them.
+inline constexpr size_t kChildGridThreshold = 32;
 
 class TChildGrid {
  public:
