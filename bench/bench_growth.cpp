@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // How the costs of a form grow with the number of controls in it: border panels in a grid, 10 to
-// 10,000 of them, on the headless backend. Each benchmark is named after what it measures and
+// 100,000 of them, on the headless backend. Each benchmark is named after what it measures and
 // takes the panel count as its argument; the growth exponent is read off two counts.
 #include <benchmark/benchmark.h>
 
@@ -75,7 +75,7 @@ struct TShownGrid {
 
 void GrowthArgs(benchmark::internal::Benchmark* b) {
   b->ArgName("panels");
-  for (int n : {10, 100, 1000, 10000})
+  for (int n : {10, 100, 1000, 10000, 100000})
     b->Arg(n);
 }
 

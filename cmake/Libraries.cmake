@@ -45,6 +45,7 @@ if(NOT WIN32)
 endif()
 set(BP_FRAMEWORK_CONTROLS_FILES
     framework/child_grid.h framework/child_grid.cpp
+    framework/control_paint.cpp
     framework/control_parts.h framework/control_parts.cpp
     framework/control_props.h framework/control_props.cpp
     framework/controls.h framework/controls.cpp
@@ -69,7 +70,7 @@ set(BP_X11_BACKEND_FILES
     platform/x11/x11present.h platform/x11/x11present.cpp
     platform/x11/x11keys.h platform/x11/x11keys.cpp
     platform/x11/x11wire.h platform/x11/x11wire.cpp
-    platform/x11/x11icon.h platform/x11/x11icon.cpp
+    platform/x11/x11icon.h platform/x11/x11icon.cpp platform/x11/x11icon_send.cpp
     platform/x11/x11manage.h platform/x11/x11manage.cpp
     platform/x11/wmhints.h platform/x11/wmhints.cpp
     platform/x11/x11scale.h platform/x11/x11scale.cpp

@@ -4,8 +4,8 @@
 // repainted one are found among the few children near a point instead of among all of them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 #include "framework/types.h"
@@ -13,6 +13,10 @@
 namespace bp {
 
 class TControl;
+
+// From this many controls on, a container keeps a grid of where they lie, and paints the
+// background round them rather than under them.
+inline constexpr size_t kChildGridThreshold = 32;
 
 class TChildGrid {
  public:
@@ -24,8 +28,8 @@ class TChildGrid {
   // Every child held whose bounds may contain the point; each at most once.
   template <class F>
   void ForEachAt(int x, int y, F&& visit) const {
-    if (auto it = FCells.find(Key(x >> kCellShift, y >> kCellShift)); it != FCells.end())
-      for (TControl* c : it->second)
+    if (const TCell* cell = Find(Key(x >> kCellShift, y >> kCellShift)))
+      for (TControl* c : cell->List)
         visit(c);
     for (TControl* c : FLarge)
       visit(c);
@@ -44,7 +48,30 @@ class TChildGrid {
   }
   static bool IsLarge(const TRect& r);
 
-  std::unordered_map<uint64_t, std::vector<TControl*>> FCells;
+  // The cells that hold a child, in a table of open addressing (linear probing, at most half
+  // full): a slot is free while its list is empty. No cell costs an allocation of its own.
+  struct TCell {
+    uint64_t Key = 0;
+    std::vector<TControl*> List;
+  };
+  size_t Home(uint64_t key) const {
+    return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & (FSlots.size() - 1);
+  }
+  const TCell* Find(uint64_t key) const {
+    if (FSlots.empty()) return nullptr;
+    for (size_t i = Home(key);; i = (i + 1) & (FSlots.size() - 1)) {
+      const TCell& cell = FSlots[i];
+      if (cell.List.empty()) return nullptr;
+      if (cell.Key == key) return &cell;
+    }
+  }
+  // The cell of key, made empty when there is none.
+  TCell& Place(uint64_t key);
+  // Frees slot i, moving later cells of its run into the hole.
+  void Vacate(size_t i);
+
+  std::vector<TCell> FSlots;
+  size_t FCellCount = 0;
   std::vector<TControl*> FLarge;
 };
 

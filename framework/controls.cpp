@@ -14,11 +14,6 @@
 
 namespace bp {
 
-namespace {
-// From this many controls on, a container keeps a grid of where they lie.
-constexpr size_t kChildGridThreshold = 32;
-}  // namespace
-
 // ---- TControl --------------------------------------------------------------------------------
 
 const TClassInfo& TControl::StaticClassInfo() {
@@ -694,66 +689,6 @@ std::vector<TControl*> TWinControl::ControlsInTabOrder() const {
 void TWinControl::GetChildren(const std::function<void(TComponent*)>& proc, TComponent* root) {
   for (TControl* c : FControls)
     if (c->Owner() == root) proc(c);
-}
-
-void TWinControl::EraseBackground(TCanvas& canvas) {
-  canvas.Brush().SetColor(Color());
-  canvas.Brush().SetStyle(bsSolid);
-  if (FControls.size() < kChildGridThreshold) {
-    canvas.FillRect(ClientRect());
-    return;
-  }
-  // Every visible windowed child paints all of its area after this (it erases it first, or
-  // paints every pixel itself): with many children the background goes only round them, band by
-  // band of rows across which the children in the way stay the same.
-  const TRect clip = canvas.ClipRect().Intersect(ClientRect());
-  if (clip.IsEmpty()) return;
-  std::vector<TRect> covered;
-  for (const TControl* c : FControls)
-    if (c->FIsWinControl && c->Visible())
-      if (const TRect r = c->BoundsRect().Intersect(clip); !r.IsEmpty()) covered.push_back(r);
-  std::sort(covered.begin(), covered.end(),
-            [](const TRect& a, const TRect& b) { return a.Top < b.Top; });
-  std::vector<int> edges{clip.Top, clip.Bottom};
-  for (const TRect& r : covered) {
-    edges.push_back(r.Top);
-    edges.push_back(r.Bottom);
-  }
-  std::sort(edges.begin(), edges.end());
-  edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
-  std::vector<const TRect*> active;
-  std::vector<std::pair<int, int>> spans;
-  size_t next = 0;
-  for (size_t e = 0; e + 1 < edges.size(); ++e) {
-    const int top = edges[e], bottom = edges[e + 1];
-    if (top < clip.Top || bottom > clip.Bottom) continue;
-    std::erase_if(active, [&](const TRect* r) { return r->Bottom <= top; });
-    for (; next < covered.size() && covered[next].Top <= top; ++next)
-      active.push_back(&covered[next]);
-    spans.clear();
-    for (const TRect* r : active)
-      spans.emplace_back(r->Left, r->Right);
-    std::sort(spans.begin(), spans.end());
-    int x = clip.Left;
-    for (const auto& [from, to] : spans) {
-      if (from > x) canvas.FillRect({x, top, from, bottom});
-      x = std::max(x, to);
-    }
-    if (x < clip.Right) canvas.FillRect({x, top, clip.Right, bottom});
-  }
-}
-
-void TWinControl::PaintWindow(const TRect& clip) {
-  PaintInCanvas(clip, [] {});
-}
-
-void TWinControl::PaintTree(const TRect& clip) {
-  if (!Visible()) return;
-  TRect r = FormRect().Intersect(clip);
-  if (r.IsEmpty()) return;
-  PaintWindow(r);
-  for (TControl* c : FControls)
-    if (c->Visible()) c->PaintTree(r);
 }
 
 // ---- TCustomControl --------------------------------------------------------------------------

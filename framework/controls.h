@@ -360,6 +360,10 @@ class BP_API TWinControl : public TControl {
  protected:
   virtual void EraseBackground(TCanvas& canvas);
   virtual void PaintWindow(const TRect& clip);
+  // Whether PaintWindow draws anything over the background it erases. When it does not, a
+  // container of many children fills the background round them as its painting of them comes
+  // down to each (PaintTree), not all before the first. A class whose PaintWindow draws says so.
+  virtual bool PaintsOverBackground() const { return true; }
   // Binds the canvas to the host's surface over the control, clipped to clip, erases the
   // background and runs paint; the canvas is unbound afterwards, also when paint raises, so it
   // never points into a stale buffer.
@@ -391,6 +395,13 @@ class BP_API TWinControl : public TControl {
   friend class TControl;
   // PaintInCanvas's binding of the canvas, inside a host that can paint.
   void BindCanvas(const TRect& clip);
+  // The background round the visible windowed children within clip (client coordinates),
+  // appended to fills band by band of rows from the top.
+  void BackgroundRoundChildren(const TRect& clip, std::vector<TRect>& fills) const;
+  // Fills those of fills from next on that begin above bottom (client coordinates) in the
+  // control's colour, within clip (form coordinates); next moves past them.
+  void FillBackgroundTo(const TRect& clip, const std::vector<TRect>& fills, size_t& next,
+                        int64_t bottom);
   // The two halves of SetParent, which checks the placement; no other way in.
   void InsertControl(TControl* c);
   void RemoveControl(TControl* c);

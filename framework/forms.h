@@ -136,6 +136,7 @@ class BP_API TCustomForm : public TWinControl, public IControlHost, private IWin
   void BeforeDestruction() override;
   IControlHost* OwnHost() const override { return const_cast<TCustomForm*>(this); }
   void PaintWindow(const TRect& clip) override;
+  bool PaintsOverBackground() const override { return static_cast<bool>(OnPaint); }
   void TextChanged() override;
   void BoundsChanged() override;
   bool KeepsConstraints() const override { return !FFollowingWindow; }

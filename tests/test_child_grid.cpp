@@ -43,6 +43,19 @@ std::vector<TControl*> ControlsAboveByWalking(const TWinControl& parent, const T
   return out;
 }
 
+// A control without a window of its own that paints a solid block over whatever lies under it.
+class TSolidBlock : public TControl {
+ public:
+  using TControl::TControl;
+  void PaintTree(const TRect& clip) override {
+    const TPixelBuffer& surface = GetParentForm(this)->Surface();
+    const TRect r = FormRect().Intersect(clip).Intersect({0, 0, surface.Width, surface.Height});
+    for (int y = r.Top; y < r.Bottom; ++y)
+      for (int x = r.Left; x < r.Right; ++x)
+        surface.At(x, y) = 0x00C0FFEE;
+  }
+};
+
 class ChildGridTest : public ::testing::Test {
  protected:
   void SetUp() override { Headless(); }
@@ -252,6 +265,52 @@ TEST_F(ChildGridTest, ABackgroundErasedRoundItsChildrenLeavesNoHole) {
                   : TRect::FromBounds(Coord(0, 300), Coord(0, 200), Coord(1, 100), Coord(1, 100))
                         .Intersect({0, 0, 400, 300});
     ASSERT_EQ(paintOver(1, damage), paintOver(0xABCDEF, damage)) << "step " << step;
+  }
+}
+
+// A form that draws nothing over its background fills it round its children as it paints them,
+// band by band; one with a paint handler fills it all first. Both leave the same picture, with
+// children placed in any order, hidden ones, and blocks without a window that lie over the
+// background and over the windowed children placed before them.
+TEST_F(ChildGridTest, ABackgroundFilledAsItsChildrenArePaintedGivesThePictureOfOneFilledFirst) {
+  form->SetBounds(0, 0, 400, 300);
+  form->HandleNeeded();
+  form->Show();
+  for (int i = 0; i < 200; ++i) {
+    TControl* c;
+    if (i % 9 == 0)
+      c = new TSolidBlock(form.get());
+    else if (i % 3 == 0)
+      c = new TBorderPanel(form.get());
+    else
+      c = new TPanel(form.get());
+    c->SetBounds(Coord(-30, 390), Coord(-30, 290), Coord(0, 80), Coord(0, 60));
+    c->SetColor(rng() & 0xFFFFFF);
+    c->SetVisible(rng() % 6 != 0);
+    c->SetParent(form.get());
+  }
+  const TPixelBuffer& surface = form->Surface();
+  auto picture = [&](uint32_t seed, const TRect& damage) {
+    for (int y = 0; y < surface.Height; ++y)
+      for (int x = 0; x < surface.Width; ++x)
+        surface.At(x, y) = (seed ^ static_cast<uint32_t>(y * 131 + x) * 2654435761u) & 0xFFFFFF;
+    form->InvalidateRect(damage);
+    form->PaintDamage();
+    std::vector<uint32_t> out;
+    for (int y = 0; y < surface.Height; ++y)
+      out.insert(out.end(), surface.Row(y), surface.Row(y) + surface.Width);
+    return out;
+  };
+  TSink sink;
+  for (int step = 0; step < 20; ++step) {
+    const TRect damage =
+        step == 0 ? TRect{0, 0, 400, 300}
+                  : TRect::FromBounds(Coord(0, 300), Coord(0, 200), Coord(1, 100), Coord(1, 100))
+                        .Intersect({0, 0, 400, 300});
+    form->OnPaint = {};
+    const std::vector<uint32_t> asPainted = picture(7, damage);
+    form->OnPaint = sink.NotifyEvent();
+    ASSERT_EQ(asPainted, picture(7, damage)) << "step " << step;
   }
 }
 

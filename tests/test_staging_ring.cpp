@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <optional>
 #include <random>
 
 using namespace bp;
@@ -40,6 +41,33 @@ TEST(StagingRing, ReadsInFlightHoldTheirSpaceUntilDone) {
   ring.Completed(3);
   EXPECT_TRUE(ring.Idle());
   EXPECT_EQ(ring.Reserve(100), 0u);
+}
+
+// A ring grows only when a burst outruns it: space held by reads in flight, more asked for than
+// is free, and room to grow; then to twice its size, within the limit.
+TEST(StagingRing, GrowsOnlyWhenReadsInFlightHoldTheSpaceAsked) {
+  struct TCase {
+    const char* What;
+    size_t Held;  // units of the one read in flight (0: idle)
+    size_t Asked;
+    size_t Most;
+    std::optional<size_t> Grown;
+  };
+  const TCase cases[] = {
+      {"idle: waiting costs nothing", 0, 100, 1000, std::nullopt},
+      {"fits beside the read", 60, 40, 1000, std::nullopt},
+      {"held: twice the size", 60, 41, 1000, 200},
+      {"held, twice is past the limit", 60, 41, 150, 150},
+      {"already at the limit", 60, 41, 100, std::nullopt},
+      {"larger than the ring itself", 60, 101, 1000, std::nullopt},
+      {"the limit below the size", 60, 41, 50, std::nullopt},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    TStagingRing ring(100);
+    if (c.Held) ring.Submit(*ring.Reserve(c.Held), c.Held, 1);
+    EXPECT_EQ(ring.Growth(c.Asked, c.Most), c.Grown);
+  }
 }
 
 TEST(StagingRing, CompletedAllFreesEverything) {

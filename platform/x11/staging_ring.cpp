@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "platform/x11/staging_ring.h"
 
+#include <algorithm>
+
 namespace bp {
 
 std::optional<size_t> TStagingRing::Reserve(size_t n) const {
@@ -16,6 +18,11 @@ std::optional<size_t> TStagingRing::Reserve(size_t n) const {
   // Wrapped round: held [tail, capacity) and [0, head), free [head, tail).
   if (n <= tail - FHead) return FHead;
   return std::nullopt;
+}
+
+std::optional<size_t> TStagingRing::Growth(size_t n, size_t most) const {
+  if (FInFlight.empty() || n > FCapacity || FCapacity >= most || Reserve(n)) return std::nullopt;
+  return std::min(most, std::max(2 * FCapacity, n));
 }
 
 void TStagingRing::Submit(size_t offset, size_t n, uint64_t serial) {

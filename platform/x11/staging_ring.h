@@ -4,7 +4,8 @@
 // fills it and hands it over as one read, numbered; the reader reports reads done in the order
 // they were handed over, and only then is their space taken again. So no pixel is ever written
 // while the reader may still read it, and the writer's own pixels are free to change as soon as
-// they are copied in.
+// they are copied in. A ring starts small and says when a burst outruns it (Growth): the writer
+// then moves on to a larger one, letting this one go once its reads are done.
 #pragma once
 
 #include <cstddef>
@@ -22,6 +23,11 @@ class TStagingRing {
   // Where n contiguous units can be written now, or nothing while reads in flight hold the space
   // (wait for one to be done and ask again); n above the capacity never fits.
   std::optional<size_t> Reserve(size_t n) const;
+  // The capacity to grow to when n units do not fit now only because reads in flight hold the
+  // space (a burst of writes outrunning the reader): twice the capacity, at least n, at most
+  // most. Nothing while n fits, when nothing is in flight (waiting costs nothing then), when n
+  // would not fit even an idle ring, or when the ring is already at most.
+  std::optional<size_t> Growth(size_t n, size_t most) const;
   // The space just reserved, filled, handed to the reader as read number serial (increasing).
   void Submit(size_t offset, size_t n, uint64_t serial);
   // Every read up to and including serial is done; later reports of them are ignored.

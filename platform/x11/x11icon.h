@@ -1,11 +1,16 @@
 // SPDX-License-Identifier: MIT
 // How the window icon property (_NET_WM_ICON: each image as width, height and its pixels) is cut
-// into requests when a server takes none long enough for all of it at once.
+// into requests when a server takes none long enough for all of it at once, and sent.
 #pragma once
 
+#include <xcb/xcb.h>
+
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <vector>
+
+#include "framework/platform.h"
 
 namespace bp {
 
@@ -19,5 +24,12 @@ struct TIconPiece {
 // one does within it, so that a reader of a property still being made finds whole images in it.
 // One piece when all of it fits.
 std::vector<TIconPiece> IconPieces(std::span<const size_t> starts, size_t total, size_t most);
+
+// Sends one image of the property atom of window (its width, height and pixels, the pixels from
+// where the image holds them, none copied) in requests of at most most units, the first in mode
+// and the rest appended; mode is then XCB_PROP_MODE_APPEND. An empty image, or one with fewer
+// pixels than its size, is left out.
+void SendIconImage(xcb_connection_t* c, xcb_window_t window, xcb_atom_t atom, uint8_t& mode,
+                   const TIconImage& image, size_t most);
 
 }  // namespace bp

@@ -673,35 +673,21 @@ void TX11Window::SetIcon(std::span<const TIconImage> images) {
 }
 
 void TX11Window::SetIconFrom(const TIconProducer& produce) {
-  // The whole property goes in one request, so that no other client (a manager, a pager) ever
-  // reads it half made: a manager that finds no whole image in it gives the window an icon of its
-  // own. Format-32 data is 32 bits a unit on the wire, which XCB takes as it is.
-  std::vector<uint32_t> data;
-  std::vector<size_t> starts;  // where each image begins
-  produce([&](const TIconImage& image) {
-    const size_t count = static_cast<size_t>(image.Width) * image.Height;
-    if (image.Width <= 0 || image.Height <= 0 || image.Pixels.size() < count) return;
-    starts.push_back(data.size());
-    data.push_back(static_cast<uint32_t>(image.Width));
-    data.push_back(static_cast<uint32_t>(image.Height));
-    data.insert(data.end(), image.Pixels.begin(), image.Pixels.begin() + count);
-  });
+  // Each image goes to the server as it is given, straight from its pixels, appended to what the
+  // ones before it left, and is not kept: so the icon costs no more memory than its largest
+  // image. A request ends where an image does (unless the image alone is longer than the server
+  // takes), so that another client (a manager, a pager) reading the property while it grows finds
+  // whole images in it (a manager that finds none gives the window an icon of its own).
+  // Format-32 data is 32 bits a unit on the wire, which XCB takes as it is.
   xcb_connection_t* const c = FPlatform.FReader.Connection();
   const auto atom = static_cast<xcb_atom_t>(FPlatform.FAtoms[aNetWmIcon]);
   XFlush(FDisplay);  // what Xlib holds goes first
-  if (data.empty()) {
-    xcb_delete_property(c, FWindow, atom);
-  } else {
-    // A server that takes no request that long (no BIG-REQUESTS) gets it in pieces. The
-    // request's own fields take 7 units (of 4 bytes) when it is long.
-    const size_t most = std::max<size_t>(xcb_get_maximum_request_length(c), 8) - 7;
-    uint8_t mode = XCB_PROP_MODE_REPLACE;
-    for (const TIconPiece& piece : IconPieces(starts, data.size(), most)) {
-      xcb_change_property(c, mode, FWindow, atom, XCB_ATOM_CARDINAL, 32,
-                          static_cast<uint32_t>(piece.To - piece.From), data.data() + piece.From);
-      mode = XCB_PROP_MODE_APPEND;
-    }
-  }
+  // A server that takes no request that long (no BIG-REQUESTS) gets an image in pieces. The
+  // request's own fields take 7 units (of 4 bytes) when it is long.
+  const size_t most = std::max<size_t>(xcb_get_maximum_request_length(c), 8) - 7;
+  uint8_t mode = XCB_PROP_MODE_REPLACE;
+  produce([&](const TIconImage& image) { SendIconImage(c, FWindow, atom, mode, image, most); });
+  if (mode == XCB_PROP_MODE_REPLACE) xcb_delete_property(c, FWindow, atom);
   xcb_flush(c);
 }
 

@@ -84,6 +84,19 @@ void TX11Presenter::Resize(int width, int height, bool& share) {
   }
 }
 
+bool TX11Presenter::GrowRing(size_t units) {
+  const int width = FSurface.Width;
+  const int rows = static_cast<int>((units + static_cast<size_t>(width) - 1) / width);
+  RetireRing();
+  bool share = true;
+  if (!AttachShm(width, rows, share)) return false;
+  // The attach waited for the server's word, which comes after every put before it.
+  for (TSegment& segment : FRetired)
+    Release(segment);
+  FRetired.clear();
+  return true;
+}
+
 void TX11Presenter::RetireRing() {
   if (!FShmAttached) return;
   TSegment segment{FRingImage, FShmInfo, FRing.Newest()};
@@ -177,7 +190,16 @@ void TX11Presenter::PutBand(Window window, GC gc, const TRect& band) {
   const auto w = static_cast<size_t>(band.Width());
   const size_t n = w * static_cast<size_t>(band.Height());
   std::optional<size_t> at;
-  while (!(at = FRing.Reserve(n)) && !FReader.Lost())
+  while (!(at = FRing.Reserve(n)) && !FReader.Lost()) {
+    // A burst outrunning the server: a larger ring, up to the surface's size, rather than a
+    // wait for the server each present.
+    if (const auto grown = FRing.Growth(n, static_cast<size_t>(FSurface.Width) * FSurface.Height)) {
+      if (GrowRing(*grown)) continue;
+      // Refused: this present and those after it carry their pixels.
+      XPutImage(FDisplay, window, gc, FImage, band.Left, band.Top, band.Left, band.Top,
+                band.Width(), band.Height());
+      return;
+    }
     if (!AwaitRead()) {
       // The server's word lies behind more events than may be held: the request carries the
       // pixels, and the ring's space comes back as those events are handled.
@@ -185,6 +207,7 @@ void TX11Presenter::PutBand(Window window, GC gc, const TRect& band) {
                 band.Width(), band.Height());
       return;
     }
+  }
   if (!at) return;
   auto* const ring = reinterpret_cast<uint32_t*>(FRingImage->data) + *at;
   // Row by row in a loop of its own: a call per row of a control costs more than the copy.

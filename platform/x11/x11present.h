@@ -5,10 +5,12 @@
 // copies its rectangle into a staging ring the server reads from on its own time and asks for a
 // completion event; the ring hands out no space the server may still be reading, so the framework
 // paints on at once and no present ever shows pixels painted after it, and the round trip is paid
-// only when the ring is full. Waiting for the server's word reads the events before it ahead of
-// their handling, each once; when that would hold too many (a flood not yet handled), the present
-// carries its pixels instead. A surface made larger or smaller keeps what it held where it
-// still lies; a staging ring it outgrows is let go only once the server has read all of it.
+// only when the ring is full. The ring starts at a quarter of the surface; a burst of presents
+// that fills it with reads in flight moves on to one twice as large, up to the surface's size.
+// Waiting for the server's word reads the events before it ahead of their handling, each once; when
+// that would hold too many (a flood not yet handled), the present carries its pixels instead. A
+// surface made larger or smaller keeps what it held where it still lies; a staging ring it outgrows
+// is let go only once the server has read all of it.
 #pragma once
 
 #include <X11/Xlib.h>
@@ -70,6 +72,9 @@ class TX11Presenter {
   void PutBand(Window window, GC gc, const TRect& band);
   // The staging ring is let go: at once when the server reads none of it, else once it has.
   void RetireRing();
+  // A staging ring of at least units in place of the one outrun; false, with none, when the
+  // server refuses it (presents then carry their pixels).
+  bool GrowRing(size_t units);
   struct TSegment {
     XImage* Image;
     XShmSegmentInfo Info;
