@@ -30,5 +30,9 @@ add_test(NAME wayland_sway_scale2
                  $<TARGET_FILE:bp_wayland_input> ${PROJECT_SOURCE_DIR}/docs/form1-2x.png)
 add_test(NAME wayland_choice
          COMMAND ${PROJECT_SOURCE_DIR}/tests/wayland_choice.sh $<TARGET_FILE:bp_demo>)
-set_tests_properties(wayland_sway wayland_sway_scale2 wayland_choice
+# Under weston, which draws no frames: libdecor's title bar above the exact client area.
+add_test(NAME wayland_weston
+         COMMAND ${PROJECT_SOURCE_DIR}/tests/wayland_weston.sh $<TARGET_FILE:bp_demo>
+                 ${PROJECT_SOURCE_DIR}/docs/form1.png)
+set_tests_properties(wayland_sway wayland_sway_scale2 wayland_choice wayland_weston
                      PROPERTIES TIMEOUT 300 LABELS wayland)

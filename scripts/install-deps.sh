@@ -18,13 +18,15 @@ case $# in
 esac
 
 # The demo: the compiler and CMake, the X11 libraries of the backend, the Wayland client library,
-# its protocols and their scanner and xkbcommon for the Wayland backend, FreeType, fontconfig,
+# its protocols and their scanner, xkbcommon and libdecor (with its plugin that draws the frames
+# where the compositor does not) for the Wayland backend, FreeType, fontconfig,
 # HarfBuzz (shaping) and FriBiDi (direction) and a face for text, libpng for icons, libdbus-1's
 # headers for the AT-SPI2 bridge (the library itself is opened at run time, when there is a bus).
 demo_packages=(
   cmake g++ make pkg-config
   libx11-dev libx11-xcb-dev libxcb1-dev libxext-dev
   libwayland-dev libwayland-bin wayland-protocols libxkbcommon-dev
+  libdecor-0-dev libdecor-0-plugin-1-cairo
   libfreetype-dev libfontconfig-dev libharfbuzz-dev libfribidi-dev fonts-dejavu-core
   libpng-dev libdbus-1-dev
 )

@@ -16,9 +16,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/wayland/wldecor.h"
 #include "platform/wayland/wlinternal.h"
 
 namespace bp {
@@ -62,6 +64,12 @@ void SeatCapabilitiesEvent(void* data, wl_seat*, uint32_t caps) {
 }
 void SeatName(void*, wl_seat*, const char*) {}
 const wl_seat_listener kSeatListener = {.capabilities = SeatCapabilitiesEvent, .name = SeatName};
+
+// The platform of libdecor's error, which tells no more than the context.
+TWaylandPlatform* gDecorOwner = nullptr;
+void DecorError(libdecor*, libdecor_error, const char* message) {
+  if (gDecorOwner) gDecorOwner->DecorFailed(message ? message : "an unknown error");
+}
 
 template <typename T>
 T* Bind(wl_registry* registry, uint32_t name, const wl_interface* interface, uint32_t offered,
@@ -110,6 +118,26 @@ TWaylandPlatform::TWaylandPlatform() {
     wl_display_disconnect(FDisplay);
     throw EPlatformError(std::string("the Wayland compositor offers no ") + missing);
   }
+  if (!FDecorations) OpenDecor();
+}
+
+void TWaylandPlatform::OpenDecor() {
+  std::string why;
+  if (!LoadDecorApi(why)) {
+    // The windows still come up, without a title bar: say why once.
+    std::fprintf(stderr, "the compositor draws no window frames and libdecor is missing: %s\n",
+                 why.c_str());
+    return;
+  }
+  // Its reserved members null.
+  static libdecor_interface iface = [] {
+    libdecor_interface i{};
+    i.error = DecorError;
+    return i;
+  }();
+  gDecorOwner = this;
+  FDecor = gDecor.create(FDisplay, &iface);
+  if (!FDecor) std::fprintf(stderr, "libdecor cannot draw window frames on this compositor\n");
 }
 
 TWaylandPlatform::~TWaylandPlatform() {
@@ -118,6 +146,8 @@ TWaylandPlatform::~TWaylandPlatform() {
   if (FKeymap) gXkb.keymap_unref(FKeymap);
   if (FXkb) gXkb.context_unref(FXkb);
   if (FRepeatTimer >= 0) close(FRepeatTimer);
+  if (FDecor) gDecor.unref(FDecor);
+  if (gDecorOwner == this) gDecorOwner = nullptr;
   if (FSeat) wl_seat_destroy(FSeat);
   for (auto& o : FOutputs)
     wl_output_destroy(o->Output);
@@ -260,6 +290,7 @@ void TWaylandPlatform::Sync() {
 }
 
 void TWaylandPlatform::CheckConnection() {
+  if (!FDecorError.empty()) Fail("the window frames failed: " + FDecorError);
   const int error = wl_display_get_error(FDisplay);
   if (error == 0) return;
   Fail(std::string("lost the connection to the Wayland compositor: ") + std::strerror(error));
