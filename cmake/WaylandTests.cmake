@@ -34,5 +34,11 @@ add_test(NAME wayland_choice
 add_test(NAME wayland_weston
          COMMAND ${PROJECT_SOURCE_DIR}/tests/wayland_weston.sh $<TARGET_FILE:bp_demo>
                  ${PROJECT_SOURCE_DIR}/docs/form1.png)
-set_tests_properties(wayland_sway wayland_sway_scale2 wayland_choice wayland_weston
+# The loop waits on the descriptors a program watches (a pipe), under weston.
+add_executable(bp_wayland_watch tests/wayland_watch.cpp)
+set_target_properties(bp_wayland_watch PROPERTIES OUTPUT_NAME wayland_watch)
+target_link_libraries(bp_wayland_watch PRIVATE bp_platform_wayland)
+add_test(NAME wayland_watch
+         COMMAND ${PROJECT_SOURCE_DIR}/tests/wayland_watch.sh $<TARGET_FILE:bp_wayland_watch>)
+set_tests_properties(wayland_sway wayland_sway_scale2 wayland_choice wayland_weston wayland_watch
                      PROPERTIES TIMEOUT 300 LABELS wayland)

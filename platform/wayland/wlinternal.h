@@ -13,6 +13,7 @@
 #include "framework/platform.h"
 #include "platform/wayland/wlpresent.h"
 #include "platform/wayland/wlprotocols.h"
+#include "platform/x11/fdwatch.h"
 
 struct libdecor;
 struct libdecor_frame;
@@ -34,7 +35,9 @@ struct TWaylandOutput {
   int Height = 0;
 };
 
-class TWaylandPlatform final : public TPlatform {
+// Its loop waits on the compositor's connection, the key repeat's timer and the descriptors the
+// program watches (TWatchingPlatform).
+class TWaylandPlatform final : public TWatchingPlatform {
  public:
   TWaylandPlatform();
   ~TWaylandPlatform() override;
@@ -97,6 +100,8 @@ class TWaylandPlatform final : public TPlatform {
   void Repeat();
   void DropInput();
   void OpenDecor();
+  // Dispatches the events read and hands out what the windows owe the framework.
+  void DispatchRead();
 
   wl_display* FDisplay = nullptr;
   wl_registry* FRegistry = nullptr;
