@@ -36,14 +36,15 @@ demo_packages=(
 # pyatspi client), clang for the fuzz harnesses (its runtime, which must be clang's own version,
 # comes after it), and the faces
 # the text tests draw other scripts with (Noto for most, WenQuanYi Micro Hei, small, for Chinese,
-# Japanese and Korean alike, Noto Color Emoji), and a headless Wayland compositor with its
-# screenshot tool (sway, grim; the keymap of the tests' virtual keyboard comes from xkb-data).
+# Japanese and Korean alike, Noto Color Emoji), and two headless Wayland compositors: sway with its
+# screenshot tool grim (the keymap of the tests' virtual keyboard comes from xkb-data), and weston,
+# which draws no window frames and takes its own screenshots.
 other_packages=(
   libgtest-dev libbenchmark-dev
   fonts-noto-core fonts-wqy-microhei fonts-noto-color-emoji
   libxtst-dev xvfb xauth xdotool x11-utils x11-xserver-utils imagemagick openbox wmctrl
   desktop-file-utils git doxygen
-  sway grim xkb-data
+  sway grim xkb-data weston
   dbus at-spi2-core python3-pyatspi
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 icoutils libxml2-utils wine wine64
   clang
