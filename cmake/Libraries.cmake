@@ -88,7 +88,8 @@ set(BP_WAYLAND_FILES
     platform/wayland/wlwindow.cpp
     platform/wayland/wlinput.cpp
     platform/wayland/wlpresent.h platform/wayland/wlpresent.cpp
-    platform/wayland/wldecor.h platform/wayland/wldecor.cpp)
+    platform/wayland/wldecor.h platform/wayland/wldecor.cpp
+    platform/wayland/wlscale.h)
 set(BP_WIN32_FILES
     platform/win32/dib.h platform/win32/gditext.cpp platform/win32/gdishape.h
     platform/win32/gdishape.cpp platform/win32/win32platform.cpp

@@ -34,6 +34,12 @@ add_test(NAME wayland_choice
 add_test(NAME wayland_weston
          COMMAND ${PROJECT_SOURCE_DIR}/tests/wayland_weston.sh $<TARGET_FILE:bp_demo>
                  ${PROJECT_SOURCE_DIR}/docs/form1.png)
+# The scale rules of the backend, apart from a compositor (none here offers fractions).
+add_executable(bp_wayland_scale tests/wayland_scale.cpp)
+target_include_directories(bp_wayland_scale PRIVATE ${PROJECT_SOURCE_DIR})
+target_link_libraries(bp_wayland_scale PRIVATE GTest::gtest_main)
+gtest_discover_tests(bp_wayland_scale DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${BP_UNIT_TIMEOUT})
+
 # The loop waits on the descriptors a program watches (a pipe), under weston.
 add_executable(bp_wayland_watch tests/wayland_watch.cpp)
 set_target_properties(bp_wayland_watch PROPERTIES OUTPUT_NAME wayland_watch)

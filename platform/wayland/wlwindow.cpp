@@ -10,6 +10,7 @@
 
 #include "platform/wayland/wldecor.h"
 #include "platform/wayland/wlinternal.h"
+#include "platform/wayland/wlscale.h"
 #include "platform/x11/x11scale.h"
 
 namespace bp {
@@ -56,24 +57,24 @@ int TWaylandWindow::ToDevicePixel(double logical) const {
 }
 
 double TWaylandWindow::WantedScale() const {
-  if (FFractional && FPreferred120 > 0) return LimitWindowScale(FPreferred120 / 120.0);
-  int scale = 0;
+  std::vector<int> scales;
   for (const wl_output* output : FOnOutputs)
-    if (const TWaylandOutput* o = FPlatform.OutputOf(output)) scale = std::max(scale, o->Scale);
-  return LimitWindowScale(scale > 0 ? scale : FPlatform.LargestOutputScale());
+    if (const TWaylandOutput* o = FPlatform.OutputOf(output)) scales.push_back(o->Scale);
+  return WaylandWindowScale(FFractional != nullptr, FPreferred120, scales,
+                            FPlatform.LargestOutputScale());
 }
 
 bool TWaylandWindow::ApplyScale(double scale) {
   const TPixelBuffer& before = FPresenter.Surface();
   const int oldWidth = before.Width, oldHeight = before.Height;
   FScale = scale;
-  FPresenter.Resize(DeviceSide(FClient.Width(), scale), DeviceSide(FClient.Height(), scale));
-  if (FViewport) {
-    wp_viewport_set_destination(FViewport, std::max(1, FClient.Width()),
-                                std::max(1, FClient.Height()));
-  } else {
-    wl_surface_set_buffer_scale(FSurface, static_cast<int32_t>(scale));
-  }
+  const TSurfaceGeometry g =
+      WaylandSurfaceGeometry(FClient.Width(), FClient.Height(), scale, FViewport != nullptr);
+  FPresenter.Resize(g.BufferWidth, g.BufferHeight);
+  if (g.Viewport)
+    wp_viewport_set_destination(FViewport, g.DestinationWidth, g.DestinationHeight);
+  else
+    wl_surface_set_buffer_scale(FSurface, g.BufferScale);
   const TPixelBuffer& after = FPresenter.Surface();
   return after.Width != oldWidth || after.Height != oldHeight;
 }
