@@ -153,6 +153,7 @@ find_picture() { # shot picture
   # Both as plain RGB beside the shot (the picture's own directory may be the source tree).
   convert "$1" -alpha off rgb:"$raw.shot" && convert "$2" -alpha off rgb:"$raw.picture" ||
     return 1
+  # shellcheck disable=SC2046,SC2086 # the sizes as two words each
   python3 - "$raw.shot" $size "$raw.picture" $(convert "$2" -format '%w %h' info:) <<'PYTHON'
 import sys
 shot, sw, sh = open(sys.argv[1], "rb").read(), int(sys.argv[2]), int(sys.argv[3])

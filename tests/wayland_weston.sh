@@ -49,8 +49,9 @@ echo "check: Form1's client area is $(basename "$picture") exactly, at ($ox,$oy)
 # The strip of 20 rows above the client area, then and now.
 ((oy >= 20)) || fail "the client area is at the output's top ($oy): no room for a title bar"
 strip() { convert "$1" -alpha off -crop "372x20+$ox+$((oy - 20))" +repage "$2"; }
-strip "$tmp/desktop.png" "$tmp/strip-before.png" && strip "$tmp/shot.png" "$tmp/strip-now.png" ||
+if ! strip "$tmp/desktop.png" "$tmp/strip-before.png" || ! strip "$tmp/shot.png" "$tmp/strip-now.png"; then
   fail "cannot cut the strip above the client area"
+fi
 changed=$(compare -metric AE "$tmp/strip-before.png" "$tmp/strip-now.png" null: 2>&1)
 echo "check: $changed of the 7440 pixels above the client area differ from the desktop"
 [[ $changed =~ ^[0-9]+$ ]] || fail "compare says '$changed'"
