@@ -87,7 +87,7 @@ set(BP_INTERNAL_HEADERS
     platform/x11/startup_notice.h platform/x11/wmhints.h platform/x11/x11manage.h
     platform/x11/x11scale.h platform/x11/x11screen.h
     platform/wayland/wlapi.h platform/wayland/wlprotocols.h platform/wayland/wlinternal.h
-    platform/wayland/wlpresent.h
+    platform/wayland/wlpresent.h platform/wayland/wldecor.h platform/wayland/wlscale.h
     platform/win32/dib.h platform/win32/gdishape.h platform/win32/win32dpi.h platform/win32/win32icon.h
     platform/win32/win32frame.h platform/win32/win32accessible.h
     platform/atspi/atspi_bridge.h platform/atspi/dbus_library.h platform/x11/fdwatch.h)

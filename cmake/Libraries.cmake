@@ -88,7 +88,9 @@ set(BP_WAYLAND_FILES
     platform/wayland/wlinternal.h
     platform/wayland/wlwindow.cpp
     platform/wayland/wlinput.cpp
-    platform/wayland/wlpresent.h platform/wayland/wlpresent.cpp)
+    platform/wayland/wlpresent.h platform/wayland/wlpresent.cpp
+    platform/wayland/wldecor.h platform/wayland/wldecor.cpp
+    platform/wayland/wlscale.h)
 set(BP_WIN32_FILES
     platform/win32/dib.h platform/win32/gditext.cpp platform/win32/gdishape.h
     platform/win32/gdishape.cpp platform/win32/win32platform.cpp
@@ -220,11 +222,12 @@ else()
     target_link_libraries(bp_platform_x11_archive PUBLIC X11::X11 X11::X11_xcb X11::xcb X11::Xext)
   endif()
   if(BP_BUILD_WAYLAND)
-    # The client library and xkbcommon are opened at run time (wlapi.h): only their headers are
-    # used here. A program that links the backend has X11's beside it.
+    # The client library, xkbcommon and libdecor are opened at run time (wlapi.h, wldecor.h):
+    # only their headers are used here. A program that links the backend has X11's beside it.
     target_include_directories(bp_platform_wayland_archive
                                PRIVATE $<BUILD_INTERFACE:${BP_WAYLAND_GENERATED_DIR}>
-                                       ${WAYLAND_CLIENT_INCLUDE_DIRS} ${XKBCOMMON_INCLUDE_DIRS})
+                                       ${WAYLAND_CLIENT_INCLUDE_DIRS} ${XKBCOMMON_INCLUDE_DIRS}
+                                       ${LIBDECOR_INCLUDE_DIRS})
     target_link_libraries(bp_platform_wayland_archive PUBLIC ${CMAKE_DL_LIBS})
     target_link_libraries(bp_platform_wayland INTERFACE bp_platform_x11)
   endif()

@@ -10,11 +10,13 @@ pkg_check_modules(WAYLAND_CLIENT IMPORTED_TARGET wayland-client)
 pkg_check_modules(WAYLAND_SCANNER wayland-scanner)
 pkg_check_modules(WAYLAND_PROTOCOLS wayland-protocols>=1.31)
 pkg_check_modules(XKBCOMMON IMPORTED_TARGET xkbcommon)
+# The frames of windows where the compositor draws none; only its header is used here.
+pkg_check_modules(LIBDECOR libdecor-0)
 if(NOT (WAYLAND_CLIENT_FOUND AND WAYLAND_SCANNER_FOUND AND WAYLAND_PROTOCOLS_FOUND
-        AND XKBCOMMON_FOUND))
+        AND XKBCOMMON_FOUND AND LIBDECOR_FOUND))
   message(FATAL_ERROR "the Wayland backend needs libwayland-dev, libwayland-bin, wayland-protocols "
-                      "(1.31 or later) and libxkbcommon-dev (scripts/install-deps.sh --demo), or "
-                      "give -DBP_BUILD_WAYLAND=OFF")
+                      "(1.31 or later), libxkbcommon-dev and libdecor-0-dev "
+                      "(scripts/install-deps.sh --demo), or give -DBP_BUILD_WAYLAND=OFF")
 endif()
 pkg_get_variable(BP_WAYLAND_SCANNER wayland-scanner wayland_scanner)
 pkg_get_variable(BP_WAYLAND_CORE_DIR wayland-scanner pkgdatadir)

@@ -30,6 +30,22 @@ add_test(NAME wayland_sway_scale2
                  $<TARGET_FILE:bp_wayland_input> ${PROJECT_SOURCE_DIR}/docs/form1-2x.png)
 add_test(NAME wayland_choice
          COMMAND ${PROJECT_SOURCE_DIR}/tests/wayland_choice.sh $<TARGET_FILE:bp_demo>)
-set_tests_properties(wayland_sway wayland_sway_scale2 wayland_choice
+# Under weston, which draws no frames: libdecor's title bar above the exact client area.
+add_test(NAME wayland_weston
+         COMMAND ${PROJECT_SOURCE_DIR}/tests/wayland_weston.sh $<TARGET_FILE:bp_demo>
+                 ${PROJECT_SOURCE_DIR}/docs/form1.png)
+# The scale rules of the backend, apart from a compositor (none here offers fractions).
+add_executable(bp_wayland_scale tests/wayland_scale.cpp)
+target_include_directories(bp_wayland_scale PRIVATE ${PROJECT_SOURCE_DIR})
+target_link_libraries(bp_wayland_scale PRIVATE GTest::gtest_main)
+gtest_discover_tests(bp_wayland_scale DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${BP_UNIT_TIMEOUT})
+
+# The loop waits on the descriptors a program watches (a pipe), under weston.
+add_executable(bp_wayland_watch tests/wayland_watch.cpp)
+set_target_properties(bp_wayland_watch PROPERTIES OUTPUT_NAME wayland_watch)
+target_link_libraries(bp_wayland_watch PRIVATE bp_platform_wayland)
+add_test(NAME wayland_watch
+         COMMAND ${PROJECT_SOURCE_DIR}/tests/wayland_watch.sh $<TARGET_FILE:bp_wayland_watch>)
+set_tests_properties(wayland_sway wayland_sway_scale2 wayland_choice wayland_weston wayland_watch
                      PROPERTIES TIMEOUT 300 LABELS wayland)
 set_tests_properties(wayland_sway wayland_sway_scale2 PROPERTIES SKIP_RETURN_CODE 77)

@@ -18,13 +18,15 @@ case $# in
 esac
 
 # The demo: the compiler and CMake, the X11 libraries of the backend, the Wayland client library,
-# its protocols and their scanner and xkbcommon for the Wayland backend, FreeType, fontconfig,
+# its protocols and their scanner, xkbcommon and libdecor (with its plugin that draws the frames
+# where the compositor does not) for the Wayland backend, FreeType, fontconfig,
 # HarfBuzz (shaping) and FriBiDi (direction) and a face for text, libpng for icons, libdbus-1's
 # headers for the AT-SPI2 bridge (the library itself is opened at run time, when there is a bus).
 demo_packages=(
   cmake g++ make pkg-config
   libx11-dev libx11-xcb-dev libxcb1-dev libxext-dev
   libwayland-dev libwayland-bin wayland-protocols libxkbcommon-dev
+  libdecor-0-dev libdecor-0-plugin-1-cairo
   libfreetype-dev libfontconfig-dev libharfbuzz-dev libfribidi-dev fonts-dejavu-core
   libpng-dev libdbus-1-dev
 )
@@ -34,14 +36,15 @@ demo_packages=(
 # pyatspi client), clang for the fuzz harnesses (its runtime, which must be clang's own version,
 # comes after it), and the faces
 # the text tests draw other scripts with (Noto for most, WenQuanYi Micro Hei, small, for Chinese,
-# Japanese and Korean alike, Noto Color Emoji), and a headless Wayland compositor with its
-# screenshot tool (sway, grim; the keymap of the tests' virtual keyboard comes from xkb-data).
+# Japanese and Korean alike, Noto Color Emoji), and two headless Wayland compositors: sway with its
+# screenshot tool grim (the keymap of the tests' virtual keyboard comes from xkb-data), and weston,
+# which draws no window frames and takes its own screenshots.
 other_packages=(
   libgtest-dev libbenchmark-dev
   fonts-noto-core fonts-wqy-microhei fonts-noto-color-emoji
   libxtst-dev xvfb xauth xdotool x11-utils x11-xserver-utils imagemagick openbox wmctrl
   desktop-file-utils git doxygen
-  sway grim xkb-data
+  sway grim xkb-data weston
   dbus at-spi2-core python3-pyatspi
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 icoutils libxml2-utils wine wine64
   clang

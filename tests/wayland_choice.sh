@@ -53,7 +53,7 @@ for variables in "WAYLAND_DISPLAY=$nowhere" "-u WAYLAND_DISPLAY" "BP_BACKEND=x11
   env -u BP_BACKEND $variables "$demo" >"$tmp/demo.log" 2>&1 &
   demo_pid=$!
   find_viewable_window '^Form1$' "$tmp/demo.log"
-  loaded=$(grep -E -o 'lib(wayland-client|xkbcommon)[^ ]*' "/proc/$demo_pid/maps" | sort -u)
+  loaded=$(grep -E -o 'lib(wayland-client|xkbcommon|decor-0)[^ ]*' "/proc/$demo_pid/maps" | sort -u)
   echo "check: with $variables Form1 is on X11 and no Wayland library is loaded (${loaded:-none})"
   [[ -z $loaded ]] || fail "with $variables the program loaded $loaded"
   stop "$demo_pid"

@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: MIT
 # shellcheck shell=bash
-# Sourced by the Wayland tests after shell_helpers.sh: a private headless sway.
+# Sourced by the Wayland tests after shell_helpers.sh: a private headless sway or weston, and
+# where a picture is in a screenshot.
 #
 # start_sway DIR [CONFIG-LINES]: starts sway with its headless backend and the pixman renderer,
 #   no input devices and no Xwayland, one output of 1024x768, the demo's window floating where
@@ -13,8 +14,18 @@
 # stop_sway: stops it by its process id.
 # sway_window_json: prints the demo's window as swaymsg -t get_tree has it (one JSON object), or
 #   fails.
+# start_weston DIR: starts weston with its headless backend and the pixman renderer, one output of
+#   1024x768, its desktop shell, no configuration file and its screenshot interface (--debug),
+#   on the socket DIR/run/bp-weston (DIR/run being its XDG_RUNTIME_DIR, mode 0700, so no other
+#   compositor's socket is there). It is up once weston-screenshooter takes the same picture
+#   twice in a row, the desktop faded in, which is left in DIR/desktop.png. Sets weston_pid and
+#   WAYLAND_DISPLAY (the socket's whole path).
+# stop_weston: stops it by its process id.
+# weston_shot FILE: a screenshot of the whole output into FILE, or fails.
+# find_picture SHOT PICTURE: prints "x y", where PICTURE is in SHOT exactly, pixel for pixel
+#   (alpha aside), or fails when it is nowhere.
 
-sway_pid=''
+sway_pid='' weston_pid=''
 readonly sway_user=bpwayland
 
 sway_socket_or_ended() {
@@ -78,7 +89,7 @@ CONFIG
 
 stop_sway() {
   [[ -n $sway_pid ]] && stop "$sway_pid"
-  sway_pid=''
+  sway_pid='' weston_pid=''
 }
 
 sway_window_json() {
@@ -92,4 +103,82 @@ def walk(node):
         walk(child)
 walk(json.load(sys.stdin))
 sys.exit(1)'
+}
+
+weston_socket_or_ended() { [[ -S $1 ]] || has_ended "$weston_pid"; }
+
+weston_shot() {
+  local dir=$tmp_shots shot
+  rm -rf "$dir"
+  mkdir -p "$dir"
+  # It names the file by the time, in the directory it is started in.
+  (cd "$dir" && weston-screenshooter >/dev/null 2>&1) || return 1
+  for shot in "$dir"/*.png; do
+    [[ -f $shot ]] && mv "$shot" "$1" && return 0
+  done
+  return 1
+}
+
+weston_settled() {
+  weston_shot "$1/again.png" || return 1
+  [[ $(compare -metric AE "$1/desktop.png" "$1/again.png" null: 2>&1) == 0 ]] && return 0
+  mv "$1/again.png" "$1/desktop.png"
+  return 1
+}
+
+start_weston() {
+  local dir=$1 tool run=$1/run
+  for tool in weston weston-screenshooter convert compare python3; do
+    command -v "$tool" >/dev/null || fail "$tool is not installed (needed: weston, imagemagick, python3)"
+  done
+  mkdir -p "$run"
+  chmod 700 "$run"
+  tmp_shots=$dir/shots
+  WAYLAND_DISPLAY=$run/bp-weston
+  # The environment is set anew: nothing of ours (a display, a session bus) reaches it.
+  env -i HOME="$dir" XDG_RUNTIME_DIR="$run" PATH=/usr/local/bin:/usr/bin:/bin \
+    weston --backend=headless-backend.so --use-pixman --width=1024 --height=768 \
+    --socket=bp-weston --no-config --idle-time=0 --debug >"$dir/weston.log" 2>&1 &
+  weston_pid=$!
+  wait_for 30 weston_socket_or_ended "$WAYLAND_DISPLAY"
+  has_ended "$weston_pid" && fail "weston ended at start: $(tail -3 "$dir/weston.log")"
+  [[ -S $WAYLAND_DISPLAY ]] || fail "weston made no socket within 30 s: $(tail -3 "$dir/weston.log")"
+  export WAYLAND_DISPLAY
+  wait_for 30 weston_shot "$dir/desktop.png" || fail "weston takes no screenshot"
+  # The shell fades the desktop in: it is there once two screenshots in a row are the same.
+  wait_for 30 weston_settled "$dir" || fail "weston's desktop still changes after 30 s"
+  echo "weston runs on $WAYLAND_DISPLAY (process $weston_pid)"
+}
+
+stop_weston() {
+  [[ -n $weston_pid ]] && stop "$weston_pid"
+  weston_pid=''
+}
+
+find_picture() { # shot picture
+  local size raw=$1.raw
+  size=$(convert "$1" -format '%w %h' info:) || return 1
+  # Both as plain RGB beside the shot (the picture's own directory may be the source tree).
+  convert "$1" -alpha off rgb:"$raw.shot" && convert "$2" -alpha off rgb:"$raw.picture" ||
+    return 1
+  # shellcheck disable=SC2046,SC2086 # the sizes as two words each
+  python3 - "$raw.shot" $size "$raw.picture" $(convert "$2" -format '%w %h' info:) <<'PYTHON'
+import sys
+shot, sw, sh = open(sys.argv[1], "rb").read(), int(sys.argv[2]), int(sys.argv[3])
+pic, pw, ph = open(sys.argv[4], "rb").read(), int(sys.argv[5]), int(sys.argv[6])
+row = lambda data, w, x, y, n: data[(y * w + x) * 3:(y * w + x + n) * 3]
+# The picture's row of the most colours is looked for, then the whole picture where it is.
+key = max(range(ph), key=lambda y: len({row(pic, pw, x, y, 1) for x in range(pw)}))
+needle = row(pic, pw, 0, key, pw)
+at = shot.find(needle)
+while at >= 0:
+    if at % 3 == 0:
+        x, y = at // 3 % sw, at // 3 // sw - key
+        if x + pw <= sw and 0 <= y and y + ph <= sh and all(
+                row(shot, sw, x, y + r, pw) == row(pic, pw, 0, r, pw) for r in range(ph)):
+            print(x, y)
+            sys.exit(0)
+    at = shot.find(needle, at + 1)
+sys.exit(1)
+PYTHON
 }

@@ -61,6 +61,17 @@ struct TXkbApi {
   int (*state_mod_name_is_active)(xkb_state*, const char*, xkb_state_component);
 };
 
+// A library opened by its soname for good, or null with why in the message.
+void* OpenLibrary(const char* file, std::string& why);
+// The function of that name in a library opened so, or null with why in the message.
+void* FindFunction(void* library, const char* name, std::string& why);
+template <typename TFunction>
+bool TakeFunction(void* library, const char* name, TFunction& to, std::string& why) {
+  void* const found = FindFunction(library, name, why);
+  to = reinterpret_cast<TFunction>(found);
+  return found != nullptr;
+}
+
 // Filled by LoadWaylandApi; null until then.
 extern TWaylandApi gWl;
 extern TXkbApi gXkb;

@@ -13,6 +13,11 @@
 #include "framework/platform.h"
 #include "platform/wayland/wlpresent.h"
 #include "platform/wayland/wlprotocols.h"
+#include "platform/x11/fdwatch.h"
+
+struct libdecor;
+struct libdecor_frame;
+struct libdecor_configuration;
 
 namespace bp {
 
@@ -30,7 +35,9 @@ struct TWaylandOutput {
   int Height = 0;
 };
 
-class TWaylandPlatform final : public TPlatform {
+// Its loop waits on the compositor's connection, the key repeat's timer and the descriptors the
+// program watches (TWatchingPlatform).
+class TWaylandPlatform final : public TWatchingPlatform {
  public:
   TWaylandPlatform();
   ~TWaylandPlatform() override;
@@ -49,6 +56,11 @@ class TWaylandPlatform final : public TPlatform {
   zxdg_decoration_manager_v1* Decorations() const { return FDecorations; }
   wp_viewporter* Viewporter() const { return FViewporter; }
   wp_fractional_scale_manager_v1* FractionalScale() const { return FFractionalScale; }
+  // libdecor, for the frames of windows where the compositor draws none; null where it does, or
+  // where libdecor cannot be loaded.
+  libdecor* Decor() const { return FDecor; }
+  // What libdecor reported as its error, which ends the program at the next turn of the loop.
+  void DecorFailed(const std::string& message) { FDecorError = message; }
   // The largest integer scale of the outputs, the one a window takes before it is on one.
   int LargestOutputScale() const;
   const TWaylandOutput* OutputOf(const wl_output* output) const;
@@ -87,6 +99,9 @@ class TWaylandPlatform final : public TPlatform {
   void ArmRepeat(uint32_t key);
   void Repeat();
   void DropInput();
+  void OpenDecor();
+  // Dispatches the events read and hands out what the windows owe the framework.
+  void DispatchRead();
 
   wl_display* FDisplay = nullptr;
   wl_registry* FRegistry = nullptr;
@@ -96,6 +111,8 @@ class TWaylandPlatform final : public TPlatform {
   zxdg_decoration_manager_v1* FDecorations = nullptr;
   wp_viewporter* FViewporter = nullptr;
   wp_fractional_scale_manager_v1* FFractionalScale = nullptr;
+  libdecor* FDecor = nullptr;
+  std::string FDecorError;
   wl_seat* FSeat = nullptr;
   wl_pointer* FPointer = nullptr;
   wl_keyboard* FKeyboard = nullptr;
@@ -135,7 +152,7 @@ class TWaylandWindow final : public TPlatformWindow {
   void SetShowState(TWindowShow state) override;
   void Show() override;
   void Hide() override;
-  bool Visible() const override { return FToplevel != nullptr; }
+  bool Visible() const override { return Mapped(); }
   TPixelBuffer& Surface() override { return FPresenter.Surface(); }
   double WindowScale() const override { return FScale; }
   void Present(const TRect& r) override;
@@ -159,6 +176,15 @@ class TWaylandWindow final : public TPlatformWindow {
   static void ToplevelClose(void* data, xdg_toplevel* toplevel);
   static void FrameDone(void* data, wl_callback* callback, uint32_t time);
   static void PreferredScale(void* data, wp_fractional_scale_v1* fractional, uint32_t scale);
+  static void DecorConfigure(libdecor_frame* frame, libdecor_configuration* configuration,
+                             void* data);
+  static void DecorClose(libdecor_frame* frame, void* data);
+  static void DecorCommit(libdecor_frame* frame, void* data);
+  // Shown: a toplevel of our own or a frame of libdecor's.
+  bool Mapped() const { return FToplevel || FDecorFrame; }
+  void ShowDecorated();
+  // A configure of either kind, its size (0 for our own) and state taken; answered by a commit.
+  void Configured(int width, int height, bool maximized, libdecor_configuration* configuration);
   void Commit();
   void ApplyLimits();
   // The scale the outputs or the compositor ask for now.
@@ -179,6 +205,9 @@ class TWaylandWindow final : public TPlatformWindow {
   xdg_surface* FXdgSurface = nullptr;
   xdg_toplevel* FToplevel = nullptr;
   zxdg_toplevel_decoration_v1* FDecoration = nullptr;
+  // The frame libdecor draws round the surface, which has the role of its toplevel; while it is
+  // there, FXdgSurface and FToplevel are null.
+  libdecor_frame* FDecorFrame = nullptr;
   wl_callback* FFrame = nullptr;  // a frame asked for and not yet done
   std::vector<const wl_output*> FOnOutputs;
   uint32_t FPreferred120 = 0;  // the fractional scale in 120ths, 0 before it is told

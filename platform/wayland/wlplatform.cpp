@@ -1,24 +1,26 @@
 // SPDX-License-Identifier: MIT
 // The Wayland backend: the connection to the compositor and its globals, the outputs and the
-// event loop. Each framework window is an xdg_toplevel (wlwindow.cpp) presented through shared
-// memory (wlpresent); input comes through the seat (wlinput.cpp). The client library and
-// xkbcommon are opened here, when the backend is made (wlapi).
+// event loop, which waits on the descriptors the program watches too. Each framework window is
+// an xdg_toplevel (wlwindow.cpp) presented through shared memory (wlpresent); input comes
+// through the seat (wlinput.cpp). The client library and xkbcommon are opened here, when the
+// backend is made (wlapi), and libdecor when the compositor draws no frames (wldecor).
 // Sizes the framework gives and gets are logical; a window's surface is in device pixels, its
 // logical size times its scale: the compositor's fractional scale with a viewport where it offers
 // both, else the largest integer scale of the outputs the window is on.
 
 #include "platform/wayland/wlplatform.h"
 
-#include <poll.h>
 #include <sys/stat.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/wayland/wldecor.h"
 #include "platform/wayland/wlinternal.h"
 
 namespace bp {
@@ -63,6 +65,12 @@ void SeatCapabilitiesEvent(void* data, wl_seat*, uint32_t caps) {
 void SeatName(void*, wl_seat*, const char*) {}
 const wl_seat_listener kSeatListener = {.capabilities = SeatCapabilitiesEvent, .name = SeatName};
 
+// The platform of libdecor's error, which tells no more than the context.
+TWaylandPlatform* gDecorOwner = nullptr;
+void DecorError(libdecor*, libdecor_error, const char* message) {
+  if (gDecorOwner) gDecorOwner->DecorFailed(message ? message : "an unknown error");
+}
+
 template <typename T>
 T* Bind(wl_registry* registry, uint32_t name, const wl_interface* interface, uint32_t offered,
         uint32_t most) {
@@ -92,6 +100,11 @@ TWaylandPlatform::TWaylandPlatform() {
                          "\": " + std::strerror(errno));
   FXkb = gXkb.context_new(XKB_CONTEXT_NO_FLAGS);
   FRepeatTimer = timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
+  if (FRepeatTimer >= 0)
+    FWatches.Add(FRepeatTimer, [this] {
+      uint64_t expired = 0;
+      if (read(FRepeatTimer, &expired, sizeof expired) == sizeof expired && expired > 0) Repeat();
+    });
   gOutputsOwner = this;
   FRegistry = wl_display_get_registry(FDisplay);
   static const wl_registry_listener listener = {.global = Global, .global_remove = GlobalRemove};
@@ -110,6 +123,26 @@ TWaylandPlatform::TWaylandPlatform() {
     wl_display_disconnect(FDisplay);
     throw EPlatformError(std::string("the Wayland compositor offers no ") + missing);
   }
+  if (!FDecorations) OpenDecor();
+}
+
+void TWaylandPlatform::OpenDecor() {
+  std::string why;
+  if (!LoadDecorApi(why)) {
+    // The windows still come up, without a title bar: say why once.
+    std::fprintf(stderr, "the compositor draws no window frames and libdecor is missing: %s\n",
+                 why.c_str());
+    return;
+  }
+  // Its reserved members null.
+  static libdecor_interface iface = [] {
+    libdecor_interface i{};
+    i.error = DecorError;
+    return i;
+  }();
+  gDecorOwner = this;
+  FDecor = gDecor.create(FDisplay, &iface);
+  if (!FDecor) std::fprintf(stderr, "libdecor cannot draw window frames on this compositor\n");
 }
 
 TWaylandPlatform::~TWaylandPlatform() {
@@ -117,7 +150,12 @@ TWaylandPlatform::~TWaylandPlatform() {
   if (FKeyState) gXkb.state_unref(FKeyState);
   if (FKeymap) gXkb.keymap_unref(FKeymap);
   if (FXkb) gXkb.context_unref(FXkb);
-  if (FRepeatTimer >= 0) close(FRepeatTimer);
+  if (FRepeatTimer >= 0) {
+    FWatches.Remove(FRepeatTimer);
+    close(FRepeatTimer);
+  }
+  if (FDecor) gDecor.unref(FDecor);
+  if (gDecorOwner == this) gDecorOwner = nullptr;
   if (FSeat) wl_seat_destroy(FSeat);
   for (auto& o : FOutputs)
     wl_output_destroy(o->Output);
@@ -215,43 +253,44 @@ TSize TWaylandPlatform::ScreenSize() const {
   return {1024, 768};
 }
 
+void TWaylandPlatform::DispatchRead() {
+  if (wl_display_dispatch_pending(FDisplay) < 0) CheckConnection();
+  for (size_t i = 0; i < FWindows.size(); ++i)
+    if (FWindows[i]->DeliverOwed()) Delivered();
+}
+
 bool TWaylandPlatform::ProcessEvents(bool wait) {
   for (;;) {
     CheckConnection();
     FDelivered = 0;
-    // Events already read, then what the windows owe the framework.
-    if (wl_display_dispatch_pending(FDisplay) < 0) CheckConnection();
-    for (size_t i = 0; i < FWindows.size(); ++i)
-      if (FWindows[i]->DeliverOwed()) Delivered();
-    if (FDelivered > 0 && !wait) return true;
-    if (FDelivered > 0) return true;
-    // Read what has come, waiting for it when asked to.
+    // Events already read, then what the windows owe the framework; the other descriptors are
+    // looked at without waiting, so that a flood of events starves none of them.
+    DispatchRead();
+    if (FDelivered > 0) {
+      FWatches.Wait(-1, 0);
+      return true;
+    }
+    // Once a read can be prepared, the queue is empty, and nothing reads between here and the
+    // wait: no event comes in unseen. The read is not held across the wait, as a watched
+    // descriptor's callback may talk to the compositor (a round trip, or a present that waits
+    // for a buffer, reads the connection itself).
     while (wl_display_prepare_read(FDisplay) != 0)
-      if (wl_display_dispatch_pending(FDisplay) < 0) CheckConnection();
+      DispatchRead();
+    wl_display_cancel_read(FDisplay);
+    if (FDelivered > 0) return true;
     if (wl_display_flush(FDisplay) < 0 && errno != EAGAIN) {
-      wl_display_cancel_read(FDisplay);
       CheckConnection();
       Fail(std::string("cannot write to the Wayland compositor: ") + std::strerror(errno));
     }
-    pollfd fds[2] = {{wl_display_get_fd(FDisplay), POLLIN, 0}, {FRepeatTimer, POLLIN, 0}};
-    const int ready = poll(fds, 2, wait ? -1 : 0);
-    if (ready < 0 && errno != EINTR) {
-      wl_display_cancel_read(FDisplay);
+    const int called = FWatches.Wait(wl_display_get_fd(FDisplay), wait ? -1 : 0);
+    if (called < 0)
       Fail(std::string("cannot wait for the Wayland compositor: ") + std::strerror(errno));
-    }
-    if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
-      if (wl_display_read_events(FDisplay) < 0) CheckConnection();
-    } else {
-      wl_display_cancel_read(FDisplay);
-    }
-    if (ready > 0 && (fds[1].revents & POLLIN)) {
-      uint64_t expired = 0;
-      if (read(FRepeatTimer, &expired, sizeof expired) == sizeof expired && expired > 0) Repeat();
-    }
-    if (wl_display_dispatch_pending(FDisplay) < 0) CheckConnection();
-    for (size_t i = 0; i < FWindows.size(); ++i)
-      if (FWindows[i]->DeliverOwed()) Delivered();
-    if (!wait || FDelivered > 0) return true;
+    // Whatever the compositor sent meanwhile: reading takes what is there and does not block.
+    while (wl_display_prepare_read(FDisplay) != 0)
+      DispatchRead();
+    if (wl_display_read_events(FDisplay) < 0) CheckConnection();
+    DispatchRead();
+    if (!wait || called > 0 || FDelivered > 0) return true;
   }
 }
 
@@ -260,6 +299,7 @@ void TWaylandPlatform::Sync() {
 }
 
 void TWaylandPlatform::CheckConnection() {
+  if (!FDecorError.empty()) Fail("the window frames failed: " + FDecorError);
   const int error = wl_display_get_error(FDisplay);
   if (error == 0) return;
   Fail(std::string("lost the connection to the Wayland compositor: ") + std::strerror(error));

@@ -16,11 +16,20 @@ namespace {
 // Beyond this many buffers a present waits for the compositor to give one back.
 constexpr size_t kMostBuffers = 4;
 
+// The buffers are XRGB8888, whose top byte the compositor is to ignore; the surface leaves it 0.
+// A compositor that composes by copying (weston's pixman renderer, into an output of the same
+// format) carries it into the output, where a screenshot or a later blend reads it as alpha: a
+// window of transparent black. So each pixel goes out with the byte at 0xFF, opaque either way.
+constexpr uint32_t kOpaque = 0xFF000000u;
+
 void CopyRect(uint32_t* to, const uint32_t* from, int stride, const TRect& r) {
-  for (int y = r.Top; y < r.Bottom; ++y)
-    std::memcpy(to + static_cast<ptrdiff_t>(y) * stride + r.Left,
-                from + static_cast<ptrdiff_t>(y) * stride + r.Left,
-                static_cast<size_t>(r.Width()) * sizeof(uint32_t));
+  for (int y = r.Top; y < r.Bottom; ++y) {
+    const ptrdiff_t row = static_cast<ptrdiff_t>(y) * stride + r.Left;
+    uint32_t* const out = to + row;
+    const uint32_t* const in = from + row;
+    for (int x = 0; x < r.Width(); ++x)
+      out[x] = in[x] | kOpaque;
+  }
 }
 
 }  // namespace

@@ -1,12 +1,16 @@
 // SPDX-License-Identifier: MIT
 // A Wayland window: a wl_surface with the xdg_toplevel role while shown, its title, app_id, size
 // limits and decoration, the compositor's configures followed (its size and maximised state), and
-// its presents committed at most once per frame.
+// its presents committed at most once per frame. The compositor draws the title bar and frame
+// where it offers to (zxdg_decoration_manager_v1); elsewhere libdecor draws them, making the
+// toplevel itself, and its configures come through it.
 
 #include <algorithm>
 #include <cmath>
 
+#include "platform/wayland/wldecor.h"
 #include "platform/wayland/wlinternal.h"
+#include "platform/wayland/wlscale.h"
 #include "platform/x11/x11scale.h"
 
 namespace bp {
@@ -53,24 +57,24 @@ int TWaylandWindow::ToDevicePixel(double logical) const {
 }
 
 double TWaylandWindow::WantedScale() const {
-  if (FFractional && FPreferred120 > 0) return LimitWindowScale(FPreferred120 / 120.0);
-  int scale = 0;
+  std::vector<int> scales;
   for (const wl_output* output : FOnOutputs)
-    if (const TWaylandOutput* o = FPlatform.OutputOf(output)) scale = std::max(scale, o->Scale);
-  return LimitWindowScale(scale > 0 ? scale : FPlatform.LargestOutputScale());
+    if (const TWaylandOutput* o = FPlatform.OutputOf(output)) scales.push_back(o->Scale);
+  return WaylandWindowScale(FFractional != nullptr, FPreferred120, scales,
+                            FPlatform.LargestOutputScale());
 }
 
 bool TWaylandWindow::ApplyScale(double scale) {
   const TPixelBuffer& before = FPresenter.Surface();
   const int oldWidth = before.Width, oldHeight = before.Height;
   FScale = scale;
-  FPresenter.Resize(DeviceSide(FClient.Width(), scale), DeviceSide(FClient.Height(), scale));
-  if (FViewport) {
-    wp_viewport_set_destination(FViewport, std::max(1, FClient.Width()),
-                                std::max(1, FClient.Height()));
-  } else {
-    wl_surface_set_buffer_scale(FSurface, static_cast<int32_t>(scale));
-  }
+  const TSurfaceGeometry g =
+      WaylandSurfaceGeometry(FClient.Width(), FClient.Height(), scale, FViewport != nullptr);
+  FPresenter.Resize(g.BufferWidth, g.BufferHeight);
+  if (g.Viewport)
+    wp_viewport_set_destination(FViewport, g.DestinationWidth, g.DestinationHeight);
+  else
+    wl_surface_set_buffer_scale(FSurface, g.BufferScale);
   const TPixelBuffer& after = FPresenter.Surface();
   return after.Width != oldWidth || after.Height != oldHeight;
 }
@@ -123,7 +127,11 @@ bool TWaylandWindow::DeliverOwed() {
 }
 
 void TWaylandWindow::Show() {
-  if (FToplevel) return;
+  if (Mapped()) return;
+  if (!FPlatform.Decorations() && FPlatform.Decor() && FStyle.Frame != TWindowFrame::NoFrame) {
+    ShowDecorated();
+    return;
+  }
   FXdgSurface = xdg_wm_base_get_xdg_surface(FPlatform.WmBase(), FSurface);
   static const xdg_surface_listener surface = {.configure = Configure};
   xdg_surface_add_listener(FXdgSurface, &surface, this);
@@ -154,16 +162,43 @@ void TWaylandWindow::Show() {
   wl_display_flush(FPlatform.Display());
 }
 
+void TWaylandWindow::ShowDecorated() {
+  static libdecor_frame_interface frame = [] {
+    libdecor_frame_interface f{};
+    f.configure = DecorConfigure;
+    f.close = DecorClose;
+    f.commit = DecorCommit;
+    f.dismiss_popup = [](libdecor_frame*, const char*, void*) {};
+    return f;
+  }();
+  FDecorFrame = gDecor.decorate(FPlatform.Decor(), FSurface, &frame, this);
+  if (!FDecorFrame) FPlatform.Fail("libdecor cannot make a frame for the window");
+  gDecor.frame_set_title(FDecorFrame, FTitle.c_str());
+  gDecor.frame_set_app_id(FDecorFrame, kAppId);
+  ApplyLimits();
+  if (FAskedState == TWindowShow::Maximized) gDecor.frame_set_maximized(FDecorFrame);
+  // As on our own toplevel, the first commit (libdecor's) has no buffer.
+  FConfigured = false;
+  gDecor.frame_map(FDecorFrame);
+  wl_display_flush(FPlatform.Display());
+}
+
 void TWaylandWindow::Hide() {
-  if (!FToplevel) return;
+  if (!Mapped()) return;
   if (FFrame) wl_callback_destroy(FFrame);
   FFrame = nullptr;
-  if (FDecoration) zxdg_toplevel_decoration_v1_destroy(FDecoration);
-  FDecoration = nullptr;
-  xdg_toplevel_destroy(FToplevel);
-  FToplevel = nullptr;
-  xdg_surface_destroy(FXdgSurface);
-  FXdgSurface = nullptr;
+  if (FDecorFrame) {
+    // The last reference: the frame takes its toplevel and its surfaces with it.
+    gDecor.frame_unref(FDecorFrame);
+    FDecorFrame = nullptr;
+  } else {
+    if (FDecoration) zxdg_toplevel_decoration_v1_destroy(FDecoration);
+    FDecoration = nullptr;
+    xdg_toplevel_destroy(FToplevel);
+    FToplevel = nullptr;
+    xdg_surface_destroy(FXdgSurface);
+    FXdgSurface = nullptr;
+  }
   wl_surface_attach(FSurface, nullptr, 0, 0);
   wl_surface_commit(FSurface);
   wl_display_flush(FPlatform.Display());
@@ -173,15 +208,14 @@ void TWaylandWindow::Hide() {
 
 void TWaylandWindow::SetTitle(std::string_view utf8) {
   FTitle = utf8;
-  if (FToplevel) {
-    xdg_toplevel_set_title(FToplevel, FTitle.c_str());
-    wl_display_flush(FPlatform.Display());
-  }
+  if (FDecorFrame) gDecor.frame_set_title(FDecorFrame, FTitle.c_str());
+  if (FToplevel) xdg_toplevel_set_title(FToplevel, FTitle.c_str());
+  if (Mapped()) wl_display_flush(FPlatform.Display());
 }
 
 void TWaylandWindow::SetStyle(const TWindowStyle& style) {
   FStyle = style;
-  if (FToplevel) ApplyLimits();
+  if (Mapped()) ApplyLimits();
 }
 
 void TWaylandWindow::ApplyLimits() {
@@ -192,12 +226,32 @@ void TWaylandWindow::ApplyLimits() {
   if (!sizeable) least = most = SizeOf(FClient);
   if (most.Width > 0) most.Width = std::max(most.Width, least.Width);
   if (most.Height > 0) most.Height = std::max(most.Height, least.Height);
+  if (FDecorFrame) {
+    // Of the content, which libdecor makes the window's with its frame; without resizing, its
+    // frame offers none.
+    gDecor.frame_set_min_content_size(FDecorFrame, std::max(0, least.Width),
+                                      std::max(0, least.Height));
+    gDecor.frame_set_max_content_size(FDecorFrame, std::max(0, most.Width),
+                                      std::max(0, most.Height));
+    if (sizeable)
+      gDecor.frame_set_capabilities(FDecorFrame, LIBDECOR_ACTION_RESIZE);
+    else
+      gDecor.frame_unset_capabilities(FDecorFrame, LIBDECOR_ACTION_RESIZE);
+    return;
+  }
   xdg_toplevel_set_min_size(FToplevel, std::max(0, least.Width), std::max(0, least.Height));
   xdg_toplevel_set_max_size(FToplevel, std::max(0, most.Width), std::max(0, most.Height));
 }
 
 void TWaylandWindow::SetShowState(TWindowShow state) {
   FAskedState = state;
+  if (FDecorFrame) {
+    if (state == TWindowShow::Maximized) gDecor.frame_set_maximized(FDecorFrame);
+    if (state == TWindowShow::Minimized) gDecor.frame_set_minimized(FDecorFrame);
+    if (state == TWindowShow::Normal) gDecor.frame_unset_maximized(FDecorFrame);
+    wl_display_flush(FPlatform.Display());
+    return;
+  }
   if (!FToplevel) return;
   switch (state) {
     case TWindowShow::Maximized:
@@ -223,14 +277,17 @@ void TWaylandWindow::SetBounds(const TRect& requested) {
   if (FViewport)
     wp_viewport_set_destination(FViewport, std::max(1, FClient.Width()),
                                 std::max(1, FClient.Height()));
-  if (FToplevel) ApplyLimits();
+  if (Mapped()) ApplyLimits();
+  // libdecor's frame round the new size, shown with the surface's next commit.
+  if (FDecorFrame && FConfigured)
+    CommitDecorFrame(FDecorFrame, FClient.Width(), FClient.Height(), nullptr);
   // The new size reaches the compositor with the next commit, of what is painted on it.
   FOweExpose = true;
 }
 
 void TWaylandWindow::Present(const TRect& r) {
   // Before the first configure nothing may be attached; that configure shows all of it.
-  if (!FToplevel || !FConfigured) return;
+  if (!Mapped() || !FConfigured) return;
   FPresenter.Write(r);
   if (!FFrame) Commit();
 }
@@ -273,42 +330,60 @@ void TWaylandWindow::ToplevelConfigure(void* data, xdg_toplevel*, int32_t width,
 
 void TWaylandWindow::Configure(void* data, xdg_surface* surface, uint32_t serial) {
   auto& w = *static_cast<TWaylandWindow*>(data);
-  const auto alive = w.FAlive;
   xdg_surface_ack_configure(surface, serial);
-  const bool first = !w.FConfigured;
-  w.FConfigured = true;
+  w.Configured(w.FConfigWidth, w.FConfigHeight, w.FConfigMaximized, nullptr);
+}
+
+void TWaylandWindow::DecorConfigure(libdecor_frame* frame, libdecor_configuration* configuration,
+                                    void* data) {
+  auto& w = *static_cast<TWaylandWindow*>(data);
+  int width = 0, height = 0;
+  if (!gDecor.configuration_get_content_size(configuration, frame, &width, &height))
+    width = height = 0;
+  libdecor_window_state state = LIBDECOR_WINDOW_STATE_NONE;
+  if (!gDecor.configuration_get_window_state(configuration, &state))
+    state = LIBDECOR_WINDOW_STATE_NONE;
+  w.Configured(width, height, (state & LIBDECOR_WINDOW_STATE_MAXIMIZED) != 0, configuration);
+}
+
+void TWaylandWindow::Configured(int width, int height, bool maximized,
+                                libdecor_configuration* configuration) {
+  const auto alive = FAlive;
+  const bool first = !FConfigured;
+  FConfigured = true;
   // A size of 0 leaves it to us: the one the form has.
-  const TSize size{w.FConfigWidth > 0 ? w.FConfigWidth : w.FClient.Width(),
-                   w.FConfigHeight > 0 ? w.FConfigHeight : w.FClient.Height()};
-  const TWindowShow show = w.FConfigMaximized ? TWindowShow::Maximized : TWindowShow::Normal;
-  if (size != SizeOf(w.FClient)) {
+  const TSize size{width > 0 ? width : FClient.Width(), height > 0 ? height : FClient.Height()};
+  const TWindowShow show = maximized ? TWindowShow::Maximized : TWindowShow::Normal;
+  if (size != SizeOf(FClient)) {
     const TRect client =
-        LimitWindowArea(TRect::FromBounds(w.FClient.Left, w.FClient.Top, size.Width, size.Height));
-    w.FPresenter.Resize(DeviceSide(client.Width(), w.FScale),
-                        DeviceSide(client.Height(), w.FScale));
-    w.FClient = client;
-    if (w.FViewport)
-      wp_viewport_set_destination(w.FViewport, std::max(1, client.Width()),
+        LimitWindowArea(TRect::FromBounds(FClient.Left, FClient.Top, size.Width, size.Height));
+    FPresenter.Resize(DeviceSide(client.Width(), FScale), DeviceSide(client.Height(), FScale));
+    FClient = client;
+    if (FViewport)
+      wp_viewport_set_destination(FViewport, std::max(1, client.Width()),
                                   std::max(1, client.Height()));
-    w.FPlatform.Delivered();
-    w.FEvents.BoundsEvent(client);
+    FPlatform.Delivered();
+    FEvents.BoundsEvent(client);
     if (!*alive) return;
   }
-  if (show != w.FShowState) {
-    w.FShowState = show;
-    w.FPlatform.Delivered();
-    w.FEvents.ShowStateEvent(show);
+  if (show != FShowState) {
+    FShowState = show;
+    FPlatform.Delivered();
+    FEvents.ShowStateEvent(show);
     if (!*alive) return;
   }
-  if (first) w.FOweExpose = true;
+  // libdecor acknowledges its configure here, with the frame round the size taken.
+  if (FDecorFrame && configuration)
+    CommitDecorFrame(FDecorFrame, FClient.Width(), FClient.Height(), configuration);
+  if (first) FOweExpose = true;
   // The configure is answered by a commit: of the whole surface when the compositor has none of
   // its size yet, else of what was presented since the last one, or of nothing new.
-  if (!w.FPresenter.Shown() && !w.FPresenter.Pending()) w.FPresenter.WriteAll();
-  if (w.FPresenter.Pending()) {
-    w.Commit();
+  if (!FPresenter.Shown() && !FPresenter.Pending()) FPresenter.WriteAll();
+  if (FPresenter.Pending()) {
+    Commit();
   } else {
-    wl_surface_commit(w.FSurface);
-    wl_display_flush(w.FPlatform.Display());
+    wl_surface_commit(FSurface);
+    wl_display_flush(FPlatform.Display());
   }
 }
 
@@ -316,6 +391,16 @@ void TWaylandWindow::ToplevelClose(void* data, xdg_toplevel*) {
   auto& w = *static_cast<TWaylandWindow*>(data);
   w.FPlatform.Delivered();
   w.FEvents.CloseRequest();
+}
+
+void TWaylandWindow::DecorClose(libdecor_frame*, void* data) {
+  ToplevelClose(data, nullptr);
+}
+
+void TWaylandWindow::DecorCommit(libdecor_frame*, void* data) {
+  auto& w = *static_cast<TWaylandWindow*>(data);
+  wl_surface_commit(w.FSurface);
+  wl_display_flush(w.FPlatform.Display());
 }
 
 }  // namespace bp
