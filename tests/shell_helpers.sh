@@ -25,8 +25,10 @@
 #   and the check below is a client that goes. Fails when the server does not come up.
 # start_wm DIR WM [RC]: starts the window manager WM (openbox) on DISPLAY with a home of its own
 #   in DIR, so that nothing of the user's is read or written, RC as its configuration if given,
-#   and sets wm_pid. It is up once it names its check window on the root
-#   (EWMH _NET_SUPPORTING_WM_CHECK). Fails when it ends or does not come up.
+#   and sets wm_pid. It is up once it has finished starting (it runs the command given with
+#   --startup then: a window mapped before that, after it names its check window on the root
+#   (EWMH _NET_SUPPORTING_WM_CHECK) but while it still sets itself up, can be left unmapped for
+#   good on a busy machine) and names its check window. Fails when it ends or does not come up.
 # stop_xvfb, stop_servers: stop the server, or the manager and then the server, of the calls
 #   above, and forget their process ids.
 
@@ -109,9 +111,10 @@ start_xvfb() {
   echo "Xvfb runs on $display (process $xvfb_pid)"
 }
 
-wm_up_or_ended() {
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' || has_ended "$wm_pid"
+wm_up() {
+  [[ -e $1/wm.ready ]] && xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'
 }
+wm_up_or_ended() { wm_up "$1" || has_ended "$wm_pid"; }
 
 start_wm() {
   local dir=$1 wm=$2 rc=${3:-} home=$1/home
@@ -121,12 +124,11 @@ start_wm() {
   mkdir -p "$home/.config/$wm"
   [[ -n $rc ]] && printf '%s\n' "$rc" >"$home/.config/$wm/rc.xml"
   HOME=$home XDG_CONFIG_HOME=$home/.config XDG_CACHE_HOME=$home/.cache \
-    XDG_DATA_HOME=$home/.local/share "$wm" >"$dir/wm.log" 2>&1 &
+    XDG_DATA_HOME=$home/.local/share "$wm" --startup "touch $dir/wm.ready" >"$dir/wm.log" 2>&1 &
   wm_pid=$!
-  wait_for 30 wm_up_or_ended
+  wait_for 30 wm_up_or_ended "$dir"
   has_ended "$wm_pid" && fail "$wm ended at start: $(tail -3 "$dir/wm.log")"
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' ||
-    fail "$wm did not come up within 30 s: $(tail -3 "$dir/wm.log")"
+  wm_up "$dir" || fail "$wm did not come up within 30 s: $(tail -3 "$dir/wm.log")"
   echo "$wm runs (process $wm_pid)"
 }
 
