@@ -541,7 +541,9 @@ DBusMessage* TAtspiBridge::Answer(DBusMessage* m) {
         for (int i = 0; i < kAccessibleStateCount; ++i)
           if (s & (1u << i)) set(kStateNumbers[i]);
         if (AccessibleRole(*t.Control) == TAccessibleRole::Indicator) set(kStateReadOnly);
-        if (!t.Control->Parent() && (s & asShowing)) set(kStateActive);
+        if (!t.Control->Parent() && (s & asShowing) &&
+            AccessibleWindowFocused(static_cast<const TCustomForm&>(*t.Control)))
+          set(kStateActive);
       }
       w.Open(DBUS_TYPE_ARRAY, "u", [&](TWriter& a) {
         a.UInt(bits[0]);
@@ -734,8 +736,23 @@ const char* StateName(TAccessibleState s) {
 }  // namespace
 
 void TAtspiBridge::FocusMoved(TCustomForm&, TControl* control) {
+  const bool window = std::exchange(FWindowGained, false);
   if (!control) return;
-  Emit(FBus, PathOf(*control), "org.a11y.atspi.Event.Focus", "Focus", "", 0, nullptr);
+  const std::string path = PathOf(*control);
+  // A move inside the window has told its focused state already; the window's gain has not.
+  if (window && control->Parent())
+    Emit(FBus, path, "org.a11y.atspi.Event.Object", "StateChanged", "focused", 1, nullptr);
+  Emit(FBus, path, "org.a11y.atspi.Event.Focus", "Focus", "", 0, nullptr);
+}
+
+// The frame becomes the active window, or stops being it.
+void TAtspiBridge::WindowFocusChanged(TCustomForm& form, bool gained) {
+  FWindowGained = gained;
+  const std::string path = PathOf(form);
+  Emit(FBus, path, "org.a11y.atspi.Event.Object", "StateChanged", "active", gained ? 1 : 0,
+       nullptr);
+  Emit(FBus, path, "org.a11y.atspi.Event.Window", gained ? "Activate" : "Deactivate", "", 0,
+       nullptr);
 }
 
 void TAtspiBridge::StateChanged(TControl& control, TAccessibleState state, bool value) {
