@@ -8,6 +8,8 @@
 # walk and the program's processor time answering it.
 #
 # usage: bench/measure-atspi.sh [build dir (build/release)] [runs (30)] [all|startup|walk (all)]
+# Everything runs on the processors BP_CPUS names (taskset; 10-13 by default, empty for any), so
+# that the medians of the two start-ups can be told apart by 0.2 ms.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../tests/shell_helpers.sh"
@@ -18,11 +20,12 @@ what=${3:-all}
 for f in bp_atspi_demo atspi_walk; do
   [[ -x $build/$f ]] || fail "missing $build/$f (build the release preset first)"
 done
+cpus=${BP_CPUS-10-13}
+if [[ -n $cpus && -z ${BP_ATSPI_PINNED:-} ]]; then
+  command -v taskset >/dev/null || fail "taskset is not installed (util-linux), or set BP_CPUS="
+  BP_ATSPI_PINNED=1 exec taskset -c "$cpus" "$0" "$@"
+fi
 if [[ -z ${BP_ATSPI_IN_SESSION:-} ]]; then
-  if [[ $what != walk ]]; then
-    echo "without a session bus:"
-    env -u DBUS_SESSION_BUS_ADDRESS "$here/measure-startup.sh" "$build" "$runs" | grep '^demo'
-  fi
   BP_ATSPI_IN_SESSION=1 exec dbus-run-session -- "$0" "$@" 2> >(grep -v '^dbus-daemon\[' >&2)
 fi
 
@@ -54,8 +57,28 @@ registry_pid=$!
 wait_for 20 owned --bus="$a11y" org.a11y.atspi.Registry || fail "the registry did not come up"
 
 if [[ $what != walk ]]; then
-  echo "with an accessibility bus and registry:"
-  "$here/measure-startup.sh" "$build" "$runs" | grep '^demo'
+  # The two alternately, a run each, so that what the machine does meanwhile falls on both.
+  startup() { # LABEL: one run's first frame and peak resident size
+    "$here/measure-startup.sh" "$build" 1 |
+      sed -n "s/^demo: first frame median \([0-9.]*\) ms.*peak RSS median \([0-9.]*\) MB.*/$1 \1 \2/p"
+  }
+  for ((r = 0; r < runs; r++)); do
+    DBUS_SESSION_BUS_ADDRESS='' startup without >>"$tmp/startup"
+    startup with >>"$tmp/startup"
+  done
+  python3 - "$tmp/startup" <<'PY'
+import statistics, sys
+rows = [l.split() for l in open(sys.argv[1])]
+medians = {}
+for label, what in (("without", "without a session bus"),
+                    ("with", "with an accessibility bus and registry")):
+    t = [float(r[1]) for r in rows if r[0] == label]
+    m = [float(r[2]) for r in rows if r[0] == label]
+    medians[label] = statistics.median(t)
+    print(f"demo {what}: first frame median {medians[label]:.2f} ms (min {min(t):.2f}, "
+          f"max {max(t):.2f}), peak RSS median {statistics.median(m):.2f} MB over {len(t)} runs")
+print(f"the accessibility bus adds {medians['with'] - medians['without']:+.2f} ms to the first frame")
+PY
 fi
 [[ $what == startup ]] && exit 0
 
