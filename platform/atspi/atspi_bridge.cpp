@@ -164,6 +164,20 @@ bool TAtspiBridge::Open(const char* address) {
   gD->dbus_error_free(&err);
   if (!FBus) return false;
   gD->dbus_connection_set_exit_on_disconnect(FBus, false);
+  // The connection's reading is handed its descriptor's readiness straight, without a poll of
+  // its own: the loop has polled already.
+  gD->dbus_connection_set_watch_functions(
+      FBus,
+      [](DBusWatch* w, void* self) -> dbus_bool_t {
+        if (gD->dbus_watch_get_flags(w) & DBUS_WATCH_READABLE)
+          static_cast<TAtspiBridge*>(self)->FReading = w;
+        return true;
+      },
+      [](DBusWatch* w, void* self) {
+        auto* b = static_cast<TAtspiBridge*>(self);
+        if (b->FReading == w) b->FReading = nullptr;
+      },
+      nullptr, this, nullptr);
   gD->dbus_connection_add_filter(
       FBus,
       [](DBusConnection*, DBusMessage* m, void* self) {
@@ -265,7 +279,11 @@ bool TAtspiBridge::Dispatch() {
   // An answer read here may move the bridge to another connection: that one is read at once,
   // which sends what waits on it.
   for (DBusConnection* bus = FBus; bus; bus = FBus != bus ? FBus : nullptr) {
-    if (!gD->dbus_connection_read_write(bus, 0)) break;
+    if (FReading && gD->dbus_watch_get_enabled(FReading))
+      gD->dbus_watch_handle(FReading, DBUS_WATCH_READABLE);
+    else
+      gD->dbus_connection_read_write(bus, 0);
+    if (!gD->dbus_connection_get_is_connected(bus)) break;
     while (FBus == bus && gD->dbus_connection_dispatch(bus) == DBUS_DISPATCH_DATA_REMAINS) {
     }
     if (DBusConnection* retired = std::exchange(FRetired, nullptr)) {

@@ -23,6 +23,7 @@
 
 struct DBusConnection;
 struct DBusMessage;
+struct DBusWatch;
 
 namespace bp {
 
@@ -70,6 +71,7 @@ class TAtspiBridge final : private IAccessibleListener {
 
   DBusConnection* FBus = nullptr;
   DBusConnection* FRetired = nullptr;  // the session bus, closed after its last dispatch
+  DBusWatch* FReading = nullptr;       // FBus's reading, handled when its descriptor is ready
   TStep FStep = TStep::SessionHello;
   uint32_t FAsked = 0;  // the serial of the call answered next
   bool FListening = false;
