@@ -104,6 +104,14 @@ TWatch& Watch() {
 
 bool gWatching = false;
 
+// The form whose window has the keyboard focus; followed whether or not anything listens, so
+// that the first listener finds it.
+struct TFocusedWindow {
+  const TCustomForm* Form = nullptr;
+  std::weak_ptr<void> Alive;
+};
+TFocusedWindow gFocusedWindow;
+
 void Note(const TControl& control) {
   TNoted& n = Watch().Noted[&control];
   n.Alive = control.AliveToken();
@@ -375,6 +383,30 @@ void AccessibleFocusMoved(TCustomForm& form, TWinControl* before, TWinControl* n
   w.Announcing = true;
   Tell([&](IAccessibleListener& l) { l.FocusMoved(form, now); });
   w.Announcing = false;
+}
+
+void AccessibleWindowFocus(TCustomForm& form, bool gained) {
+  if (gained)
+    gFocusedWindow = {&form, form.AliveToken()};
+  else if (gFocusedWindow.Form == &form)
+    gFocusedWindow = {};
+  if (!gWatching || form.IsDestroying()) return;
+  const auto alive = form.AliveToken();
+  TWatch& w = Watch();
+  w.Announcing = true;
+  struct TDone {
+    bool& Flag;
+    ~TDone() { Flag = false; }
+  } done{w.Announcing};
+  Tell([&](IAccessibleListener& l) { l.WindowFocusChanged(form, gained); });
+  if (!gained || alive.expired()) return;
+  TControl* focus = form.ActiveControl();
+  if (!focus) focus = &form;
+  Tell([&](IAccessibleListener& l) { l.FocusMoved(form, focus); });
+}
+
+bool AccessibleWindowFocused(const TCustomForm& form) {
+  return gFocusedWindow.Form == &form && !gFocusedWindow.Alive.expired();
 }
 
 }  // namespace bp

@@ -106,11 +106,18 @@ BP_API TControl* AccessibleControl(uint64_t id);
 // changes the controls.
 class BP_API IAccessibleListener {
  public:
-  // The keyboard focus moved to the control (nullptr: to none) in the form.
+  // The keyboard focus moved to the control (nullptr: to none) in the form; the form itself when
+  // its window gained the focus with no control active.
   virtual void FocusMoved(TCustomForm& form, TControl* control) = 0;
   // A state of the set came on (value) or went off.
   virtual void StateChanged(TControl& control, TAccessibleState state, bool value) = 0;
   virtual void NameChanged(TControl& control) = 0;
+  // The form's window gained or lost the keyboard focus; on a gain FocusMoved follows, for the
+  // form's active control (the form itself when it has none).
+  virtual void WindowFocusChanged(TCustomForm& form, bool gained) {
+    (void)form;
+    (void)gained;
+  }
 
  protected:
   ~IAccessibleListener() = default;
@@ -125,6 +132,11 @@ BP_API void RemoveAccessibleListener(IAccessibleListener& listener);
 // the control may have changed; the focus of a form moved.
 BP_API void AccessibleCheck(const TControl& control);
 BP_API void AccessibleFocusMoved(TCustomForm& form, TWinControl* before, TWinControl* now);
+// The window system gave the form's window the keyboard focus, or took it away.
+BP_API void AccessibleWindowFocus(TCustomForm& form, bool gained);
+// Whether the form's window has the keyboard focus, as the window system last said: at most one
+// window of the program has it.
+BP_API bool AccessibleWindowFocused(const TCustomForm& form);
 // Whether anything listens: the callers above test it first.
 BP_API bool AccessibleWatching();
 

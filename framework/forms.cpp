@@ -608,7 +608,7 @@ void TCustomForm::ScaleEvent(double scale) {
 
 void TCustomForm::FocusEvent(bool gained) {
   if (FActiveControl) FActiveControl->Invalidate();
-  (void)gained;
+  AccessibleWindowFocus(*this, gained);
 }
 
 // The window system has moved or resized the window already: the form takes the bounds it was

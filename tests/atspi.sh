@@ -4,8 +4,8 @@
 # (dbus-run-session) with at-spi2-core's accessibility bus launcher and registry, started here
 # and stopped by process id, a pyatspi client (tests/atspi_client.py) finds the program, walks
 # its tree (roles, names, states, extents against the window's geometry), clicks BorderPanel2
-# and Button1 (the lamp's checked state and its pixels change), hears the focus when Tab moves
-# it, and requests that make no sense get D-Bus errors while the program answers on. Then the
+# and Button1 (the lamp's checked state and its pixels change), hears the frame become active
+# and the focus on Button1 when the window is given the keyboard focus, and requests that make no sense get D-Bus errors while the program answers on. Then the
 # same demo on the headless backend, published by tests/atspi_demo.cpp, for the focus moved by
 # Tab from one control to another.
 #
@@ -36,17 +36,18 @@ if [[ -z ${BP_ATSPI_IN_SESSION:-} ]]; then
 fi
 
 tmp=$(mktemp -d)
-launcher_pid='' registry_pid='' demo_pid='' headless_pid='' listener_pid=''
+launcher_pid='' registry_pid='' demo_pid='' headless_pid='' listener_pid='' x11_listener_pid=''
 fail_details() {
   local f
-  for f in demo.log headless.log launcher.log registry.log focus.log; do
+  for f in demo.log headless.log launcher.log registry.log x11focus.log focus.log; do
     [[ -s $tmp/$f ]] && { echo "--- $f:" >&2; tail -5 "$tmp/$f" >&2; }
   done
 }
 cleanup() {
   exec 3>&-
   local p
-  for p in "$listener_pid" "$headless_pid" "$demo_pid" "$registry_pid" "$launcher_pid"; do
+  for p in "$x11_listener_pid" "$listener_pid" "$headless_pid" "$demo_pid" "$registry_pid" \
+    "$launcher_pid"; do
     [[ -n $p ]] && stop "$p"
   done
   stop_servers
@@ -87,6 +88,34 @@ find_viewable_window '^Form1$' "$tmp/demo.log"
 read -r wx wy ww wh <<<"$(xwininfo -id "$window" |
   sed -n 's/^ *\(Absolute upper-left [XY]\|Width\|Height\): *\(-\?[0-9]*\).*/\2/p' | tr '\n' ' ')"
 echo "Form1 is window $window at $wx,$wy ${ww}x$wh"
+
+# ---- The window's focus ------------------------------------------------------------------------
+# The window given the keyboard focus (there is no window manager: xdotool sets it) makes the frame
+# the active window and tells the focus of its active control, Button1; the root taking the focus
+# and giving it back does it again.
+"$client" focus borderpanel_demo 60 >>"$tmp/x11focus.log" 2>&1 & # appended: emptied below
+x11_listener_pid=$!
+wait_for 20 grep -q listening "$tmp/x11focus.log" || fail "the focus listener did not start"
+heard_x11() { grep -qx "$1" "$tmp/x11focus.log"; }
+expect_window_focus() { # WHAT
+  wait_for 20 heard_x11 'active|1|frame|Form1' ||
+    fail "the frame did not become active $1: $(cat "$tmp/x11focus.log")"
+  wait_for 20 heard_x11 'focus|push button|Button1' ||
+    fail "no focus event for Button1 $1: $(cat "$tmp/x11focus.log")"
+  echo "check: $1: the frame active, the focus on Button1"
+}
+xdotool windowfocus --sync "$window" || fail "xdotool could not focus the window"
+expect_window_focus "when the window gains the focus"
+: >"$tmp/x11focus.log"
+root_window=$(xwininfo -root | sed -n 's/^xwininfo: Window id: \(0x[0-9a-f]*\).*/\1/p')
+xdotool windowfocus --sync "$root_window" || fail "xdotool could not focus the root window"
+wait_for 20 heard_x11 'active|0|frame|Form1' ||
+  fail "the frame stayed active when the window lost the focus: $(cat "$tmp/x11focus.log")"
+echo "check: the frame no longer active when the root has the focus"
+xdotool windowfocus --sync "$window" || fail "xdotool could not focus the window again"
+expect_window_focus "when the window gets the focus back"
+stop "$x11_listener_pid"
+x11_listener_pid=''
 
 # ---- The tree ----------------------------------------------------------------------------------
 at() { # X Y W H: screen and window extents of a control at X,Y in the client area

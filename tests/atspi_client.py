@@ -8,7 +8,9 @@
 #                                       the states of the object named "Lamp" after it
 #   atspi_client.py states APP NAME     the states of the object named NAME
 #   atspi_client.py focus APP SECONDS   says "listening", then prints each focus event's object
-#                                       role and name as "focus|role|name" until SECONDS pass
+#                                       role and name as "focus|role|name", and each change of a
+#                                       window's active state as "active|1|role|name" (0 when it
+#                                       goes), until SECONDS pass
 #   atspi_client.py time-walk APP RUNS  walks APP's whole tree RUNS times (role, name, states,
 #                                       extents of each object) and prints the times in ms
 # APP is looked for among the desktop's applications for up to 20 s. Status 1 with a line on
@@ -104,7 +106,12 @@ def main(argv):
         def heard(event):
             print("focus|%s|%s" % (event.source.getRoleName(), event.source.name), flush=True)
 
+        def active(event):
+            print("active|%d|%s|%s" % (event.detail1, event.source.getRoleName(),
+                                       event.source.name), flush=True)
+
         pyatspi.Registry.registerEventListener(heard, "focus:")
+        pyatspi.Registry.registerEventListener(active, "object:state-changed:active")
         GLib.timeout_add(int(float(argv[3]) * 1000), pyatspi.Registry.stop)
         GLib.idle_add(lambda: print("listening", flush=True) and False)
         pyatspi.Registry.start()

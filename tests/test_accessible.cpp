@@ -63,6 +63,9 @@ class TRecorder final : public IAccessibleListener {
   void NameChanged(TControl& control) override {
     Heard.push_back("name " + AccessibleName(control));
   }
+  void WindowFocusChanged(TCustomForm& form, bool gained) override {
+    Heard.push_back("window " + AccessibleName(form) + (gained ? " gained" : " lost"));
+  }
 };
 
 struct TThrower : TObject {
@@ -301,6 +304,69 @@ TEST_F(AccessibleTest, AnActionThatRaisesGoesToTheApplication) {
   const bool lamp = form->BorderPanel3->LEDstatus();
   EXPECT_TRUE(DoAccessibleAction(*form->Button1, 0));
   EXPECT_EQ(form->BorderPanel3->LEDstatus(), !lamp);
+}
+
+// The window system giving the form's window the keyboard focus and taking it away, as a backend
+// tells the form: followed with or without a listener, at most one window at a time; a gain is
+// heard as the focus on the active control, or on the form when none is active.
+TEST_F(AccessibleTest, TheWindowsKeyboardFocus) {
+  IWindowEvents& events = Win().Events();
+  TOwned<TForm1> other(CreateFormInstance<TForm1>(nullptr));
+  other->SetCaption("Other");
+  other->Show();
+  Flush();
+  IWindowEvents& otherEvents = WindowOf(*other).Events();
+  events.FocusEvent(true);  // nothing listens yet
+  EXPECT_TRUE(AccessibleWindowFocused(*form));
+  AddAccessibleListener(recorder);
+  struct TStep {
+    const char* What;
+    std::function<void()> Do;
+    bool Form, Other;  // which window has the focus after the step
+    std::vector<std::string> Heard;
+  };
+  const std::vector<TStep> steps = {
+      {"lost", [&] { events.FocusEvent(false); }, false, false, {"window Form1 lost"}},
+      {"gained",
+       [&] { events.FocusEvent(true); },
+       true,
+       false,
+       {"window Form1 gained", "focus Form1: Button1"}},
+      // The window system tells the new window's gain before the old one's loss.
+      {"the other gained",
+       [&] { otherEvents.FocusEvent(true); },
+       false,
+       true,
+       {"window Other gained", "focus Other: Button1"}},
+      {"the first lost late",
+       [&] { events.FocusEvent(false); },
+       false,
+       true,
+       {"window Form1 lost"}},
+      {"gained with no control active",
+       [&] {
+         form->SetActiveControl(nullptr);
+         recorder.Heard.clear();
+         events.FocusEvent(true);
+       },
+       true,
+       false,
+       {"window Form1 gained", "focus Form1: Form1"}},
+  };
+  for (const TStep& step : steps) {
+    SCOPED_TRACE(step.What);
+    recorder.Heard.clear();
+    step.Do();
+    EXPECT_EQ(AccessibleWindowFocused(*form), step.Form);
+    EXPECT_EQ(AccessibleWindowFocused(*other), step.Other);
+    EXPECT_EQ(recorder.Heard, step.Heard);
+  }
+  // A form freed with the focus leaves none focused.
+  otherEvents.FocusEvent(true);
+  const TCustomForm* gone = other.get();
+  other.reset();
+  Flush();
+  EXPECT_FALSE(AccessibleWindowFocused(*gone));
 }
 
 // Requests for what is not there get a plain "no", never a crash.

@@ -164,6 +164,20 @@ bool TAtspiBridge::Open(const char* address) {
   gD->dbus_error_free(&err);
   if (!FBus) return false;
   gD->dbus_connection_set_exit_on_disconnect(FBus, false);
+  // The connection's reading is handed its descriptor's readiness straight, without a poll of
+  // its own: the loop has polled already.
+  gD->dbus_connection_set_watch_functions(
+      FBus,
+      [](DBusWatch* w, void* self) -> dbus_bool_t {
+        if (gD->dbus_watch_get_flags(w) & DBUS_WATCH_READABLE)
+          static_cast<TAtspiBridge*>(self)->FReading = w;
+        return true;
+      },
+      [](DBusWatch* w, void* self) {
+        auto* b = static_cast<TAtspiBridge*>(self);
+        if (b->FReading == w) b->FReading = nullptr;
+      },
+      nullptr, this, nullptr);
   gD->dbus_connection_add_filter(
       FBus,
       [](DBusConnection*, DBusMessage* m, void* self) {
@@ -265,7 +279,11 @@ bool TAtspiBridge::Dispatch() {
   // An answer read here may move the bridge to another connection: that one is read at once,
   // which sends what waits on it.
   for (DBusConnection* bus = FBus; bus; bus = FBus != bus ? FBus : nullptr) {
-    if (!gD->dbus_connection_read_write(bus, 0)) break;
+    if (FReading && gD->dbus_watch_get_enabled(FReading))
+      gD->dbus_watch_handle(FReading, DBUS_WATCH_READABLE);
+    else
+      gD->dbus_connection_read_write(bus, 0);
+    if (!gD->dbus_connection_get_is_connected(bus)) break;
     while (FBus == bus && gD->dbus_connection_dispatch(bus) == DBUS_DISPATCH_DATA_REMAINS) {
     }
     if (DBusConnection* retired = std::exchange(FRetired, nullptr)) {
@@ -541,7 +559,9 @@ DBusMessage* TAtspiBridge::Answer(DBusMessage* m) {
         for (int i = 0; i < kAccessibleStateCount; ++i)
           if (s & (1u << i)) set(kStateNumbers[i]);
         if (AccessibleRole(*t.Control) == TAccessibleRole::Indicator) set(kStateReadOnly);
-        if (!t.Control->Parent() && (s & asShowing)) set(kStateActive);
+        if (!t.Control->Parent() && (s & asShowing) &&
+            AccessibleWindowFocused(static_cast<const TCustomForm&>(*t.Control)))
+          set(kStateActive);
       }
       w.Open(DBUS_TYPE_ARRAY, "u", [&](TWriter& a) {
         a.UInt(bits[0]);
@@ -734,8 +754,23 @@ const char* StateName(TAccessibleState s) {
 }  // namespace
 
 void TAtspiBridge::FocusMoved(TCustomForm&, TControl* control) {
+  const bool window = std::exchange(FWindowGained, false);
   if (!control) return;
-  Emit(FBus, PathOf(*control), "org.a11y.atspi.Event.Focus", "Focus", "", 0, nullptr);
+  const std::string path = PathOf(*control);
+  // A move inside the window has told its focused state already; the window's gain has not.
+  if (window && control->Parent())
+    Emit(FBus, path, "org.a11y.atspi.Event.Object", "StateChanged", "focused", 1, nullptr);
+  Emit(FBus, path, "org.a11y.atspi.Event.Focus", "Focus", "", 0, nullptr);
+}
+
+// The frame becomes the active window, or stops being it.
+void TAtspiBridge::WindowFocusChanged(TCustomForm& form, bool gained) {
+  FWindowGained = gained;
+  const std::string path = PathOf(form);
+  Emit(FBus, path, "org.a11y.atspi.Event.Object", "StateChanged", "active", gained ? 1 : 0,
+       nullptr);
+  Emit(FBus, path, "org.a11y.atspi.Event.Window", gained ? "Activate" : "Deactivate", "", 0,
+       nullptr);
 }
 
 void TAtspiBridge::StateChanged(TControl& control, TAccessibleState state, bool value) {

@@ -23,6 +23,7 @@
 
 struct DBusConnection;
 struct DBusMessage;
+struct DBusWatch;
 
 namespace bp {
 
@@ -66,13 +67,16 @@ class TAtspiBridge final : private IAccessibleListener {
   void FocusMoved(TCustomForm& form, TControl* control) override;
   void StateChanged(TControl& control, TAccessibleState state, bool value) override;
   void NameChanged(TControl& control) override;
+  void WindowFocusChanged(TCustomForm& form, bool gained) override;
 
   DBusConnection* FBus = nullptr;
   DBusConnection* FRetired = nullptr;  // the session bus, closed after its last dispatch
+  DBusWatch* FReading = nullptr;       // FBus's reading, handled when its descriptor is ready
   TStep FStep = TStep::SessionHello;
   uint32_t FAsked = 0;  // the serial of the call answered next
   bool FListening = false;
-  bool FServing = false;  // the objects' paths registered
+  bool FServing = false;       // the objects' paths registered
+  bool FWindowGained = false;  // the focus that follows is the window's, not a move inside it
   std::string FUniqueName;
   std::string FApplicationName;
   int FApplicationId = 0;

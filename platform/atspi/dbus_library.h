@@ -24,6 +24,10 @@ namespace bp {
   X(dbus_connection_flush)                  \
   X(dbus_connection_get_is_connected)       \
   X(dbus_connection_send)                   \
+  X(dbus_connection_set_watch_functions)    \
+  X(dbus_watch_get_flags)                   \
+  X(dbus_watch_get_enabled)                 \
+  X(dbus_watch_handle)                      \
   X(dbus_bus_set_unique_name)               \
   X(dbus_message_new_method_call)           \
   X(dbus_message_new_method_return)         \
