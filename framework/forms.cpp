@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <utility>
 
 #include "framework/accessible.h"
 #include "framework/control_props.h"
@@ -345,11 +346,8 @@ TRect DeviceArea(const TRect& r, int q) {
   return {SaturatedInt(ToDevice(r.Left, q) - pad), SaturatedInt(ToDevice(r.Top, q) - pad),
           SaturatedInt(ToDevice(r.Right, q) + pad), SaturatedInt(ToDevice(r.Bottom, q) + pad)};
 }
-TRect LogicalArea(const TRect& r, int q) {
-  if (q == 4) return r;
-  auto up = [q](int64_t v) { return -ToLogical(-v, q); };
-  return {SaturatedInt(ToLogical(r.Left, q) - 1), SaturatedInt(ToLogical(r.Top, q) - 1),
-          SaturatedInt(up(r.Right) + 1), SaturatedInt(up(r.Bottom) + 1)};
+int64_t Area(const TRect& r) {
+  return r.IsEmpty() ? 0 : int64_t{r.Width()} * r.Height();
 }
 }  // namespace
 
@@ -376,11 +374,30 @@ void TCustomForm::PaintWindow(const TRect& clip) {
 }
 
 void TCustomForm::PaintDamage() {
-  if (!FWindow || FDamage.IsEmpty() || IsDestroying()) return;
+  if (!FWindow || IsDestroying()) return;
+  const TPixelBuffer& surface = FWindow->Surface();
+  const TRect all{0, 0, surface.Width, surface.Height};
+  if (FDamage.IsEmpty()) {
+    // Nothing to paint: what was exposed is in the surface as it was presented.
+    const TRect exposed = std::exchange(FExposed, {}).Intersect(all);
+    if (!exposed.IsEmpty()) FWindow->Present(exposed);
+    return;
+  }
   const TRect r = FDamage;
   FDamage = {};
   PaintTree(r);
-  Present(r);
+  const TRect exposed = std::exchange(FExposed, {}).Intersect(all);
+  if (exposed.IsEmpty()) return Present(r);
+  // The surface is whole now: the damage painted and what was exposed go in one present where
+  // the rectangle around both is no larger than the two, else in one each.
+  const TRect painted = DeviceArea(r, ScaleQuarters(FWindow->WindowScale())).Intersect(all);
+  const TRect both = painted.Union(exposed);
+  if (Area(both) <= Area(painted) + Area(exposed)) {
+    FWindow->Present(both);
+  } else {
+    if (!painted.IsEmpty()) FWindow->Present(painted);
+    FWindow->Present(exposed);
+  }
 }
 
 namespace {
@@ -595,8 +612,15 @@ void TCustomForm::KeyEvent(const TKeyEvent& e) {
   }
 }
 
+// The surface holds what the window showed: the exposed part is presented again from it by the
+// message loop (PaintDamage), without painting, and a flood of exposes costs one present a batch.
+// Where damage waits, the loop paints it first, as it would have anyway.
 void TCustomForm::ExposeEvent(const TRect& r) {
-  InvalidateRect(LogicalArea(r, ScaleQuarters(FWindow ? FWindow->WindowScale() : 1.0)));
+  FExposed = FExposed.Union(r);
+}
+
+void TCustomForm::RepaintEvent() {
+  InvalidateRect(ClientRect());
 }
 
 // The surface has the new scale's size and nothing in it yet: all of it is painted again.

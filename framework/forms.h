@@ -99,7 +99,8 @@ class BP_API TCustomForm : public TWinControl, public IControlHost, private IWin
   // Moves the focus to the next (or previous) focusable control with a tab stop.
   void SelectNext(bool forward);
 
-  // Painting: damage recorded by Invalidate, painted by PaintDamage; PaintNow is a control's
+  // Painting: damage recorded by Invalidate, painted by PaintDamage, which also presents again
+  // what the window system exposed (from the surface, which holds it); PaintNow is a control's
   // Repaint (the control, the controls above it, then presented), and what it paints is no longer
   // damage (the damage is one rectangle: it shrinks only while what is left is one).
   bool CanPaint() const override { return FWindow && !IsDestroying(); }
@@ -151,6 +152,7 @@ class BP_API TCustomForm : public TWinControl, public IControlHost, private IWin
   void BoundsEvent(const TRect& client) override;
   void ShowStateEvent(TWindowShow state) override;
   void ScaleEvent(double scale) override;
+  void RepaintEvent() override;
   TControl* ControlUnderPointer() const;
   // Returns what was under the pointer when tracked.
   TControl* TrackPointer();
@@ -166,6 +168,7 @@ class BP_API TCustomForm : public TWinControl, public IControlHost, private IWin
   TWindowStyle FToldStyle;        // what the window was told last
   bool FFollowingWindow = false;  // taking bounds the window system reported
   TRect FDamage;
+  TRect FExposed;  // exposed since the last PaintDamage, in device pixels, to be presented again
   TControl* FCaptureControl = nullptr;
   TControl* FMouseControl = nullptr;
   TWinControl* FActiveControl = nullptr;

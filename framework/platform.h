@@ -83,6 +83,8 @@ class BP_API IWindowEvents {
  public:
   virtual void PointerEvent(const TPointerEvent& e) = 0;
   virtual void KeyEvent(const TKeyEvent& e) = 0;
+  // The window system lost what the window showed in r (device pixels): it is to be presented
+  // again. The surface still holds it.
   virtual void ExposeEvent(const TRect& r) = 0;
   virtual void FocusEvent(bool gained) = 0;
   virtual void CloseRequest() = 0;
@@ -97,6 +99,9 @@ class BP_API IWindowEvents {
   // of another one): the surface has the new scale's size already, its pixels undefined until
   // painted. By default nothing follows it.
   virtual void ScaleEvent(double scale) { (void)scale; }
+  // What the window shows is out of date as a whole (the system's colours or its theme changed,
+  // which every paint reads): all of it is to be painted again. By default nothing follows it.
+  virtual void RepaintEvent() {}
 
  protected:
   ~IWindowEvents() = default;

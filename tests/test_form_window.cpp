@@ -180,6 +180,82 @@ TEST(FormWindowState, AFormShownMaximisedAsksBeforeItIsMapped) {
   EXPECT_EQ(f->BoundsRect(), (TRect{0, 0, 1024, 768}));
 }
 
+// ---- Exposes: presented again from the surface, painted only where damage waits --------------
+
+struct TExposeCase {
+  const char* Name;
+  bool Recolour;  // the panel turned blue before the exposes: its rectangle is damage
+  std::vector<TRect> Exposed;
+  int Paints;  // of the form (its OnPaint)
+  int Presents;
+  TRect LastPresented;
+};
+
+class ExposeTest : public FormWindowTest, public ::testing::WithParamInterface<TExposeCase> {};
+
+TEST_P(ExposeTest, PresentsWhatItNamesAndPaintsOnlyTheDamage) {
+  const TExposeCase& c = GetParam();
+  int paints = 0;
+  TSink painted;
+  painted.Notify = [&](TObject*) { ++paints; };
+  form->OnPaint = painted.NotifyEvent();
+  if (c.Recolour) panel->SetColor(clBlue);
+  for (const TRect& r : c.Exposed)
+    Headless().ExposeRect(Window(), r);
+  Application->ProcessMessages();
+  EXPECT_EQ(paints, c.Paints);
+  EXPECT_EQ(NewPresents(), c.Presents);
+  EXPECT_EQ(Window().LastPresented(), c.LastPresented);
+  EXPECT_FALSE(form->HasDamage());
+  const uint32_t face = c.Recolour ? 0xFF0000 : kRed;
+  int wrong = 0;
+  for (int y = 0; y < kStart.Height(); ++y)
+    for (int x = 0; x < kStart.Width(); ++x)
+      if (Window().PixelColor(x, y) != (kPanel.Contains(x, y) ? face : kFace)) ++wrong;
+  EXPECT_EQ(wrong, 0);
+  // Nothing is left to present: the next batch presents nothing.
+  Application->ProcessMessages();
+  EXPECT_EQ(NewPresents(), c.Presents);
+}
+
+constexpr TRect kAll{0, 0, 200, 100};
+INSTANTIATE_TEST_SUITE_P(
+    Forms, ExposeTest,
+    ::testing::Values(
+        TExposeCase{"WholeWindowAfterShow", false, {kAll}, 0, 1, kAll},
+        TExposeCase{"PartWithoutDamage", false, {{100, 50, 150, 90}}, 0, 1, {100, 50, 150, 90}},
+        TExposeCase{
+            "BeyondTheSurfaceIsCut", false, {{180, 80, 400, 300}}, 0, 1, {180, 80, 200, 100}},
+        // A flood read in one batch is presented once, as the rectangle around it.
+        TExposeCase{"ManyInOneBatch",
+                    false,
+                    {{0, 0, 5, 5}, {100, 20, 120, 30}, {50, 60, 70, 90}, {0, 0, 5, 5}},
+                    0,
+                    1,
+                    {0, 0, 120, 90}},
+        // Damage inside or overlapping what was exposed: painted, and one present for both.
+        TExposeCase{"InsideTheDamage", true, {{20, 20, 30, 30}}, 1, 1, kPanel},
+        TExposeCase{"OverlappingTheDamage", true, {{40, 20, 90, 40}}, 1, 1, {10, 10, 90, 40}},
+        TExposeCase{"AroundTheDamage", true, {kAll}, 1, 1, kAll},
+        // Far from the damage: the two presented apart, the damage first.
+        TExposeCase{"FarFromTheDamage", true, {{150, 60, 200, 100}}, 1, 2, {150, 60, 200, 100}}),
+    CaseName<TExposeCase>);
+
+// A change of the whole look (the system's colours) paints everything once.
+TEST_F(FormWindowTest, ARepaintEventPaintsAndPresentsTheWholeForm) {
+  int paints = 0;
+  TSink painted;
+  painted.Notify = [&](TObject*) { ++paints; };
+  form->OnPaint = painted.NotifyEvent();
+  Window().Events().RepaintEvent();
+  EXPECT_TRUE(form->HasDamage());
+  Application->ProcessMessages();
+  EXPECT_EQ(paints, 1);
+  EXPECT_EQ(NewPresents(), 1);
+  EXPECT_EQ(Window().LastPresented(), kAll);
+  ExpectPicture();
+}
+
 }  // namespace
 
 namespace {

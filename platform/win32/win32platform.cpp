@@ -691,7 +691,7 @@ LRESULT TWin32Window::Handle(UINT msg, WPARAM wParam, LPARAM lParam) {
       // later WM_PAINT shows.
       FPlatform.SystemColorsChanged();
       Deliver();
-      FEvents.ExposeEvent({0, 0, FSurface.Width, FSurface.Height});
+      FEvents.RepaintEvent();
       return msg == WM_SYSCOLORCHANGE ? 0 : DefWindowProcW(hwnd, msg, wParam, lParam);
     }
     case WM_GETMINMAXINFO:
