@@ -271,10 +271,10 @@ class TGdiTextRenderer final : public TTextRenderer {
       if (FFaces.empty()) FFaces.assign(std::size(kFallbackFamilies), &FFirst);
       TGdiFace*& face = FFaces[k - 1];
       if (face != &FFirst) return face;
-      TFontSpec spec = FRequest;
-      spec.Name = kFallbackFamilies[k - 1];
-      face = FOwner.Resolve(spec);
-      if (face == &FFirst || (face && _stricmp(face->Family.c_str(), spec.Name.c_str()) != 0))
+      TFontSpec fallback = FRequest;
+      fallback.Name = kFallbackFamilies[k - 1];
+      face = FOwner.Resolve(fallback);
+      if (face == &FFirst || (face && _stricmp(face->Family.c_str(), fallback.Name.c_str()) != 0))
         face = nullptr;
       return face;
     }
