@@ -86,13 +86,7 @@ void Settle(TPlatform& platform, TForm& form) {
   windows_test::Settle(platform, form);
 }
 
-TRect ClientOnScreen(HWND hwnd) {
-  RECT r{};
-  GetClientRect(hwnd, &r);
-  POINT p{0, 0};
-  ClientToScreen(hwnd, &p);
-  return TRect::FromBounds(p.x, p.y, r.right, r.bottom);
-}
+using windows_test::ClientOnScreen;
 
 RECT OuterAt(HWND hwnd, const TRect& client, UINT dpi) {
   RECT r{client.Left, client.Top, client.Right, client.Bottom};

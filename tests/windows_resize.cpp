@@ -131,13 +131,7 @@ void Settle(TPlatform& platform, TForm& form) {
   windows_test::Settle(platform, form);
 }
 
-TRect ClientOnScreen(HWND hwnd) {
-  RECT r{};
-  GetClientRect(hwnd, &r);
-  POINT p{0, 0};
-  ClientToScreen(hwnd, &p);
-  return TRect::FromBounds(p.x, p.y, r.right, r.bottom);
-}
+using windows_test::ClientOnScreen;
 
 // The window system's own resize: the whole window placed around the client area asked for.
 void PlaceClient(HWND hwnd, const TRect& client) {

@@ -28,6 +28,15 @@ inline std::string Text(const bp::TRect& r) {
          "x" + std::to_string(r.Height());
 }
 
+// A window's client area on the screen, in device pixels.
+inline bp::TRect ClientOnScreen(HWND hwnd) {
+  RECT r{};
+  GetClientRect(hwnd, &r);
+  POINT p{0, 0};
+  ClientToScreen(hwnd, &p);
+  return bp::TRect::FromBounds(p.x, p.y, r.right, r.bottom);
+}
+
 // Posted messages arrive in order: once a post to the marker window has arrived, everything
 // posted before it has been handled. A report may post another, so the form has heard everything
 // once a post arrives with no report before it.
