@@ -114,6 +114,10 @@ void TApplication::ShowIcon() {
   }
 }
 
+bool TApplication::AwaitsFirstFrame() const {
+  return FMainForm && FMainForm->Window() && FMainForm->Window()->AwaitsFirstFrame();
+}
+
 void TApplication::PaintForms() {
   // A paint may create or free forms: walk a copy, and skip those gone since.
   const std::vector<TCustomForm*> forms = Screen->Forms();
@@ -139,12 +143,10 @@ void TApplication::HandleMessage() {
 }
 
 void TApplication::Run() {
-  if (FMainForm) {
-    FMainForm->Show();
-    // The icon follows the first frame, which is on its way by now.
-    ShowIcon();
-  }
+  if (FMainForm) FMainForm->Show();
   while (!FTerminated) {
+    // The icon follows the first frame a person sees, which is on its way by now.
+    if (!FIconShown && !AwaitsFirstFrame()) ShowIcon();
     bool damaged = false;
     for (TCustomForm* f : Screen->Forms())
       damaged = damaged || f->HasDamage();

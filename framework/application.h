@@ -80,6 +80,8 @@ class BP_API TApplication : public TComponent, public IFormHost {
  private:
   void PaintForms();
   void ShowIcon();
+  // The main form's window is shown but not yet on the screen.
+  bool AwaitsFirstFrame() const;
 
   std::unique_ptr<TPlatform> FPlatform;
   TCustomForm* FMainForm = nullptr;

@@ -158,6 +158,10 @@ class BP_API TPlatformWindow {
   virtual void Show() = 0;
   virtual void Hide() = 0;
   virtual bool Visible() const = 0;
+  // Shown, but not yet where a person can see it: a window manager has still to put it on the
+  // screen. What the first frame a person sees does not need (the window icon) waits for it. A
+  // window shown minimised awaits nothing.
+  virtual bool AwaitsFirstFrame() const { return false; }
   // The client area's pixels, in device pixels; valid until the next SetBounds.
   virtual TPixelBuffer& Surface() = 0;
   // Device pixels per logical pixel, as LimitWindowScale makes it; 1 unless the backend knows

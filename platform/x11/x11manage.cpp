@@ -6,6 +6,7 @@
 #include <X11/Xatom.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <utility>
 #include <vector>
 
@@ -119,7 +120,54 @@ void TX11Managed::SendNetWmState(long action, Atom first, Atom second) {
   XSendEvent(FDisplay, FRoot, False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
 }
 
+bool TX11Managed::PutsShow() {
+  if (FMap == TMapState::Asking) {
+    xcb_get_window_attributes_reply_t* root =
+        xcb_get_window_attributes_reply(FReader.Connection(), FRedirectQuestion, nullptr);
+    const bool redirected =
+        root && (root->all_event_masks & XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT) != 0;
+    std::free(root);
+    FMap = redirected ? TMapState::Redirected : TMapState::Mapped;
+  }
+  return FMap == TMapState::Mapped || FMap == TMapState::Viewable;
+}
+
+void TX11Managed::ForgetRedirectQuestion() {
+  if (FMap == TMapState::Asking)
+    xcb_discard_reply(FReader.Connection(), FRedirectQuestion.sequence);
+}
+
+bool TX11Managed::Mapping(const XEvent& ev) {
+  ForgetRedirectQuestion();
+  const TMapState was = FMap;
+  switch (ev.type) {
+    case UnmapNotify:
+      FMap = TMapState::Unmapped;
+      break;
+    case MapNotify:
+      if (FMap != TMapState::Viewable) FMap = TMapState::Mapped;
+      break;
+    case VisibilityNotify:
+      // Else an Expose follows; a window that becomes viewable fully covered gets none.
+      if (ev.xvisibility.state == VisibilityFullyObscured) FMap = TMapState::Viewable;
+      break;
+    case Expose:
+      FMap = TMapState::Viewable;
+      break;
+    default:
+      break;
+  }
+  return FMap == TMapState::Viewable && was != TMapState::Viewable;
+}
+
 void TX11Managed::BeforeMap() {
+  if (FMap == TMapState::Unmapped) {
+    // Whether a manager redirects the map: someone has asked for the root's SubstructureRedirect.
+    // The answer comes back while the first frame is painted.
+    ForgetRedirectQuestion();
+    FRedirectQuestion = xcb_get_window_attributes(FReader.Connection(), FRoot);
+    FMap = TMapState::Asking;
+  }
   // A manager drops _NET_WM_STATE when the window is withdrawn, or may keep it: it is written
   // whenever it may not say what is wanted.
   const bool maximized = FWanted == TWindowShow::Maximized;

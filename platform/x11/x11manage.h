@@ -55,6 +55,20 @@ class TX11Managed {
   std::optional<TWindowShow> PropertyChanged(Atom atom);
 
   void Reparented(Window parent) { FInRoot = parent == FRoot; }
+  // Whether a put into the window can show now: not while it is unmapped, nor between the map
+  // and the manager's answer where a manager redirects the map (the put would be thrown away;
+  // the Expose that comes with the map shows the window). Whether one does is asked as the
+  // window is mapped and read at the first put.
+  bool PutsShow();
+  // Mapped by the program and not yet viewable, unless it is to come up minimised.
+  bool AwaitsScreen() const {
+    return FMap != TMapState::Unmapped && FMap != TMapState::Viewable &&
+           FWanted != TWindowShow::Minimized;
+  }
+  // A MapNotify, UnmapNotify, VisibilityNotify or Expose of the window; true when it has just
+  // become viewable, as its first Expose says (a manager maps a window before its frame, which
+  // makes it viewable).
+  bool Mapping(const XEvent& ev);
   // A ConfigureNotify came: it and those that follow it in what the server has sent so far
   // (taken out of the events still to be handled) as one; the client area on the root where they
   // leave the window, when that is not where it is known to be.
@@ -70,7 +84,9 @@ class TX11Managed {
   void SetScale(double scale, const TRect& client);
 
  private:
+  enum class TMapState { Unmapped, Asking, Redirected, Mapped, Viewable };
   bool HoldsSize() const { return FReported == TWindowShow::Maximized; }
+  void ForgetRedirectQuestion();
   void WriteNormalHints();
   void SendNetWmState(long action, Atom first, Atom second);
   std::optional<long> ReadWmState();
@@ -92,6 +108,8 @@ class TX11Managed {
   long FInitialStateWritten = NormalState;      // WM_HINTS' initial state
   bool FMaximizedWritten = false;               // _NET_WM_STATE, as written before a map
   double FScale = 1;
+  TMapState FMap = TMapState::Unmapped;
+  xcb_get_window_attributes_cookie_t FRedirectQuestion{};  // while FMap is Asking
   TRect FNormal;            // the client area when the window was last maximised
   double FNormalScale = 1;  // and the scale then
 };

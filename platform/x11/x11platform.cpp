@@ -144,6 +144,7 @@ class TX11Window final : public TPlatformWindow {
   void SetStyle(const TWindowStyle& style) override;
   void SetShowState(TWindowShow state) override { FManaged->SetShowState(state, FVisible); }
   bool Visible() const override { return FVisible; }
+  bool AwaitsFirstFrame() const override { return FVisible && FManaged->AwaitsScreen(); }
   TPixelBuffer& Surface() override { return FPresenter.Surface(); }
   double WindowScale() const override { return FScale; }
   void Present(const TRect& r) override;
@@ -471,6 +472,7 @@ bool TX11Platform::Dispatch(XEvent& ev) {
       return true;
     }
     case Expose: {
+      w.FManaged->Mapping(ev);
       const XExposeEvent& e = ev.xexpose;
       w.FExposed = w.FExposed.Union(TRect::FromBounds(e.x, e.y, e.width, e.height));
       if (e.count > 0) return false;
@@ -516,6 +518,11 @@ bool TX11Platform::Dispatch(XEvent& ev) {
     case ReparentNotify:
       w.FManaged->Reparented(ev.xreparent.parent);
       return false;
+    case MapNotify:
+    case UnmapNotify:
+    case VisibilityNotify:
+      // Once it is on the screen, what waited for that goes (the icon).
+      return ev.xany.window == w.FWindow && w.FManaged->Mapping(ev);
     case PropertyNotify: {
       const std::optional<TWindowShow> state = w.FManaged->PropertyChanged(ev.xproperty.atom);
       if (!state) return false;
@@ -552,7 +559,7 @@ TX11Window::TX11Window(TX11Platform& platform, IWindowEvents& events, const TRec
   a.bit_gravity = NorthWestGravity;
   a.event_mask = ExposureMask | KeyPressMask | KeyReleaseMask | ButtonPressMask |
                  ButtonReleaseMask | PointerMotionMask | EnterWindowMask | LeaveWindowMask |
-                 FocusChangeMask | StructureNotifyMask | PropertyChangeMask;
+                 FocusChangeMask | StructureNotifyMask | PropertyChangeMask | VisibilityChangeMask;
   FWindow = XCreateWindow(
       FDisplay, RootWindow(FDisplay, platform.FScreen), client.Left, client.Top,
       std::max(1, client.Width()), std::max(1, client.Height()), 0, 24, InputOutput,
@@ -718,7 +725,8 @@ void TX11Window::Hide() {
 }
 
 void TX11Window::Present(const TRect& r) {
-  FPresenter.Present(FWindow, FGC, r);
+  // Where it cannot show, the surface holds it for the Expose to come.
+  if (FManaged->PutsShow()) FPresenter.Present(FWindow, FGC, r);
 }
 
 void TX11Window::KeyEvent(XKeyEvent& key) {
