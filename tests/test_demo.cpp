@@ -138,10 +138,24 @@ TEST(Demo, RunsFromStartUpToClose) {
     EXPECT_EQ(Form1->BorderPanel2->Color(), clBtnFace);
   };
 
+  // As under a window manager, the window comes up on the screen a while after it is shown: the
+  // icon waits for that, while the first frame is ready in the surface.
+  hp.SetMapsLater(true);
+  steps.push_back([&] {
+    ASSERT_NE(Form1, nullptr);
+    window = static_cast<THeadlessWindow*>(Form1->Window());
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->AwaitsFirstFrame());
+    EXPECT_TRUE(window->Icon().empty());
+    EXPECT_EQ(window->PixelColor(260 + 50, 20 + 30), 0x00FFFFu);
+    hp.SetMapsLater(false);
+    hp.Map(*window);
+  });
   steps.push_back([&] {
     ASSERT_NE(Form1, nullptr);
     EXPECT_EQ(Application->MainForm(), Form1);
     window = static_cast<THeadlessWindow*>(Form1->Window());
+    EXPECT_FALSE(window->AwaitsFirstFrame());
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->Visible());
     EXPECT_EQ(window->Title(), "Form1");

@@ -91,6 +91,11 @@ void THeadlessWindow::SetStyle(const TWindowStyle& style) {
   ++FStyleCount;
 }
 
+void THeadlessWindow::Show() {
+  FAwaitsMap = !FVisible && FPlatform && FPlatform->FMapsLater;
+  FVisible = true;
+}
+
 void THeadlessWindow::SetShowState(TWindowShow state) {
   if (FPlatform)
     FPlatform->ChangeShowState(*this, state);
@@ -208,6 +213,14 @@ void THeadlessPlatform::Key(THeadlessWindow& w, uint16_t key, bool down, TShiftS
 
 void THeadlessPlatform::ExposeRect(THeadlessWindow& w, const TRect& r) {
   Post(w, [r](IWindowEvents* ev) { ev->ExposeEvent(r); });
+}
+
+void THeadlessPlatform::Map(THeadlessWindow& w) {
+  THeadlessWindow* window = &w;
+  Post(w, [window](IWindowEvents* ev) {
+    window->FAwaitsMap = false;
+    ev->ExposeEvent({0, 0, window->FSurface.Width, window->FSurface.Height});
+  });
 }
 
 void THeadlessPlatform::Configure(THeadlessWindow& w, const TRect& client) {

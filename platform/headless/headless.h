@@ -33,9 +33,10 @@ class THeadlessWindow : public TPlatformWindow {
   void SetStyle(const TWindowStyle& style) override;
   // Answered as a manager would, through the platform's queue: the new state, then the new size.
   void SetShowState(TWindowShow state) override;
-  void Show() override { FVisible = true; }
+  void Show() override;
   void Hide() override { FVisible = false; }
   bool Visible() const override { return FVisible; }
+  bool AwaitsFirstFrame() const override { return FVisible && FAwaitsMap; }
   TPixelBuffer& Surface() override { return FSurface; }
   double WindowScale() const override { return FScale; }
   void Present(const TRect& r) override;
@@ -81,6 +82,7 @@ class THeadlessWindow : public TPlatformWindow {
   size_t FCapacity = 0;  // pixels FPixels holds
   TPixelBuffer FSurface;
   bool FVisible = false;
+  bool FAwaitsMap = false;  // shown, not yet put on the screen by THeadlessPlatform::Map
   int FPresentCount = 0;
   TRect FLastPresented;
 };
@@ -130,6 +132,10 @@ class THeadlessPlatform : public TPlatform {
   // at the new scale, then a ScaleEvent.
   void ChangeScale(THeadlessWindow& w, double scale);
   void Close(THeadlessWindow& w);
+  // Windows shown from now on wait, as under a window manager, for Map to put them on the
+  // screen, which exposes the whole of them.
+  void SetMapsLater(bool later) { FMapsLater = later; }
+  void Map(THeadlessWindow& w);
   // Runs a step of the caller's own between events (for checks while a loop is running).
   void Call(std::function<void()> step);
   size_t Pending() const { return FQueue.size(); }
@@ -150,6 +156,7 @@ class THeadlessPlatform : public TPlatform {
   double FScale = 1.0;
   TShiftState FKeyboard;
   uint32_t FTime = 1000;
+  bool FMapsLater = false;
   std::deque<TQueued> FQueue;
   std::vector<THeadlessWindow*> FWindows;
 };
