@@ -219,6 +219,8 @@ int main(int argc, char** argv) {
   }
   XRecordClientSpec clients = XRecordFutureClients;
   const XRecordContext context = XRecordCreateContext(control, 0, &clients, 1, ranges, count);
+  for (int i = 0; i < count; ++i)
+    XFree(ranges[i]);
   XSync(control, False);
   if (!context || !XRecordEnableContextAsync(data, context, Intercept, XPointer(&rec))) {
     std::fprintf(stderr, "x11_first_frame: cannot record\n");
@@ -268,6 +270,7 @@ int main(int argc, char** argv) {
     waitpid(child, nullptr, 0);
   }
   XRecordDisableContext(control, context);
+  XRecordFreeContext(control, context);
   XSync(control, False);
 
   Check(window != 0, "the program mapped a window");
