@@ -9,6 +9,8 @@
 # medians; with BP_VERBOSE=1 each run too.
 #
 # usage: bench/measure-startup.sh [build dir (build/release)] [runs (20)]
+#   BP_SERVER_CPU, BP_CLIENT_CPU: when set, the cores of Xvfb and openbox, and of the programs
+#   measured (else all run where the script does)
 set -u
 . "$(dirname "$0")/../tests/shell_helpers.sh"
 build=${1:-build/release}
@@ -26,10 +28,18 @@ cleanup() {
 }
 on_exit cleanup
 start_xvfb "$tmp" >/dev/null
+server_cpu=${BP_SERVER_CPU:-}
+client=()
+[[ -n ${BP_CLIENT_CPU:-} ]] && client=(taskset -c "$BP_CLIENT_CPU")
+pin_server() {  # pid
+  [[ -z $server_cpu ]] || taskset -pc "$server_cpu" "$1" >/dev/null ||
+    fail "cannot pin process $1 to core $server_cpu"
+}
+pin_server "$xvfb_pid"
 
 measure() {  # manager name program
   rm -f "$tmp/t"
-  rss=$(BP_PROBE_OUT=$tmp/t LD_PRELOAD=$(realpath "$probe") "$build/startup_launch" 300 "$3" 2>/dev/null)
+  rss=$(BP_PROBE_OUT=$tmp/t LD_PRELOAD=$(realpath "$probe") "${client[@]}" "$build/startup_launch" 300 "$3" 2>/dev/null)
   t=$(head -1 "$tmp/t" 2>/dev/null)
   [[ -n $t ]] || t="nan nan nan"
   echo "$1 $2 $t $rss" >>"$tmp/all"
@@ -44,6 +54,7 @@ series() {  # manager
 series none
 if command -v openbox >/dev/null; then
   start_wm "$tmp" openbox >/dev/null
+  pin_server "$wm_pid"
   series openbox
 else
   echo "openbox is not installed: measured without a window manager only"
