@@ -10,7 +10,8 @@ if(BP_BUILD_BENCH)
   find_package(benchmark QUIET)
 endif()
 if(BP_BUILD_BENCH AND benchmark_FOUND)
-  add_executable(bp_benchmarks bench/bench_growth.cpp bench/bench_paint.cpp bench/bench_pointer.cpp
+  add_executable(bp_benchmarks bench/bench_growth.cpp bench/bench_growth_floor.cpp
+                               bench/bench_paint.cpp bench/bench_pointer.cpp
                                bench/bench_present.cpp bench/bench_present_floor.cpp
                                bench/bench_resize.cpp bench/bench_text.cpp)
   set_target_properties(bp_benchmarks PROPERTIES OUTPUT_NAME benchmarks)

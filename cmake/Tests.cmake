@@ -30,6 +30,7 @@ bp_unit_test(test_streaming_text bp_framework_objects)
 bp_unit_test(test_graphics bp_framework_graphics)
 bp_unit_test(test_pixel_runs bp_framework_graphics)
 bp_unit_test(test_canvas bp_framework_graphics)
+bp_unit_test(test_canvas_kept bp_framework_graphics)
 bp_unit_test(test_text bp_framework_graphics PkgConfig::FONTCONFIG)  # and fontconfig itself
 bp_unit_test(test_icons bp_framework_graphics bp_demo_icon)  # and the icon the demo embeds
 # Controls and forms, on the headless backend.

@@ -51,7 +51,10 @@ int64_t FrameEdge(int64_t e, int64_t lo, int64_t hi, int quarters) {
 TCanvas::TCanvas() = default;
 TCanvas::~TCanvas() {
   // Kept columns go with the canvas: the buffer they belong to may be gone already.
-  if (gKeeping == this) gKeeping = nullptr;
+  if (gKeeping == this) {
+    gKeeping = nullptr;
+    gColumnCount = 0;
+  }
 }
 
 void TCanvas::Bind(const TPixelBuffer& buffer, TPoint origin, const TRect& clip) {
@@ -142,27 +145,28 @@ void TCanvas::VLine(int x, int y0, int y1, uint32_t pixel) {
 }
 
 void TCanvas::KeepColumn(int x, int y0, int y1, uint32_t pixel) {
-  bool again = FColumnCount == kMaxKeptColumns;
-  for (int i = 0; i < FColumnCount && !again; ++i)
-    again = FColumns[i].X == x;
+  if (gKeeping != nullptr && gKeeping != this) gKeeping->Settle();
+  bool again = gColumnCount == kMaxKeptColumns;
+  for (int i = 0; i < gColumnCount && !again; ++i)
+    again = gColumns[i].X == x;
   // A column drawn again is drawn over what it had: the one kept is stored first.
   if (again) Settle();
-  if (gKeeping != nullptr && gKeeping != this) gKeeping->Settle();
-  FColumns[FColumnCount++] = {x, y0, y1, pixel};
+  gColumns[gColumnCount++] = {x, y0, y1, pixel};
   gKeeping = this;
 }
 
 void TCanvas::Settle() const {
-  if (FColumnCount == 0) return;
+  if (gKeeping != this || gColumnCount == 0) return;
   FillPixelColumns(FBuffer.Data, FBuffer.Stride, FBuffer.Row(FBuffer.Height - 1) + FBuffer.Width,
-                   FColumns.data(), FColumnCount);
-  FColumnCount = 0;
+                   gColumns.data(), gColumnCount);
+  gColumnCount = 0;
   gKeeping = nullptr;
 }
 
 void TCanvas::SettleUnder(const TRect& r) const {
-  for (int i = 0; i < FColumnCount; ++i) {
-    const TPixelColumn& c = FColumns[i];
+  if (gKeeping != this) return;
+  for (int i = 0; i < gColumnCount; ++i) {
+    const TPixelColumn& c = gColumns[i];
     if (c.X >= r.Left && c.X < r.Right && c.Top < r.Bottom && r.Top < c.Bottom) {
       Settle();
       return;
@@ -383,7 +387,7 @@ void TCanvas::DrawDeviceString(int x, int y, std::string_view text) {
 }
 
 const TFontSpec& TCanvas::Request() {
-  return RequestFor(FFont, FRequest, FQuarters);
+  return RequestFor(FFont, gRequest, FQuarters);
 }
 
 void TCanvas::DrawStringIn(const TRect& box, TTextPlace place, std::string_view text,
@@ -456,7 +460,7 @@ void TCanvas::DrawStringDisabled(int x, int y, std::string_view text) {
 }
 
 TSize TCanvas::TextExtent(std::string_view text) {
-  if (!Scaled()) return TextRenderer().Extent(RequestFor(FFont, FRequest), text);
+  if (!Scaled()) return TextRenderer().Extent(RequestFor(FFont, gRequest), text);
   const TSize device = TextRenderer().Extent(Request(), text);
   return {LogicalCover(device.Width, FQuarters), LogicalCover(device.Height, FQuarters)};
 }

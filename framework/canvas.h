@@ -121,7 +121,15 @@ class BP_API TCanvas {
   static inline uint64_t gWork = 0;
   // The canvas holding kept columns, if any: they are stored before any other canvas is bound,
   // so that what another control paints over them (a paint handler may repaint) lands on top.
+  // As no two canvases keep columns at once, the columns themselves are held here for all of
+  // them, and a canvas (one in every windowed control) carries none of its own.
   static inline const TCanvas* gKeeping = nullptr;
+  static constexpr int kMaxKeptColumns = 16;
+  static inline std::array<TPixelColumn, kMaxKeptColumns> gColumns{};
+  static inline int gColumnCount = 0;
+  // The font as the text renderer takes it, made from a canvas's font when it draws or measures
+  // text: shared by every canvas, so that only a change of face copies a name.
+  static inline TFontSpec gRequest;
 
   bool Scaled() const { return FQuarters != 4; }
   // The device edge of a logical edge (buffer coordinates) across and down, and a logical
@@ -162,11 +170,7 @@ class BP_API TCanvas {
   TPen FPen;
   TBrush FBrush;
   TFont FFont;
-  TFontSpec FRequest;  // FFont as the text renderer takes it
   std::vector<TCanvasLine>* FTrace = nullptr;
-  static constexpr int kMaxKeptColumns = 16;
-  mutable std::array<TPixelColumn, kMaxKeptColumns> FColumns{};
-  mutable int FColumnCount = 0;
 };
 
 }  // namespace bp

@@ -7,6 +7,8 @@
 namespace bp {
 
 namespace {
+constexpr size_t kCellRoom = 8;
+
 void Erase(std::vector<TControl*>& list, TControl* child) {
   auto it = std::find(list.begin(), list.end(), child);
   if (it == list.end()) return;
@@ -28,8 +30,13 @@ void TChildGrid::Add(TControl* child, const TRect& bounds) {
     return;
   }
   for (int cy = bounds.Top >> kCellShift; cy <= (bounds.Bottom - 1) >> kCellShift; ++cy)
-    for (int cx = bounds.Left >> kCellShift; cx <= (bounds.Right - 1) >> kCellShift; ++cx)
-      Place(Key(cx, cy)).List.push_back(child);
+    for (int cx = bounds.Left >> kCellShift; cx <= (bounds.Right - 1) >> kCellShift; ++cx) {
+      std::vector<TControl*>& list = Place(Key(cx, cy)).List;
+      // A cell usually comes to hold several children: room for them at once spares the list
+      // its regrowth, and the allocator the small blocks it would leave behind.
+      if (list.capacity() == 0) list.reserve(kCellRoom);
+      list.push_back(child);
+    }
 }
 
 TChildGrid::TCell& TChildGrid::Place(uint64_t key) {

@@ -76,8 +76,6 @@ const TClassInfo& TControl::StaticClassInfo() {
 TControl::TControl(TComponent* owner) : TComponent(owner) {
   FFont.SetOwner(this);
   FFont.OnChange = TNotifyEvent::Bind<&TControl::FontChanged>(this);
-  FConstraints.SetOwner(this);
-  FConstraints.OnChange = TNotifyEvent::Bind<&TControl::ConstraintsChange>(this);
 }
 
 TControl::~TControl() {
@@ -90,6 +88,21 @@ TControl::~TControl() {
 TControlParts& TControl::Parts() const {
   if (!FParts) FParts = std::make_unique<TControlParts>();
   return *FParts;
+}
+
+const TSizeConstraints& TControl::Constraints() const {
+  if (!FConstraints) {
+    FConstraints = std::make_unique<TSizeConstraints>();
+    FConstraints->SetOwner(const_cast<TControl*>(this));
+    FConstraints->OnChange =
+        TNotifyEvent::Bind<&TControl::ConstraintsChange>(const_cast<TControl*>(this));
+  }
+  return *FConstraints;
+}
+
+const TSizeConstraints& TControl::SizeLimits() const {
+  static const TSizeConstraints kNone;
+  return FConstraints ? *FConstraints : kNone;
 }
 
 const TControlBorderSpacing& TControl::BorderSpacing() const {
@@ -184,9 +197,9 @@ void TControl::SetBounds(int left, int top, int width, int height) {
   const bool placing = std::exchange(FPlacing, false);
   width = std::max(width, 0);
   height = std::max(height, 0);
-  if (KeepsConstraints()) {
-    width = FConstraints.ConstrainWidth(width);
-    height = FConstraints.ConstrainHeight(height);
+  if (FConstraints && KeepsConstraints()) {
+    width = FConstraints->ConstrainWidth(width);
+    height = FConstraints->ConstrainHeight(height);
   }
   if (left == FLeft && top == FTop && width == FWidth && height == FHeight) {
     if (!placing) KeepAnchorBase();
@@ -203,8 +216,9 @@ void TControl::SetBounds(int left, int top, int width, int height) {
   if (FParent) FParent->ChildBoundsChanged(this, before);
   InvalidateArea();
   const bool resized = before.Width() != width || before.Height() != height;
+  // Without children there is nothing to lay out (a child placed later is laid out then).
   if (resized)
-    if (TWinControl* self = AsWinControl()) self->Realign();
+    if (TWinControl* self = AsWinControl(); self && !self->FControls.empty()) self->Realign();
   BoundsChanged();
   // A move alone is no resize.
   if (OnResize && resized) OnResize(this);

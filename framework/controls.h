@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "framework/canvas.h"
@@ -231,9 +232,12 @@ class BP_API TControl : public TComponent {
 
   // Kept for form descriptions; no behaviour of their own.
   const TControlBorderSpacing& BorderSpacing() const;
-  // The limits of the control's size; a change takes effect at once.
-  const TSizeConstraints& Constraints() const { return FConstraints; }
-  TSizeConstraints& Constraints() { return FConstraints; }
+  // The limits of the control's size; a change takes effect at once. Made when first asked for:
+  // until then the control has none.
+  const TSizeConstraints& Constraints() const;
+  TSizeConstraints& Constraints() {
+    return const_cast<TSizeConstraints&>(std::as_const(*this).Constraints());
+  }
 
  protected:
   void BeforeDestruction() override;
@@ -275,6 +279,8 @@ class BP_API TControl : public TComponent {
   void ConstraintsChange(TObject* sender);
   void InvalidateArea();
   TControlParts& Parts() const;
+  // The limits as they stand, without making them: none until they are first asked for.
+  const TSizeConstraints& SizeLimits() const;
   // Where the layout puts the control: the bounds, without making them where it was put.
   void Place(const TRect& r);
   // The bounds the anchors are measured from become the present ones.
@@ -304,8 +310,8 @@ class BP_API TControl : public TComponent {
   uint32_t FAnchors = akLeft | akTop;
   TRect FAnchorBase;
   TSize FAnchorParent;
-  TSizeConstraints FConstraints;
-  mutable std::shared_ptr<bool> FAlive;  // made when first asked for
+  mutable std::unique_ptr<TSizeConstraints> FConstraints;  // made when first asked for
+  mutable std::shared_ptr<bool> FAlive;                    // made when first asked for
 };
 
 class BP_API TWinControl : public TControl {

@@ -171,7 +171,7 @@ void TWinControl::Realign() {
           (c->FAlign == alNone && c->FAnchors == (akLeft | akTop) &&
            c->BoundsRect() == c->FAnchorBase))
         continue;
-      const TSizeConstraints& k = c->FConstraints;
+      const TSizeConstraints& k = c->SizeLimits();
       items.push_back({c->FAlign,
                        c->FAnchors,
                        c->BoundsRect(),
