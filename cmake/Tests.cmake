@@ -140,3 +140,13 @@ add_test(NAME layers_check_sees_upward_includes
 set_tests_properties(layers_check_sees_upward_includes PROPERTIES
   PASS_REGULAR_EXPRESSION
   "framework/[a-z_]+\\.(h|cpp) \\(bp_framework_[a-z]+\\) includes framework/[a-z_]+\\.h \\(bp_framework_[a-z]+\\)")
+
+# A burst of X11 presents, most not flushed on their own, shows its last picture once the program
+# sleeps in its event loop.
+if(BP_BUILD_X11)
+  add_executable(bp_x11_present tests/x11_present.cpp)
+  target_link_libraries(bp_x11_present PRIVATE bp_platform_x11)
+  add_test(NAME x11_present COMMAND ${PROJECT_SOURCE_DIR}/tests/x11_present.sh
+                                    $<TARGET_FILE:bp_x11_present>)
+  set_tests_properties(x11_present PROPERTIES TIMEOUT 300)
+endif()

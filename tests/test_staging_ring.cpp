@@ -9,6 +9,7 @@
 #include <deque>
 #include <optional>
 #include <random>
+#include <vector>
 
 using namespace bp;
 
@@ -67,6 +68,77 @@ TEST(StagingRing, GrowsOnlyWhenReadsInFlightHoldTheSpaceAsked) {
     TStagingRing ring(100);
     if (c.Held) ring.Submit(*ring.Reserve(c.Held), c.Held, 1);
     EXPECT_EQ(ring.Growth(c.Asked, c.Most), c.Grown);
+  }
+}
+
+// A read is reported once the reads handed over since the last reported one, itself included,
+// reach half the ring; the word on a reported read is on its way only while it is in flight.
+TEST(StagingRing, ReportsOnceAHalfRingAndAwaitsOnlyAReportedRead) {
+  struct TRead {
+    size_t Size;
+    bool Reported;
+  };
+  struct TCase {
+    const char* What;
+    std::vector<TRead> InFlight;  // handed over in this order, serials 1, 2, ...
+    uint64_t Done;                // reads done up to this serial (0: none)
+    size_t Asked;
+    bool Report;
+    bool Awaited;
+  };
+  const TCase cases[] = {
+      {"idle, below half", {}, 0, 49, false, false},
+      {"idle, half", {}, 0, 50, true, false},
+      {"unreported before it count", {{30, false}}, 0, 20, true, false},
+      {"just short with those before", {{30, false}}, 0, 19, false, false},
+      {"a reported read ends the count", {{60, true}, {10, false}}, 0, 39, false, true},
+      {"counted from the last reported", {{60, true}, {10, false}}, 0, 40, true, true},
+      {"done reads count no more", {{30, false}, {30, false}}, 1, 19, false, false},
+      {"the word came: none awaited", {{40, true}, {10, false}}, 1, 40, true, false},
+      {"a later reported read awaited", {{20, true}, {30, true}}, 1, 10, false, true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    TStagingRing ring(100);
+    uint64_t serial = 0;
+    for (const TRead& r : c.InFlight)
+      ring.Submit(*ring.Reserve(r.Size), r.Size, ++serial, r.Reported);
+    if (c.Done) ring.Completed(c.Done);
+    EXPECT_EQ(ring.Report(c.Asked), c.Report);
+    EXPECT_EQ(ring.Awaited(), c.Awaited);
+  }
+}
+
+// A burst of equal presents, each reported only when the ring says, and the reader's word on
+// each reported one given only when the writer waits: the writer always has a word to wait for,
+// never a round trip, whatever the sizes.
+TEST(StagingRing, BurstOfEqualReadsNeverWaitsWithoutAWordComing) {
+  struct TCase {
+    size_t Capacity, Size;
+  };
+  const TCase cases[] = {{84444, 6000}, {100, 30},  {100, 45}, {100, 50},
+                         {100, 51},     {100, 100}, {7, 3},    {1000, 1}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.Size << " of " << c.Capacity);
+    TStagingRing ring(c.Capacity);
+    std::deque<uint64_t> reported;
+    int reports = 0;
+    for (uint64_t serial = 1; serial <= 1000; ++serial) {
+      std::optional<size_t> at;
+      while (!(at = ring.Reserve(c.Size))) {
+        ASSERT_TRUE(ring.Awaited()) << "read " << serial << " would need a round trip";
+        ring.Completed(reported.front());
+        reported.pop_front();
+      }
+      const bool report = ring.Report(c.Size);
+      ring.Submit(*at, c.Size, serial, report);
+      if (report) {
+        reported.push_back(serial);
+        ++reports;
+      }
+    }
+    // Once a half ring, not once a read (unless a read is half the ring).
+    EXPECT_LE(reports, 1000 / std::max<size_t>(1, c.Capacity / 2 / c.Size) + 1);
   }
 }
 

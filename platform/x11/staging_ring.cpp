@@ -25,20 +25,31 @@ std::optional<size_t> TStagingRing::Growth(size_t n, size_t most) const {
   return std::min(most, std::max(2 * FCapacity, n));
 }
 
-void TStagingRing::Submit(size_t offset, size_t n, uint64_t serial) {
-  FInFlight.push_back({offset, n, serial});
+bool TStagingRing::Report(size_t n) const {
+  size_t unreported = n;
+  for (auto it = FInFlight.rbegin(); it != FInFlight.rend() && !it->Reported; ++it)
+    unreported += it->Size;
+  return 2 * unreported >= FCapacity;
+}
+
+void TStagingRing::Submit(size_t offset, size_t n, uint64_t serial, bool reported) {
+  FInFlight.push_back({offset, n, serial, reported});
   FHead = offset + n;
+  if (reported) ++FReported;
 }
 
 void TStagingRing::Completed(uint64_t serial) {
-  while (!FInFlight.empty() && FInFlight.front().Serial <= serial)
+  while (!FInFlight.empty() && FInFlight.front().Serial <= serial) {
+    if (FInFlight.front().Reported) --FReported;
     FInFlight.pop_front();
+  }
   if (FInFlight.empty()) FHead = 0;
 }
 
 void TStagingRing::CompletedAll() {
   FInFlight.clear();
   FHead = 0;
+  FReported = 0;
 }
 
 }  // namespace bp

@@ -6,6 +6,11 @@
 // while the reader may still read it, and the writer's own pixels are free to change as soon as
 // they are copied in. A ring starts small and says when a burst outruns it (Growth): the writer
 // then moves on to a larger one, letting this one go once its reads are done.
+// The reader need not report every read: it reads in order, so its word on one read covers every
+// read before it. The ring says which reads to ask the word of (Report): one whenever the reads
+// handed over since the last asked reach half the ring, so that a writer that fills the ring
+// finds the word on its first half on its way, and the reader is woken once a half ring rather
+// than once a read.
 #pragma once
 
 #include <cstddef>
@@ -28,13 +33,20 @@ class TStagingRing {
   // most. Nothing while n fits, when nothing is in flight (waiting costs nothing then), when n
   // would not fit even an idle ring, or when the ring is already at most.
   std::optional<size_t> Growth(size_t n, size_t most) const;
-  // The space just reserved, filled, handed to the reader as read number serial (increasing).
-  void Submit(size_t offset, size_t n, uint64_t serial);
+  // Whether the read of n units about to be handed over is to be reported done: the units handed
+  // over since the last read asked to be, these included, reach half the capacity.
+  bool Report(size_t n) const;
+  // The space just reserved, filled, handed to the reader as read number serial (increasing);
+  // reported says whether the reader was asked to report it done.
+  void Submit(size_t offset, size_t n, uint64_t serial, bool reported = true);
   // Every read up to and including serial is done; later reports of them are ignored.
   void Completed(uint64_t serial);
   // Every read handed over is done (the reader has caught up with everything asked of it).
   void CompletedAll();
   bool Idle() const { return FInFlight.empty(); }
+  // Whether a read in flight is to be reported, whose word frees the oldest: waiting for the
+  // reader then makes space, else only asking it to catch up with everything (CompletedAll) does.
+  bool Awaited() const { return FReported > 0; }
   size_t InFlight() const { return FInFlight.size(); }
   // The number of the newest read in flight; 0 when idle.
   uint64_t Newest() const { return FInFlight.empty() ? 0 : FInFlight.back().Serial; }
@@ -44,9 +56,11 @@ class TStagingRing {
     size_t Offset;
     size_t Size;
     uint64_t Serial;
+    bool Reported;
   };
   size_t FCapacity;
-  size_t FHead = 0;  // where the newest read ends
+  size_t FReported = 0;  // reads in flight to be reported
+  size_t FHead = 0;      // where the newest read ends
   std::deque<TRead> FInFlight;
 };
 

@@ -332,6 +332,9 @@ XIM TX11Platform::InputMethod() {
 bool TX11Platform::ProcessEvents(bool wait) {
   for (;;) {
     CheckConnection();
+    // Presents wait in Xlib's buffer (x11present): those made since the loop last looked, the
+    // paints that follow a batch of events among them, go out before the next batch is handled.
+    XFlush(FDisplay);
     int delivered = 0;
     bool drained = false;
     for (int n = 0; n < kBatch && !drained; ++n) {
@@ -348,6 +351,8 @@ bool TX11Platform::ProcessEvents(bool wait) {
       RoundTrip();  // the notes Xlib keeps of its requests go with the reply
     if (drained && FSinceTrim >= kTrimAfter) {
       // A burst is over: what it took goes back to the system.
+      for (auto& [id, w] : FWindows)
+        w->FPresenter.Shrink();
       malloc_trim(0);
       FSinceTrim = 0;
     }
@@ -355,6 +360,9 @@ bool TX11Platform::ProcessEvents(bool wait) {
     if (!wait || delivered > 0) return true;
     if (!drained) continue;
     XFlush(FDisplay);
+    // Writing may have read what the server sent meanwhile into XCB's queue, which the wait
+    // below does not see: that is handled first.
+    if (FReader.ReadAhead()) continue;
     CheckConnection();
     const int called = FWatches.Wait(ConnectionNumber(FDisplay), -1);
     if (called < 0) Fail(std::string("cannot wait for the X display: ") + std::strerror(errno));

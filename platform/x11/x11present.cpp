@@ -26,6 +26,16 @@ int RingRows(int height) {
   return std::max(1, (height + 3) / 4);
 }
 
+// A burst grows the staging ring to four surfaces: the server then reads a half ring while the
+// other is filled, and space comes back long after the server last read it (its lines no longer
+// in the cache of the server's processor, which a write would first have to take back). Past one
+// surface, which any present fits, it grows only to kMostRingUnits.
+constexpr size_t kMostRingUnits = size_t{1} << 20;
+size_t MostRingUnits(const TPixelBuffer& surface) {
+  const size_t one = static_cast<size_t>(surface.Width) * static_cast<size_t>(surface.Height);
+  return std::max(one, std::min(4 * one, kMostRingUnits));
+}
+
 constexpr int NativeByteOrder() {
   return std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
 }
@@ -84,7 +94,7 @@ void TX11Presenter::Resize(int width, int height, bool& share) {
   }
 }
 
-bool TX11Presenter::GrowRing(size_t units) {
+bool TX11Presenter::ReplaceRing(size_t units) {
   const int width = FSurface.Width;
   const int rows = static_cast<int>((units + static_cast<size_t>(width) - 1) / width);
   RetireRing();
@@ -95,6 +105,13 @@ bool TX11Presenter::GrowRing(size_t units) {
     Release(segment);
   FRetired.clear();
   return true;
+}
+
+void TX11Presenter::Shrink() {
+  if (!FShmAttached) return;
+  const size_t first = static_cast<size_t>(FSurface.Width) * RingRows(FSurface.Height);
+  // A resize leaves twice the first size: only what a burst grew goes.
+  if (FRing.Capacity() > 2 * first) ReplaceRing(first);
 }
 
 void TX11Presenter::RetireRing() {
@@ -183,7 +200,6 @@ void TX11Presenter::Present(Window window, GC gc, const TRect& r) {
     // The request carries the pixels: the surface is free again as soon as it is sent.
     XPutImage(FDisplay, window, gc, FImage, c.Left, c.Top, c.Left, c.Top, c.Width(), c.Height());
   }
-  XFlush(FDisplay);
 }
 
 void TX11Presenter::PutBand(Window window, GC gc, const TRect& band) {
@@ -193,8 +209,8 @@ void TX11Presenter::PutBand(Window window, GC gc, const TRect& band) {
   while (!(at = FRing.Reserve(n)) && !FReader.Lost()) {
     // A burst outrunning the server: a larger ring, up to the surface's size, rather than a
     // wait for the server each present.
-    if (const auto grown = FRing.Growth(n, static_cast<size_t>(FSurface.Width) * FSurface.Height)) {
-      if (GrowRing(*grown)) continue;
+    if (const auto grown = FRing.Growth(n, MostRingUnits(FSurface))) {
+      if (ReplaceRing(*grown)) continue;
       // Refused: this present and those after it carry their pixels.
       XPutImage(FDisplay, window, gc, FImage, band.Left, band.Top, band.Left, band.Top,
                 band.Width(), band.Height());
@@ -224,9 +240,14 @@ void TX11Presenter::PutBand(Window window, GC gc, const TRect& band) {
   view.height = band.Height();
   view.bytes_per_line = band.Width() * 4;
   const uint64_t serial = NextRequest(FDisplay);
+  const bool report = FRing.Report(n);
   XShmPutImage(FDisplay, window, gc, &view, 0, 0, band.Left, band.Top, view.width, view.height,
-               True);
-  FRing.Submit(*at, n, serial);
+               report);
+  FRing.Submit(*at, n, serial, report);
+  // The server is woken for a half ring at a time, its word on it asked: the space comes back
+  // while the writer fills the other half. The puts between wait in Xlib's buffer until then, or
+  // until the loop comes back (x11platform).
+  if (report) XFlush(FDisplay);
 }
 
 bool TX11Presenter::AwaitRead() {
@@ -237,11 +258,19 @@ bool TX11Presenter::AwaitRead() {
       return true;
     }
     if (FRing.InFlight() < held) return true;
+    if (!FRing.Awaited()) {
+      // No put in flight asked for the server's word: a round trip is the word on all of them.
+      FReader.RoundTrip();
+      CompletedAll();
+      return true;
+    }
     if (FReader.HeldAhead() >= kMostReadAhead) return false;
+    // Before reading: a flush may read what the server has sent into XCB's queue, where the poll
+    // below would not see it.
+    XFlush(FDisplay);
     if (FReader.ReadAhead()) continue;
     // Reading may have come upon the word and nothing after it.
     if (FRing.InFlight() < held) return true;
-    XFlush(FDisplay);
     pollfd fd{ConnectionNumber(FDisplay), POLLIN, 0};
     if (poll(&fd, 1, 100) == 0) {
       // No word for long (a put the server refused sends an error, not its completion): a round

@@ -2,11 +2,14 @@
 // TX11Presenter: the surface of a window, a 32-bit ZPixmap image in our own memory the framework
 // paints into, and its presents. Presents go through MIT-SHM when the server can share memory
 // with us and through a plain XPutImage otherwise (a remote display). A shared-memory present
-// copies its rectangle into a staging ring the server reads from on its own time and asks for a
-// completion event; the ring hands out no space the server may still be reading, so the framework
-// paints on at once and no present ever shows pixels painted after it, and the round trip is paid
-// only when the ring is full. The ring starts at a quarter of the surface; a burst of presents
-// that fills it with reads in flight moves on to one twice as large, up to the surface's size.
+// copies its rectangle into a staging ring the server reads from on its own time; the ring hands
+// out no space the server may still be reading, so the framework paints on at once and no present
+// ever shows pixels painted after it, and the round trip is paid only when the ring is full. A
+// present asks for a completion event and is flushed only when the ring says (once a half ring);
+// the others wait in Xlib's buffer, which the event loop flushes each time it comes back and
+// before it sleeps. The ring starts at a quarter of the surface; a burst of presents that fills
+// it with reads in flight moves on to one twice as large, up to four surfaces (a megapixel at
+// most past the first).
 // Waiting for the server's word reads the events before it ahead of their handling, each once; when
 // that would hold too many (a flood not yet handled), the present carries its pixels instead. A
 // surface made larger or smaller keeps what it held where it still lies; a staging ring it outgrows
@@ -49,13 +52,16 @@ class TX11Presenter {
   void Free();
   TPixelBuffer& Surface() { return FSurface; }
 
-  // Puts the rectangle r of the surface into window, drawn with gc.
+  // Puts the rectangle r of the surface into window, drawn with gc: the request is made, and
+  // goes out with the next flush (a round trip, the event loop's, a full buffer).
   void Present(Window window, GC gc, const TRect& r);
 
   // The shared-memory put numbered serial is done, and those before it.
   void Completed(uint64_t serial);
   // Every put is done (a round trip has said so).
   void CompletedAll();
+  // A burst is over: a staging ring it grew goes back to its first size (a round trip).
+  void Shrink();
   // Staging rings let go of but still read by the server.
   size_t Retired() const { return FRetired.size(); }
 
@@ -72,9 +78,9 @@ class TX11Presenter {
   void PutBand(Window window, GC gc, const TRect& band);
   // The staging ring is let go: at once when the server reads none of it, else once it has.
   void RetireRing();
-  // A staging ring of at least units in place of the one outrun; false, with none, when the
+  // A staging ring of at least units in place of the one there; false, with none, when the
   // server refuses it (presents then carry their pixels).
-  bool GrowRing(size_t units);
+  bool ReplaceRing(size_t units);
   struct TSegment {
     XImage* Image;
     XShmSegmentInfo Info;
