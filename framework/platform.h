@@ -167,9 +167,11 @@ class BP_API TPlatformWindow {
   // Device pixels per logical pixel, as LimitWindowScale makes it; 1 unless the backend knows
   // better.
   virtual double WindowScale() const { return 1.0; }
-  // Sends a rectangle of the surface to the screen before returning, as the pixels are now: the
-  // caller may paint on at once, which changes nothing of what this present shows. The window
-  // system shows it when it gets to it (Sync waits for that); no round trip is made for it.
+  // Hands a rectangle of the surface to the window system before returning, as the pixels are
+  // now: the caller may paint on at once, which changes nothing of what this present shows. The
+  // window system shows it when it gets to it (Sync waits for that); no round trip is made for
+  // it. A backend may hold a present that follows close behind another for a moment, to send a
+  // burst together: it goes out by the time the event loop next looks for events, at the latest.
   virtual void Present(const TRect& r) = 0;
 };
 

@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: MIT
-// x11_present TITLE wait|poll
+// x11_present TITLE wait|poll|handler|animate
 //
-// One window on the X11 backend that, once shown, presents a burst of pictures of one rectangle
-// (more than its staging ring holds at once, most of them not flushed on their own), the last
+// One window on the X11 backend that, once shown, presents pictures of one rectangle, the last
 // one kLast, then paints kAfter into its surface without presenting it, prints "presented" and
-// goes to sleep in the event loop: with wait, in ProcessEvents(true) for good; with poll, as a
-// program that calls ProcessEvents(false) between waits of its own. Another client must then see
+// sleeps. With wait and poll it presents a burst (more than its staging ring holds at once, most
+// of them not flushed on their own) and sleeps in the event loop: with wait, in
+// ProcessEvents(true) for good; with poll, as a program that calls ProcessEvents(false) between
+// waits of its own. With handler and animate it sleeps without ever coming back to the loop, as
+// a handler busy with long work: handler presents once after a pass of the loop; animate
+// presents frames 20 ms apart after the present of the Expose. Another client must then see
 // kLast: the last present went out before the program slept, and nothing painted after it.
 #include <chrono>
 #include <cstdio>
@@ -55,8 +58,8 @@ class TWindow final : public IWindowEvents {
 
 int main(int argc, char** argv) {
   const std::string mode = argc == 3 ? argv[2] : "";
-  if (mode != "wait" && mode != "poll") {
-    std::cerr << "usage: x11_present TITLE wait|poll\n";
+  if (mode != "wait" && mode != "poll" && mode != "handler" && mode != "animate") {
+    std::cerr << "usage: x11_present TITLE wait|poll|handler|animate\n";
     return 2;
   }
   try {
@@ -69,13 +72,29 @@ int main(int argc, char** argv) {
     w.Window->Show();
     while (!w.Exposed)
       platform->ProcessEvents(true);
-    for (int i = 0; i < kBurst; ++i) {
-      w.Fill(kBand, i + 1 == kBurst ? kLast : 0x010101u * static_cast<uint32_t>(i % 200));
+    if (mode == "handler") {
+      platform->ProcessEvents(false);
+      w.Fill(kBand, kLast);
       w.Window->Present(kBand);
+    } else if (mode == "animate") {
+      for (int i = 0; i < 5; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        w.Fill(kBand, i == 4 ? kLast : 0x303030u * static_cast<uint32_t>(i + 1));
+        w.Window->Present(kBand);
+      }
+    } else {
+      for (int i = 0; i < kBurst; ++i) {
+        w.Fill(kBand, i + 1 == kBurst ? kLast : 0x010101u * static_cast<uint32_t>(i % 200));
+        w.Window->Present(kBand);
+      }
     }
     w.Fill(kBand, kAfter);
     std::cout << "presented" << std::endl;
     for (;;) {
+      if (mode == "handler" || mode == "animate") {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        continue;
+      }
       if (mode == "wait") {
         platform->ProcessEvents(true);
       } else {

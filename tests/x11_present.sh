@@ -3,6 +3,8 @@
 # A burst of presents on the X11 backend, most of them not flushed on their own, ends with the
 # window showing the last of them once the program sleeps in its event loop, blocking in it or
 # calling it between waits of its own; what was painted after the last present is not shown.
+# A present made after a pass of the loop, and the frames of an animation that never comes back
+# to the loop, show while the program works on outside the loop.
 # Under a private Xvfb started and stopped here, through x11_present.
 #
 # usage: x11_present.sh <x11_present>
@@ -38,7 +40,7 @@ pixel() {
 }
 said_presented() { grep -qx presented "$tmp/out"; }
 
-for mode in wait poll; do
+for mode in wait poll handler animate; do
   title="Present $mode $$"
   "$driven" "$title" "$mode" >"$tmp/out" 2>&1 &
   driven_pid=$!

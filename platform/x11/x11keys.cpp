@@ -17,6 +17,20 @@ TShiftState StateToShift(unsigned state) {
   return s;
 }
 
+TShiftState KeyboardShift(Display* display) {
+  char keys[32];
+  XQueryKeymap(display, keys);
+  auto down = [&](KeySym sym) {
+    const KeyCode code = XKeysymToKeycode(display, sym);
+    return code != 0 && ((keys[code >> 3] >> (code & 7)) & 1) != 0;
+  };
+  uint32_t s = 0;
+  if (down(XK_Shift_L) || down(XK_Shift_R)) s |= ssShift;
+  if (down(XK_Control_L) || down(XK_Control_R)) s |= ssCtrl;
+  if (down(XK_Super_L)) s |= ssMeta;
+  return s;
+}
+
 // Windows virtual key codes; the ones beyond TVirtualKey are given as numbers.
 uint16_t VirtualKey(KeySym s) {
   if (s >= XK_a && s <= XK_z) return static_cast<uint16_t>('A' + (s - XK_a));

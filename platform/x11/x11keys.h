@@ -12,6 +12,8 @@
 namespace bp {
 
 TShiftState StateToShift(unsigned state);
+// Shift, Ctrl and the Windows key as the keyboard holds them now (a round trip).
+TShiftState KeyboardShift(Display* display);
 // The Windows virtual key code of a keysym, 0 when it has none.
 uint16_t VirtualKey(KeySym s);
 // Latin-1 keysyms are their own code points, and 0x01000000 + u stands for U+u; 0 otherwise.

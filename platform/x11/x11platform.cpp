@@ -107,6 +107,8 @@ class TX11Platform final : public TWatchingPlatform {
   bool Lost() const { return FReader.Lost(); }
   // EPlatformError when the connection is gone.
   void CheckConnection();
+  // What was asked of the server goes out; each window's next present goes at once again.
+  void FlushPresents();
   [[noreturn]] void Fail(const std::string& what);
   // The screen's scale changed: each window takes it.
   bool FollowScale();
@@ -293,17 +295,7 @@ bool TX11Platform::FollowScale() {
 
 TShiftState TX11Platform::KeyboardState() const {
   if (FEventShift) return TShiftState(FEventShift->Bits() & (ssShift | ssCtrl | ssMeta));
-  char keys[32];
-  XQueryKeymap(FDisplay, keys);
-  auto down = [&](KeySym sym) {
-    const KeyCode code = XKeysymToKeycode(FDisplay, sym);
-    return code != 0 && ((keys[code >> 3] >> (code & 7)) & 1) != 0;
-  };
-  uint32_t s = 0;
-  if (down(XK_Shift_L) || down(XK_Shift_R)) s |= ssShift;
-  if (down(XK_Control_L) || down(XK_Control_R)) s |= ssCtrl;
-  if (down(XK_Super_L)) s |= ssMeta;
-  return s;
+  return KeyboardShift(FDisplay);
 }
 
 void TX11Platform::Sync() {
@@ -334,7 +326,7 @@ bool TX11Platform::ProcessEvents(bool wait) {
     CheckConnection();
     // Presents wait in Xlib's buffer (x11present): those made since the loop last looked, the
     // paints that follow a batch of events among them, go out before the next batch is handled.
-    XFlush(FDisplay);
+    FlushPresents();
     int delivered = 0;
     bool drained = false;
     for (int n = 0; n < kBatch && !drained; ++n) {
@@ -359,7 +351,7 @@ bool TX11Platform::ProcessEvents(bool wait) {
     delivered += std::max(FWatches.Wait(-1, 0), 0);  // a flood of X events starves no other
     if (!wait || delivered > 0) return true;
     if (!drained) continue;
-    XFlush(FDisplay);
+    FlushPresents();
     // Writing may have read what the server sent meanwhile into XCB's queue, which the wait
     // below does not see: that is handled first.
     if (FReader.ReadAhead()) continue;
@@ -368,6 +360,12 @@ bool TX11Platform::ProcessEvents(bool wait) {
     if (called < 0) Fail(std::string("cannot wait for the X display: ") + std::strerror(errno));
     if (called > 0) return true;
   }
+}
+
+void TX11Platform::FlushPresents() {
+  XFlush(FDisplay);
+  for (auto& [id, w] : FWindows)
+    w->FPresenter.LoopFlushed();
 }
 
 void TX11Platform::CheckConnection() {

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <utility>
 
 namespace bp {
 
@@ -35,6 +36,9 @@ size_t MostRingUnits(const TPixelBuffer& surface) {
   const size_t one = static_cast<size_t>(surface.Width) * static_cast<size_t>(surface.Height);
   return std::max(one, std::min(4 * one, kMostRingUnits));
 }
+
+// How long a present may wait in Xlib's buffer behind the one before it.
+constexpr auto kMostUnflushed = std::chrono::milliseconds(2);
 
 constexpr int NativeByteOrder() {
   return std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
@@ -200,6 +204,11 @@ void TX11Presenter::Present(Window window, GC gc, const TRect& r) {
     // The request carries the pixels: the surface is free again as soon as it is sent.
     XPutImage(FDisplay, window, gc, FImage, c.Left, c.Top, c.Left, c.Top, c.Width(), c.Height());
   }
+  const auto now = std::chrono::steady_clock::now();
+  if (std::exchange(FFlushFirst, false) || now - FFlushed > kMostUnflushed) {
+    XFlush(FDisplay);
+    FFlushed = now;
+  }
 }
 
 void TX11Presenter::PutBand(Window window, GC gc, const TRect& band) {
@@ -247,7 +256,10 @@ void TX11Presenter::PutBand(Window window, GC gc, const TRect& band) {
   // The server is woken for a half ring at a time, its word on it asked: the space comes back
   // while the writer fills the other half. The puts between wait in Xlib's buffer until then, or
   // until the loop comes back (x11platform).
-  if (report) XFlush(FDisplay);
+  if (report) {
+    XFlush(FDisplay);
+    FFlushed = std::chrono::steady_clock::now();
+  }
 }
 
 bool TX11Presenter::AwaitRead() {

@@ -19,6 +19,7 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XShm.h>
 
+#include <chrono>
 #include <cstdint>
 #include <vector>
 
@@ -52,9 +53,15 @@ class TX11Presenter {
   void Free();
   TPixelBuffer& Surface() { return FSurface; }
 
-  // Puts the rectangle r of the surface into window, drawn with gc: the request is made, and
-  // goes out with the next flush (a round trip, the event loop's, a full buffer).
+  // Puts the rectangle r of the surface into window, drawn with gc. It goes out at once when it
+  // is the first since the event loop last flushed, or when 2 ms have passed since this
+  // surface's last flush: so a handler's paint shows while the handler works on, and so does each
+  // frame of an animation that never returns to the loop. Those close behind another go with the
+  // next flush (half a staging ring, a round trip, the loop's, a full buffer): a burst wakes the
+  // server seldom.
   void Present(Window window, GC gc, const TRect& r);
+  // The event loop has sent what was made.
+  void LoopFlushed() { FFlushFirst = true; }
 
   // The shared-memory put numbered serial is done, and those before it.
   void Completed(uint64_t serial);
@@ -96,6 +103,8 @@ class TX11Presenter {
   XImage* FRingImage = nullptr;
   XShmSegmentInfo FShmInfo{};
   bool FShmAttached = false;
+  bool FFlushFirst = true;                         // no present since the event loop's last flush
+  std::chrono::steady_clock::time_point FFlushed;  // this surface's last flush
   TStagingRing FRing;
   std::vector<TSegment> FRetired;  // in the order they were let go
   TPixelBuffer FSurface;
