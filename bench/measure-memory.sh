@@ -3,7 +3,9 @@
 # The demo's resident size under a private Xvfb: its peak (VmHWM) and its steady size (VmRSS)
 # one second after its first frame, then what a flood of pointer motions over its window leaves
 # (VmRSS once the demo has gone idle again, less the steady size). Xvfb runs on one core and the
-# demo on another; prints each run and the medians.
+# demo on another; prints each run and the medians. Beside it, the same figures of the floor: a
+# bare Xlib window that starts the libraries the demo starts with, and uses them as it does
+# (bench/memory/floor_window.cpp), which shows what they cost here.
 #
 # usage: bench/measure-memory.sh [build dir (build/release)] [runs (5)] [motions (100000)]
 #   BP_SERVER_CPU, BP_CLIENT_CPU: the cores of Xvfb and of the demo (12 and 13)
@@ -15,12 +17,16 @@ motions=${3:-100000}
 server_cpu=${BP_SERVER_CPU:-12}
 client_cpu=${BP_CLIENT_CPU:-13}
 probe=$build/libstartup_probe.so
-for f in "$probe" "$build/motion_flood" "$build/borderpanel_demo"; do
+for f in "$probe" "$build/motion_flood" "$build/borderpanel_demo" "$build/memory_floor"; do
   [[ -e $f ]] || fail "missing $f (build the release preset first)"
 done
-for tool in taskset xdotool; do
+for tool in taskset xdotool fc-match; do
   command -v "$tool" >/dev/null || fail "$tool is not installed"
 done
+# The demo's face (the request its text renderer makes) and its icon, for the floor.
+face=$(fc-match -f '%{file}' 'DejaVu Sans,sans\-serif:weight=80:slant=0')
+[[ -f $face ]] || fail "fontconfig finds no face for the demo's text"
+icon=$(dirname "$0")/../resources/borderpanel.ico
 
 tmp=$(mktemp -d)
 demo_pid=
@@ -42,16 +48,29 @@ cpu_ticks() {
 probed() { [[ -s $tmp/t ]] || has_ended "$demo_pid"; }
 window_shown() { xdotool search --onlyvisible --pid "$demo_pid" >/dev/null 2>&1; }
 
-for ((r = 0; r < runs; r++)); do
+start() {  # program args...: starts it pinned and waits for its first frame
   rm -f "$tmp/t"
   BP_EXEC_T0=0 BP_PROBE_OUT=$tmp/t LD_PRELOAD=$(realpath "$probe") taskset -c "$client_cpu" \
-    "$build/borderpanel_demo" >"$tmp/demo.log" 2>&1 &
+    "$@" >"$tmp/demo.log" 2>&1 &
   demo_pid=$!
-  wait_for 10 probed || fail "the demo showed no frame within 10 s"
-  has_ended "$demo_pid" && fail "the demo ended: $(tail -1 "$tmp/demo.log")"
+  wait_for 10 probed || fail "$(basename "$1") showed no frame within 10 s"
+  has_ended "$demo_pid" && fail "$(basename "$1") ended: $(tail -1 "$tmp/demo.log")"
   sleep 1
   peak=$(status_kb VmHWM)
   steady=$(status_kb VmRSS)
+}
+finish() {
+  kill "$demo_pid"
+  wait "$demo_pid" 2>/dev/null
+  demo_pid=
+}
+
+for ((r = 0; r < runs; r++)); do
+  start "$build/memory_floor" "$face" "$icon"
+  echo "run $r: floor: peak $peak kB, steady $steady kB"
+  echo "$peak $steady" >>"$tmp/floor"
+  finish
+  start "$build/borderpanel_demo"
   wait_for 10 window_shown || fail "the demo's window is not found"
   eval "$(xdotool getwindowgeometry --shell "$(xdotool search --onlyvisible --pid "$demo_pid" | head -1)")"
   "$build/motion_flood" "$motions" $((X + WIDTH / 3)) $((Y + HEIGHT / 2)) \
@@ -65,15 +84,16 @@ for ((r = 0; r < runs; r++)); do
     last=$now
   done
   after=$(status_kb VmRSS)
-  echo "run $r: peak $peak kB, steady $steady kB, after $motions motions $after kB" \
+  echo "run $r: demo: peak $peak kB, steady $steady kB, after $motions motions $after kB" \
     "($((after - steady)) kB)"
   echo "$peak $steady $after" >>"$tmp/all"
-  kill "$demo_pid"
-  wait "$demo_pid" 2>/dev/null
-  demo_pid=
+  finish
 done
-python3 - "$tmp/all" <<'PY'
+python3 - "$tmp/all" "$tmp/floor" <<'PY'
 import statistics, sys
+floor = [[int(v) for v in l.split()] for l in open(sys.argv[2])]
+print(f"floor: peak RSS median {statistics.median(r[0] for r in floor) / 1024:.2f} MB, steady "
+      f"{statistics.median(r[1] for r in floor) / 1024:.2f} MB, over {len(floor)} runs")
 rows = [[int(v) for v in l.split()] for l in open(sys.argv[1])]
 med = lambda i: statistics.median(r[i] for r in rows)
 growth = statistics.median(r[2] - r[1] for r in rows)

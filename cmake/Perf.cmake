@@ -34,6 +34,13 @@ if(BP_BUILD_X11 AND BP_BUILD_BENCH)
   add_executable(bp_motion_flood ${PROJECT_SOURCE_DIR}/bench/memory/motion_flood.cpp)
   target_link_libraries(bp_motion_flood PRIVATE X11::X11 X11::Xtst)
   set_target_properties(bp_motion_flood PROPERTIES OUTPUT_NAME motion_flood)
+  # The floor of the memory measurement (bench/measure-memory.sh): a bare window with the
+  # libraries the demo starts with, linked as the demo links them.
+  add_executable(bp_memory_floor ${PROJECT_SOURCE_DIR}/bench/memory/floor_window.cpp)
+  target_link_libraries(bp_memory_floor PRIVATE X11::X11 X11::Xext PkgConfig::FREETYPE
+                                                PkgConfig::PNG)
+  set_target_properties(bp_memory_floor PROPERTIES OUTPUT_NAME memory_floor)
+  target_link_options(bp_memory_floor PRIVATE -static-libstdc++ -static-libgcc -Wl,--as-needed)
   target_link_libraries(bp_bare_xlib_window PRIVATE X11::X11)
   set_target_properties(bp_startup_probe PROPERTIES OUTPUT_NAME startup_probe)
   set_target_properties(bp_startup_launch PROPERTIES OUTPUT_NAME startup_launch)
