@@ -34,7 +34,7 @@ demo_packages=(
 # Beside the demo: the unit tests and benchmarks, the desktop tests under Xvfb, the install
 # test, the test of a parent project taking the sources in through FetchContent (git), the
 # Windows build and Wine, a screen reader's view (a bus, the accessibility bus and registry, a
-# pyatspi client), valgrind to list the demo's start-up functions, clang for the fuzz harnesses (its runtime, which must be clang's own version,
+# pyatspi client), clang for the fuzz harnesses (its runtime, which must be clang's own version,
 # comes after it), and the faces
 # the text tests draw other scripts with (Noto for most, WenQuanYi Micro Hei, small, for Chinese,
 # Japanese and Korean alike, Noto Color Emoji), and two headless Wayland compositors: sway with its
@@ -48,7 +48,7 @@ other_packages=(
   sway grim xkb-data weston
   dbus at-spi2-core python3-pyatspi
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 icoutils libxml2-utils wine wine64
-  clang valgrind
+  clang
 )
 
 sudo=""
