@@ -4,9 +4,11 @@
 #include "platform/x11/x11scale.h"
 
 #include <X11/Xatom.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -35,6 +37,16 @@ constexpr long kNetWmStateRemove = 0, kNetWmStateAdd = 1;
 constexpr long kSourceApplication = 1;
 
 }  // namespace
+
+void WriteClientIdentity(Display* display, Window window, Atom netWmPid) {
+  char host[256] = {};
+  if (gethostname(host, sizeof host - 1) != 0 || host[0] == 0) return;
+  XTextProperty machine{reinterpret_cast<unsigned char*>(host), XA_STRING, 8, std::strlen(host)};
+  XSetWMClientMachine(display, window, &machine);
+  long pid = getpid();  // format-32 data is an array of long
+  XChangeProperty(display, window, netWmPid, XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(&pid), 1);
+}
 
 TX11Managed::TX11Managed(TX11Reader& reader, Display* display, int screen, Window window,
                          const Atom* atoms, const TRect& client)

@@ -34,6 +34,11 @@ enum TManageAtomId {
 };
 extern const char* const kManageAtomNames[maManageAtomCount];
 
+// The process behind window (_NET_WM_PID, whose atom is netWmPid) and the machine it runs on
+// (WM_CLIENT_MACHINE), without which the id means nothing: a manager may end a program that no
+// longer answers its close request.
+void WriteClientIdentity(Display* display, Window window, Atom netWmPid);
+
 class TX11Managed {
  public:
   // For window, a child of the root of screen, whose client area is client: its size hints for

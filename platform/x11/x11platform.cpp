@@ -35,6 +35,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -59,6 +60,9 @@ void KeepLost(void* p) {
 constexpr int kBatch = 1024;
 // Events handled in a burst, beyond which the memory it took is given back once it is over.
 constexpr size_t kTrimAfter = 4096;
+// How long the program is idle before a staging ring a burst grew is given back.
+constexpr int kShrinkAfterMs = 500;
+constexpr auto kShrinkAfter = std::chrono::milliseconds(kShrinkAfterMs);
 // Xlib requests between two round trips: Xlib keeps a note of each until the next reply, while
 // XCB holds the event queue, to report their errors. The round trip waits until everything is
 // drained, as it reads all the events before its reply at once, unless the notes grow past the
@@ -343,8 +347,6 @@ bool TX11Platform::ProcessEvents(bool wait) {
       RoundTrip();  // the notes Xlib keeps of its requests go with the reply
     if (drained && FSinceTrim >= kTrimAfter) {
       // A burst is over: what it took goes back to the system.
-      for (auto& [id, w] : FWindows)
-        w->FPresenter.Shrink();
       malloc_trim(0);
       FSinceTrim = 0;
     }
@@ -356,9 +358,17 @@ bool TX11Platform::ProcessEvents(bool wait) {
     // below does not see: that is handled first.
     if (FReader.ReadAhead()) continue;
     CheckConnection();
-    const int called = FWatches.Wait(ConnectionNumber(FDisplay), -1);
+    // A staging ring a burst grew goes back once the program has been idle for a while.
+    bool grown = false;
+    for (auto& [id, w] : FWindows)
+      grown = grown || w->FPresenter.Grown();
+    const auto idleFrom = std::chrono::steady_clock::now();
+    const int called = FWatches.Wait(ConnectionNumber(FDisplay), grown ? kShrinkAfterMs : -1);
     if (called < 0) Fail(std::string("cannot wait for the X display: ") + std::strerror(errno));
     if (called > 0) return true;
+    if (grown && std::chrono::steady_clock::now() - idleFrom >= kShrinkAfter)
+      for (auto& [id, w] : FWindows)
+        w->FPresenter.Shrink();
   }
 }
 
@@ -584,16 +594,7 @@ TX11Window::TX11Window(TX11Platform& platform, IWindowEvents& events, const TRec
   Atom protocols[] = {platform.FAtoms[aWmDeleteWindow]};
   XChangeProperty(FDisplay, FWindow, platform.FAtoms[aWmProtocols], XA_ATOM, 32, PropModeReplace,
                   reinterpret_cast<unsigned char*>(protocols), 1);
-  // The process behind the window, and the machine it runs on, without which the id means
-  // nothing: a manager may end a program that no longer answers its close request.
-  char host[256] = {};
-  if (gethostname(host, sizeof host - 1) == 0 && host[0] != 0) {
-    XTextProperty machine{reinterpret_cast<unsigned char*>(host), XA_STRING, 8, std::strlen(host)};
-    XSetWMClientMachine(FDisplay, FWindow, &machine);
-    long pid = getpid();  // format-32 data is an array of long
-    XChangeProperty(FDisplay, FWindow, platform.FAtoms[aNetWmPid], XA_CARDINAL, 32, PropModeReplace,
-                    reinterpret_cast<unsigned char*>(&pid), 1);
-  }
+  WriteClientIdentity(FDisplay, FWindow, platform.FAtoms[aNetWmPid]);
 
   XGCValues gcv{};
   gcv.graphics_exposures = False;

@@ -111,11 +111,20 @@ bool TX11Presenter::ReplaceRing(size_t units) {
   return true;
 }
 
+bool TX11Presenter::Grown() const {
+  // A resize leaves twice the first size: only what a burst grew counts.
+  return FShmAttached &&
+         FRing.Capacity() > 2 * static_cast<size_t>(FSurface.Width) * RingRows(FSurface.Height);
+}
+
 void TX11Presenter::Shrink() {
-  if (!FShmAttached) return;
-  const size_t first = static_cast<size_t>(FSurface.Width) * RingRows(FSurface.Height);
-  // A resize leaves twice the first size: only what a burst grew goes.
-  if (FRing.Capacity() > 2 * first) ReplaceRing(first);
+  if (!Grown()) return;
+  ReplaceRing(static_cast<size_t>(FSurface.Width) * RingRows(FSurface.Height));
+  if (FRetired.empty()) return;
+  // The last puts into the ring let go may not have asked for the server's word, and no put may
+  // follow that would bring it: a round trip is the word on them.
+  FReader.RoundTrip();
+  CompletedAll();
 }
 
 void TX11Presenter::RetireRing() {

@@ -69,6 +69,8 @@ class TX11Presenter {
   void CompletedAll();
   // A burst is over: a staging ring it grew goes back to its first size (a round trip).
   void Shrink();
+  // A burst has grown the staging ring beyond what the surface's size makes it.
+  bool Grown() const;
   // Staging rings let go of but still read by the server.
   size_t Retired() const { return FRetired.size(); }
 
