@@ -85,7 +85,7 @@ set(BP_INTERNAL_HEADERS
     platform/x11/x11reader.h platform/x11/x11present.h platform/x11/x11keys.h
     platform/x11/x11wire.h platform/x11/x11icon.h platform/x11/staging_ring.h
     platform/x11/startup_notice.h platform/x11/wmhints.h platform/x11/x11manage.h
-    platform/x11/x11scale.h platform/x11/x11screen.h
+    platform/x11/x11scale.h platform/x11/x11screen.h platform/x11/x11atoms.h
     platform/wayland/wlapi.h platform/wayland/wlprotocols.h platform/wayland/wlinternal.h
     platform/wayland/wlpresent.h platform/wayland/wldecor.h platform/wayland/wlscale.h
     platform/win32/dib.h platform/win32/gdishape.h platform/win32/win32dpi.h platform/win32/win32icon.h

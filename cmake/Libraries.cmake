@@ -64,7 +64,7 @@ set(BP_HEADLESS_FILES platform/headless/headless.h platform/headless/headless.cp
 # The X11 backend without its CreateDefaultPlatform (x11default.cpp), which the benchmarks link
 # beside the headless backend.
 set(BP_X11_BACKEND_FILES
-    platform/x11/x11platform.h platform/x11/x11platform.cpp
+    platform/x11/x11platform.h platform/x11/x11platform.cpp platform/x11/x11atoms.h
     platform/x11/x11reader.h platform/x11/x11reader.cpp
     platform/x11/fdwatch.h platform/x11/fdwatch.cpp
     platform/x11/x11present.h platform/x11/x11present.cpp

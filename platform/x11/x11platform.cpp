@@ -17,6 +17,7 @@
 #include "framework/utf8.h"
 #include "platform/x11/fdwatch.h"
 #include "platform/x11/startup_notice.h"
+#include "platform/x11/x11atoms.h"
 #include "platform/x11/x11icon.h"
 #include "platform/x11/x11keys.h"
 #include "platform/x11/x11manage.h"
@@ -70,23 +71,6 @@ constexpr auto kShrinkAfter = std::chrono::milliseconds(kShrinkAfterMs);
 constexpr uint64_t kMostUnchecked = 4096;
 constexpr uint64_t kMostUncheckedInFlood = 65536;
 
-enum TAtomId {
-  aWmProtocols,
-  aWmDeleteWindow,
-  aNetWmName,
-  aUtf8String,
-  aNetWmIcon,
-  aNetWmPid,
-  aNetStartupId,
-  aNetStartupInfoBegin,
-  aNetStartupInfo,
-  aAtomCount
-};
-const char* const kAtomNames[aAtomCount] = {
-    "WM_PROTOCOLS",     "WM_DELETE_WINDOW", "_NET_WM_NAME",    "UTF8_STRING",
-    "_NET_WM_ICON",     "_NET_WM_PID",      "_NET_STARTUP_ID", "_NET_STARTUP_INFO_BEGIN",
-    "_NET_STARTUP_INFO"};
-
 class TX11Window;
 
 class TX11Platform final : public TWatchingPlatform {
@@ -113,6 +97,9 @@ class TX11Platform final : public TWatchingPlatform {
   void CheckConnection();
   // What was asked of the server goes out; each window's next present goes at once again.
   void FlushPresents();
+  // The show states the manager wrote since they were last read; how many of them changed.
+  int DeliverShowStates();
+  bool ShowStatesPending() const;
   [[noreturn]] void Fail(const std::string& what);
   // The screen's scale changed: each window takes it.
   bool FollowScale();
@@ -328,10 +315,9 @@ XIM TX11Platform::InputMethod() {
 bool TX11Platform::ProcessEvents(bool wait) {
   for (;;) {
     CheckConnection();
-    // Presents wait in Xlib's buffer (x11present): those made since the loop last looked, the
-    // paints that follow a batch of events among them, go out before the next batch is handled.
+    // What the last pass presented goes out before the next batch is handled (x11present).
     FlushPresents();
-    int delivered = 0;
+    int delivered = DeliverShowStates();
     bool drained = false;
     for (int n = 0; n < kBatch && !drained; ++n) {
       XEvent ev;
@@ -352,7 +338,7 @@ bool TX11Platform::ProcessEvents(bool wait) {
     }
     delivered += std::max(FWatches.Wait(-1, 0), 0);  // a flood of X events starves no other
     if (!wait || delivered > 0) return true;
-    if (!drained) continue;
+    if (!drained || ShowStatesPending()) continue;
     FlushPresents();
     // Writing may have read what the server sent meanwhile into XCB's queue, which the wait
     // below does not see: that is handled first.
@@ -370,6 +356,27 @@ bool TX11Platform::ProcessEvents(bool wait) {
       for (auto& [id, w] : FWindows)
         w->FPresenter.Shrink();
   }
+}
+
+int TX11Platform::DeliverShowStates() {
+  if (!ShowStatesPending()) return 0;
+  std::vector<Window> ids;
+  for (const auto& [id, w] : FWindows)
+    ids.push_back(id);
+  int delivered = 0;
+  for (const Window id : ids) {  // a handler may destroy any window
+    const auto it = FWindows.find(id);
+    if (it == FWindows.end() || !it->second->FManaged->ShowStatePending()) continue;
+    const std::optional<TWindowShow> state = it->second->FManaged->ReadShowState();
+    if (state) it->second->FEvents.ShowStateEvent(*state);
+    delivered += state ? 1 : 0;
+  }
+  return delivered;
+}
+
+bool TX11Platform::ShowStatesPending() const {
+  return std::any_of(FWindows.begin(), FWindows.end(),
+                     [](const auto& w) { return w.second->FManaged->ShowStatePending(); });
 }
 
 void TX11Platform::FlushPresents() {
@@ -539,12 +546,11 @@ bool TX11Platform::Dispatch(XEvent& ev) {
     case VisibilityNotify:
       // Once it is on the screen, what waited for that goes (the icon).
       return ev.xany.window == w.FWindow && w.FManaged->Mapping(ev);
-    case PropertyNotify: {
-      const std::optional<TWindowShow> state = w.FManaged->PropertyChanged(ev.xproperty.atom);
-      if (!state) return false;
-      w.FEvents.ShowStateEvent(*state);
-      return true;
-    }
+    case PropertyNotify:
+      // Read at the next pass, once what this batch painted is out: a manager writes its state
+      // in several properties at once, each of which takes a round trip to read.
+      w.FManaged->PropertyNotified(ev.xproperty.atom);
+      return false;
     case DestroyNotify: {
       if (ev.xdestroywindow.window != w.FWindow) return false;
       // Nothing is left to show the form in: the program cannot go on as if it were.
