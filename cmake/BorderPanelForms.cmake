@@ -101,7 +101,7 @@ extern const std::span<const std::string_view> @symbol@;
 
 namespace {
 const bool kRegistered = [] {
-  bp::GlobalResources().Add("@class@", "FORMDATA", @symbol@);
+  bp::GlobalResources().Add("@class@", "FORMDATA", @symbol@, bp::TResourceBytes::Static);
   return true;
 }();
 }  // namespace

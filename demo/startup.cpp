@@ -13,7 +13,7 @@ using namespace bp;
 extern const std::span<const std::string_view> MainIconData;
 
 void RunDemo() {
-  GlobalResources().Add("MAINICON", "ICO", MainIconData);
+  GlobalResources().Add("MAINICON", "ICO", MainIconData, TResourceBytes::Static);
   Application->Initialize();
   Application->CreateForm(Form1);
 #if BP_ATSPI

@@ -17,7 +17,7 @@ namespace {
 // Module start-up: the description of Form1 is in the resource list before the program's main
 // sequence runs.
 const bool kFormDataRegistered = [] {
-  GlobalResources().Add("TForm1", "FORMDATA", FormDataForm1);
+  GlobalResources().Add("TForm1", "FORMDATA", FormDataForm1, TResourceBytes::Static);
   return true;
 }();
 }  // namespace

@@ -12,6 +12,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -101,9 +102,10 @@ struct TSizedFace {
   std::unordered_map<FT_UInt, TGlyph> Glyphs;  // by glyph index; nodes never move
   std::unordered_map<FT_UInt, int> Advances;   // of glyphs passed without being rasterised
   std::array<TGlyphRef, 128> Ascii{};          // Glyph == nullptr: not looked up yet
-  // Pixel kerning of ASCII pairs [previous * 128 + next], kUnknownKerning until asked;
-  // FreeType's lookup costs more than the rest of laying out a character.
-  std::vector<int16_t> AsciiKerning;
+  // Pixel kerning of ASCII pairs [previous][next], kUnknownKerning until asked; FreeType's
+  // lookup costs more than the rest of laying out a character. A previous character's row is
+  // made when it is first followed by another: captions use few of the 128.
+  std::array<std::unique_ptr<std::array<int16_t, 128>>, 128> AsciiKerning;
   // Captions are drawn again and again: their layouts are kept, up to a bound, and found by the
   // text itself without building a key.
   struct TTextHash {

@@ -413,8 +413,12 @@ class TFreeTypeRenderer final : public TTextRenderer {
                      FT_UInt right) {
     int16_t* cached = nullptr;
     if (leftCp < 128 && rightCp < 128) {
-      if (face.AsciiKerning.empty()) face.AsciiKerning.assign(128 * 128, kUnknownKerning);
-      cached = &face.AsciiKerning[leftCp * 128 + rightCp];
+      std::unique_ptr<std::array<int16_t, 128>>& row = face.AsciiKerning[leftCp];
+      if (row == nullptr) {
+        row = std::make_unique<std::array<int16_t, 128>>();
+        row->fill(kUnknownKerning);
+      }
+      cached = &(*row)[rightCp];
       if (*cached != kUnknownKerning) return *cached;
     }
     FT_Vector delta{0, 0};

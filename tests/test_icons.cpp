@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "framework/exceptions.h"
+#include "framework/resources.h"
 #include "tests/case_names.h"
 
 using namespace bp;
@@ -281,6 +282,17 @@ TEST(IconCommitted, EmbeddedCopyIsTheFileInEqualPieces) {
   const size_t share = bytes.size() / 82;
   for (size_t i = 0; i + 1 < MainIconData.size(); ++i)
     EXPECT_EQ(MainIconData[i].size(), share);
+}
+
+// The pieces lie one after another, so that the resource list views them rather than copying
+// the icon.
+TEST(IconCommitted, EmbeddedPiecesAreViewedAsOne) {
+  for (size_t i = 0; i + 1 < MainIconData.size(); ++i)
+    ASSERT_EQ(MainIconData[i].data() + MainIconData[i].size(), MainIconData[i + 1].data()) << i;
+  TLResourceList list;
+  list.Add("MAINICON", "ICO", MainIconData, TResourceBytes::Static);
+  EXPECT_EQ(list[0].Value.data(), MainIconData.front().data());
+  EXPECT_EQ(list[0].Value.size(), ReadFile(BP_SOURCE_DIR "/resources/borderpanel.ico").size());
 }
 
 TEST(IconWrite, RejectsWhatAnIconCannotHold) {

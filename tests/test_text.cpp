@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/canvas.h"
@@ -103,6 +104,31 @@ TEST(TextExtent, MalformedUtf8BecomesReplacementCharacters) {
     EXPECT_GT(r.Extent(Sans(14), c.Text).Width, 0);
     TImage img(60, 30);
     r.Draw(img.Buffer, img.Bounds(), 2, 2, Sans(14), c.Text, 0);  // must not crash
+  }
+}
+
+// Kerning pairs of the default face, each laid out after its left letter was followed by H
+// (which no letter here kerns with): the pair's gap is less than the gap before H, and it keeps
+// its gap wherever and whenever it is laid out again.
+TEST(TextKerning, APairKernsTheSameFirstLaterAndInsideOtherText) {
+  TTextRenderer& r = TextRenderer();
+  const TFontSpec font = Sans(31);  // a size no other case lays out
+  auto gap = [&](const std::string& text, size_t at) {
+    const std::vector<TPlacedGlyph> glyphs = r.Glyphs(font, text);
+    return glyphs.size() > at + 1 ? glyphs[at + 1].X - glyphs[at].X : -1;
+  };
+  std::vector<std::pair<std::string, int>> first;
+  for (const std::string pair : {"AV", "VA", "To", "Ty", "LT", "AT", "Yo"}) {
+    SCOPED_TRACE(pair);
+    const int unkerned = gap(pair.substr(0, 1) + "H", 0);
+    const int g = gap(pair, 0);
+    EXPECT_LT(g, unkerned);
+    first.emplace_back(pair, g);
+  }
+  for (const auto& [pair, g] : first) {
+    SCOPED_TRACE(pair);
+    EXPECT_EQ(gap(pair, 0), g);
+    EXPECT_EQ(gap("x" + pair + "x", 1), g);
   }
 }
 
