@@ -99,7 +99,6 @@ class TX11Platform final : public TWatchingPlatform {
   void FlushPresents();
   // The show states the manager wrote since they were last read; how many of them changed.
   int DeliverShowStates();
-  bool ShowStatesPending() const;
   [[noreturn]] void Fail(const std::string& what);
   // The screen's scale changed: each window takes it.
   bool FollowScale();
@@ -317,7 +316,7 @@ bool TX11Platform::ProcessEvents(bool wait) {
     CheckConnection();
     // What the last pass presented goes out before the next batch is handled (x11present).
     FlushPresents();
-    int delivered = DeliverShowStates();
+    int delivered = 0;
     bool drained = false;
     for (int n = 0; n < kBatch && !drained; ++n) {
       XEvent ev;
@@ -327,6 +326,7 @@ bool TX11Platform::ProcessEvents(bool wait) {
         if (Dispatch(ev)) ++delivered;
       }
     }
+    delivered += DeliverShowStates();
     CheckConnection();
     const uint64_t unchecked = FReader.Unchecked();
     if ((drained && unchecked > kMostUnchecked) || unchecked > kMostUncheckedInFlood)
@@ -338,7 +338,7 @@ bool TX11Platform::ProcessEvents(bool wait) {
     }
     delivered += std::max(FWatches.Wait(-1, 0), 0);  // a flood of X events starves no other
     if (!wait || delivered > 0) return true;
-    if (!drained || ShowStatesPending()) continue;
+    if (!drained) continue;
     FlushPresents();
     // Writing may have read what the server sent meanwhile into XCB's queue, which the wait
     // below does not see: that is handled first.
@@ -359,24 +359,18 @@ bool TX11Platform::ProcessEvents(bool wait) {
 }
 
 int TX11Platform::DeliverShowStates() {
-  if (!ShowStatesPending()) return 0;
-  std::vector<Window> ids;
+  std::vector<Window> ids;  // empty, and so not allocated, unless a manager wrote a state
   for (const auto& [id, w] : FWindows)
-    ids.push_back(id);
+    if (w->FManaged->ShowStatePending()) ids.push_back(id);
   int delivered = 0;
   for (const Window id : ids) {  // a handler may destroy any window
     const auto it = FWindows.find(id);
-    if (it == FWindows.end() || !it->second->FManaged->ShowStatePending()) continue;
+    if (it == FWindows.end()) continue;
     const std::optional<TWindowShow> state = it->second->FManaged->ReadShowState();
     if (state) it->second->FEvents.ShowStateEvent(*state);
     delivered += state ? 1 : 0;
   }
   return delivered;
-}
-
-bool TX11Platform::ShowStatesPending() const {
-  return std::any_of(FWindows.begin(), FWindows.end(),
-                     [](const auto& w) { return w.second->FManaged->ShowStatePending(); });
 }
 
 void TX11Platform::FlushPresents() {
@@ -547,8 +541,8 @@ bool TX11Platform::Dispatch(XEvent& ev) {
       // Once it is on the screen, what waited for that goes (the icon).
       return ev.xany.window == w.FWindow && w.FManaged->Mapping(ev);
     case PropertyNotify:
-      // Read at the next pass, once what this batch painted is out: a manager writes its state
-      // in several properties at once, each of which takes a round trip to read.
+      // Read once the batch is handled: a manager writes its state in several properties at
+      // once, each of which would take a round trip to read.
       w.FManaged->PropertyNotified(ev.xproperty.atom);
       return false;
     case DestroyNotify: {
