@@ -136,6 +136,34 @@ int Find(const TRecording& r, size_t from, TStep::TKind kind, uint32_t w) {
   return -1;
 }
 
+// How many puts into window w (of width by height) stand in a row from index put on, up to
+// another request, and whether they cover it. Large puts go in bands, and a paint made before the
+// Expose was read (the focus) may come first; the rest of an Expose series, sent meanwhile, does
+// not end the row.
+std::pair<int, bool> PutsCover(const TRecording& r, int put, uint32_t w, int width, int height) {
+  std::vector<bool> painted(static_cast<size_t>(width) * height);
+  int puts = 0;
+  for (size_t i = put; i < r.Steps.size(); ++i) {
+    const TStep& s = r.Steps[i];
+    if (s.Id != w || s.Kind == TStep::Exposed || s.Kind == TStep::Covered ||
+        s.Kind == TStep::MapNotified)
+      continue;
+    if (s.Kind != TStep::Put) break;
+    ++puts;
+    for (int y = std::max(s.Y, 0); y < std::min(s.Y + s.Height, height); ++y)
+      for (int x = std::max(s.X, 0); x < std::min(s.X + s.Width, width); ++x)
+        painted[static_cast<size_t>(y) * width + x] = true;
+  }
+  return {puts, std::find(painted.begin(), painted.end(), false) == painted.end()};
+}
+
+// The size window w was made with.
+std::pair<int, int> CreatedSize(const TRecording& r, uint32_t w) {
+  for (const TStep& s : r.Steps)
+    if (s.Kind == TStep::Created && s.Id == w) return {s.Width, s.Height};
+  return {0, 0};
+}
+
 // A window above every other, covering the screen.
 Window Cover(Display* d) {
   const int screen = DefaultScreen(d);
@@ -246,7 +274,9 @@ int main(int argc, char** argv) {
     const int icon = Find(rec, map, TStep::Icon, window);
     if (covered && !uncovered) return icon >= 0;
     const int expose = Find(rec, map, TStep::Exposed, window);
-    return expose >= 0 && icon >= 0 && Find(rec, expose, TStep::Put, window) >= 0;
+    const int put = expose >= 0 ? Find(rec, expose, TStep::Put, window) : -1;
+    const auto [width, height] = CreatedSize(rec, window);
+    return icon >= 0 && put >= 0 && PutsCover(rec, put, window, width, height).second;
   };
   const double until = Now() + 60;
   bool ended = false;
@@ -275,9 +305,6 @@ int main(int argc, char** argv) {
 
   Check(window != 0, "the program mapped a window");
   if (!window) return 1;
-  TStep created{TStep::Created, window};
-  for (const TStep& s : rec.Steps)
-    if (s.Kind == TStep::Created && s.Id == window) created = s;
   const int map = Find(rec, 0, TStep::Mapped, window);
   const int icon = Find(rec, map, TStep::Icon, window);
   const int obscured = Find(rec, map, TStep::Covered, window);
@@ -308,21 +335,23 @@ int main(int argc, char** argv) {
   }
   Check(expose >= 0, "the window was exposed");
   if (put >= 0) {
-    // Large puts go in bands: those in a row from the first one on cover the window.
-    const int w = created.Width, h = created.Height;
-    std::vector<bool> painted(static_cast<size_t>(w) * h);
-    int puts = 0;
-    for (size_t i = put; i < rec.Steps.size() && rec.Steps[i].Kind == TStep::Put; ++i, ++puts) {
-      const TStep& s = rec.Steps[i];
-      for (int y = std::max(s.Y, 0); y < std::min(s.Y + s.Height, h); ++y)
-        for (int x = std::max(s.X, 0); x < std::min(s.X + s.Width, w); ++x)
-          painted[static_cast<size_t>(y) * w + x] = true;
-    }
-    const bool whole = std::find(painted.begin(), painted.end(), false) == painted.end();
+    const auto [w, h] = CreatedSize(rec, window);
+    const auto [puts, whole] = PutsCover(rec, put, window, w, h);
     Check(whole, "the puts that followed the Expose (" + std::to_string(puts) +
                      ") are the whole window, " + std::to_string(w) + "x" + std::to_string(h));
   } else {
     Check(false, "a put followed the Expose");
+  }
+  if (gFailures) {
+    // What the server recorded from the map on, to see what went otherwise.
+    static const char* const kKinds[] = {"create", "map",    "map notify", "put",
+                                         "icon",   "expose", "covered"};
+    for (size_t i = static_cast<size_t>(map), n = 0; i < rec.Steps.size() && n < 40; ++i) {
+      const TStep& s = rec.Steps[i];
+      if (s.Id != window) continue;
+      ++n;
+      std::printf("  %zu %s %dx%d at %d,%d\n", i, kKinds[s.Kind], s.Width, s.Height, s.X, s.Y);
+    }
   }
   return gFailures ? 1 : 0;
 }
