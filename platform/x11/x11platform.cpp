@@ -97,8 +97,6 @@ class TX11Platform final : public TWatchingPlatform {
   void CheckConnection();
   // What was asked of the server goes out; each window's next present goes at once again.
   void FlushPresents();
-  // The show states the manager wrote since they were last read; how many of them changed.
-  int DeliverShowStates();
   [[noreturn]] void Fail(const std::string& what);
   // The screen's scale changed: each window takes it.
   bool FollowScale();
@@ -326,7 +324,6 @@ bool TX11Platform::ProcessEvents(bool wait) {
         if (Dispatch(ev)) ++delivered;
       }
     }
-    delivered += DeliverShowStates();
     CheckConnection();
     const uint64_t unchecked = FReader.Unchecked();
     if ((drained && unchecked > kMostUnchecked) || unchecked > kMostUncheckedInFlood)
@@ -356,21 +353,6 @@ bool TX11Platform::ProcessEvents(bool wait) {
       for (auto& [id, w] : FWindows)
         w->FPresenter.Shrink();
   }
-}
-
-int TX11Platform::DeliverShowStates() {
-  std::vector<Window> ids;  // empty, and so not allocated, unless a manager wrote a state
-  for (const auto& [id, w] : FWindows)
-    if (w->FManaged->ShowStatePending()) ids.push_back(id);
-  int delivered = 0;
-  for (const Window id : ids) {  // a handler may destroy any window
-    const auto it = FWindows.find(id);
-    if (it == FWindows.end()) continue;
-    const std::optional<TWindowShow> state = it->second->FManaged->ReadShowState();
-    if (state) it->second->FEvents.ShowStateEvent(*state);
-    delivered += state ? 1 : 0;
-  }
-  return delivered;
 }
 
 void TX11Platform::FlushPresents() {
@@ -540,11 +522,16 @@ bool TX11Platform::Dispatch(XEvent& ev) {
     case VisibilityNotify:
       // Once it is on the screen, what waited for that goes (the icon).
       return ev.xany.window == w.FWindow && w.FManaged->Mapping(ev);
-    case PropertyNotify:
-      // Read once the batch is handled: a manager writes its state in several properties at
-      // once, each of which would take a round trip to read.
+    case PropertyNotify: {
+      // Read at once, in order with the ConfigureNotify events around it: what the window is
+      // given to go back to depends on whether it is maximised as its size changes.
       w.FManaged->PropertyNotified(ev.xproperty.atom);
-      return false;
+      if (!w.FManaged->ShowStatePending()) return false;
+      const std::optional<TWindowShow> state = w.FManaged->ReadShowState();
+      if (!state) return false;
+      w.FEvents.ShowStateEvent(*state);
+      return true;
+    }
     case DestroyNotify: {
       if (ev.xdestroywindow.window != w.FWindow) return false;
       // Nothing is left to show the form in: the program cannot go on as if it were.
