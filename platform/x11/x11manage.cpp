@@ -235,8 +235,8 @@ bool TX11Managed::NetWmStateMaximized() {
   return vert && horz;
 }
 
-std::optional<TWindowShow> TX11Managed::ReadShowState() {
-  FStateToRead = false;
+std::optional<TWindowShow> TX11Managed::PropertyChanged(Atom atom) {
+  if (atom != FAtoms[maWmState] && atom != FAtoms[maNetWmState]) return std::nullopt;
   // Only a manager writes WM_STATE: without one, what _NET_WM_STATE holds is only what was asked.
   const std::optional<long> wmState = ReadWmState();
   const bool maximized = wmState == kWmNormal && NetWmStateMaximized();

@@ -55,14 +55,9 @@ class TX11Managed {
   // Just before the window is mapped: it comes up in the state last asked for, whatever the
   // manager made of it since.
   void BeforeMap();
-  // The property atom of the window changed: when it is one the manager records the show state
-  // in, the state is read again the next time ReadShowState is called.
-  void PropertyNotified(Atom atom) {
-    FStateToRead = FStateToRead || atom == FAtoms[maWmState] || atom == FAtoms[maNetWmState];
-  }
-  bool ShowStatePending() const { return FStateToRead; }
-  // The show state the manager records, when it has changed since the program was last told.
-  std::optional<TWindowShow> ReadShowState();
+  // The show state the manager records after a change of the property atom, when it is one the
+  // program has not been told yet.
+  std::optional<TWindowShow> PropertyChanged(Atom atom);
 
   void Reparented(Window parent) { FInRoot = parent == FRoot; }
   // Whether a put into the window can show now: not while it is unmapped, nor between the map
@@ -119,7 +114,6 @@ class TX11Managed {
   bool FMaximizedWritten = false;               // _NET_WM_STATE, as written before a map
   double FScale = 1;
   TMapState FMap = TMapState::Unmapped;
-  bool FStateToRead = false;  // a property the manager records the show state in has changed
   xcb_get_window_attributes_cookie_t FRedirectQuestion{};  // while FMap is Asking
   TRect FNormal;            // the client area when the window was last maximised
   double FNormalScale = 1;  // and the scale then

@@ -523,11 +523,7 @@ bool TX11Platform::Dispatch(XEvent& ev) {
       // Once it is on the screen, what waited for that goes (the icon).
       return ev.xany.window == w.FWindow && w.FManaged->Mapping(ev);
     case PropertyNotify: {
-      // Read at once, in order with the ConfigureNotify events around it: what the window is
-      // given to go back to depends on whether it is maximised as its size changes.
-      w.FManaged->PropertyNotified(ev.xproperty.atom);
-      if (!w.FManaged->ShowStatePending()) return false;
-      const std::optional<TWindowShow> state = w.FManaged->ReadShowState();
+      const std::optional<TWindowShow> state = w.FManaged->PropertyChanged(ev.xproperty.atom);
       if (!state) return false;
       w.FEvents.ShowStateEvent(*state);
       return true;
